@@ -1,0 +1,117 @@
+#include "TestMain.h"
+
+#include "app/ipc/IpcFrameSplitter.h"
+#include "app/ipc/IpcLogText.h"
+#include "app/ipc/IpcMessage.h"
+
+using remote::ipc::IpcFrameSplitter;
+
+class TestIpcCodec : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decode_data();
+    void decode();
+    void encode_data();
+    void encode();
+    void split_data();
+    void split();
+    void pendingCap();
+    void logText_data();
+    void logText();
+};
+
+void TestIpcCodec::decode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("payload");
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("no colon") << "  READY \t" << "READY" << "";
+    QTest::newRow("trimmed") << " START : {\"a\":1} " << "START" << "{\"a\":1}";
+    QTest::newRow("leading colon") << ":payload" << "" << "payload";
+    QTest::newRow("colons in payload") << "LOG_AUDIT:{\"t\":\"12:30:00\"}" << "LOG_AUDIT" << "{\"t\":\"12:30:00\"}";
+    QTest::newRow("empty payload") << "CLOSE:" << "CLOSE" << "";
+}
+
+void TestIpcCodec::decode()
+{
+    QFETCH(QString, text);
+    const IpcMessage message = IpcMessage::fromText(text);
+    QTEST(message.command, "command");
+    QTEST(message.payload.toString(), "payload");
+}
+
+void TestIpcCodec::encode_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QVariant>("payload");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty payload") << "READY" << QVariant(QString()) << "READY:";
+    QTest::newRow("integer") << "ABOUT_TO_CLOSE" << QVariant(1) << "ABOUT_TO_CLOSE:1";
+    QTest::newRow("bytes up to NUL") << "X" << QVariant(QByteArray("ab\0cd", 5)) << "X:ab";
+    QTest::newRow("no conversion") << "X" << QVariant::fromValue(QVariantMap{{"a", 1}}) << "X:";
+}
+
+void TestIpcCodec::encode()
+{
+    QFETCH(QString, command);
+    QFETCH(QVariant, payload);
+    QTEST((IpcMessage{command, payload}.toText()), "text");
+}
+
+void TestIpcCodec::split_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<int>("pending");
+    QTest::newRow("two in one read") << QList<QByteArray>{QByteArray("A:1\0B:2\0", 8)} << QList<QByteArray>{"A:1", "B:2"} << 0;
+    QTest::newRow("one over three reads") << QList<QByteArray>{"STA", "RT:{", QByteArray("}\0", 2)} << QList<QByteArray>{"START:{}"} << 0;
+    QTest::newRow("lone NUL") << QList<QByteArray>{QByteArray("\0", 1)} << QList<QByteArray>{""} << 0;
+    QTest::newRow("tail waits") << QList<QByteArray>{QByteArray("A:\0B", 4)} << QList<QByteArray>{"A:"} << 1;
+    QTest::newRow("no terminator") << QList<QByteArray>{"abc", "def"} << QList<QByteArray>{} << 6;
+}
+
+void TestIpcCodec::split()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QList<QByteArray>, messages);
+    IpcFrameSplitter splitter;
+    QList<QByteArray> got;
+    for (const QByteArray &read : reads)
+        got += splitter.feed(read);
+    QCOMPARE(got, messages);
+    QTEST(splitter.pendingSize(), "pending");
+}
+
+void TestIpcCodec::pendingCap()
+{
+    IpcFrameSplitter splitter;
+    bool overflow = true;
+    splitter.feed(QByteArray(IpcFrameSplitter::kMaxPendingBytes, 'x'), &overflow);
+    QVERIFY(!overflow);
+    splitter.feed("y", &overflow);
+    QVERIFY(overflow);
+    QCOMPARE(splitter.pendingSize(), 0);
+    QCOMPARE(splitter.feed(QByteArray("ok\0", 3)), QList<QByteArray>{"ok"});
+}
+
+void TestIpcCodec::logText_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::newRow("other command") << QByteArray("AUTH:session-1") << QByteArray("AUTH:session-1");
+    QTest::newRow("start masks")
+        << QByteArray(R"(start:{"link":"kvr://0123?params=c2VjcmV0","xmpp":{"host":"h","password":"pw"},"user":"u"})")
+        << QByteArray(R"(start:{"link":"***","user":"u","xmpp":{"host":"h","password":"***"}})");
+    QTest::newRow("start not json") << QByteArray("START:[\"pw\"]") << QByteArray("START:***");
+}
+
+void TestIpcCodec::logText()
+{
+    QFETCH(QByteArray, message);
+    QTEST(remote::ipc::ipcLogText(message), "logged");
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestIpcCodec)
+#include "tst_ipccodec.moc"

@@ -1,0 +1,173 @@
+#include "TestMain.h"
+
+#include "app/ipc/IpcLocalClient.h"
+#include "app/ipc/IpcLocalServer.h"
+#include "app/ipc/IpcMessage.h"
+#include "app/ipc/IpcTcpClient.h"
+#include "app/ipc/IpcTcpServer.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpSocket>
+
+using namespace remote::ipc;
+
+class TestIpcLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clientReceivesSplitAndCoalescedMessages();
+    void clientSendsFramedMessages();
+    void clientFailedConnectDisconnects();
+    void clientPeerCloseDropsPendingBytes();
+    void localServerTracksClients();
+    void tcpRoundTrip();
+
+private:
+    static QString uniqueName() { return QStringLiteral("ospray-ipc-test-%1").arg(QCoreApplication::applicationPid()); }
+};
+
+void TestIpcLink::clientReceivesSplitAndCoalescedMessages()
+{
+    QLocalServer server;
+    QVERIFY(server.listen(uniqueName()));
+    IpcLocalClient client;
+    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
+    QSignalSpy received(&client, &IpcLocalClient::onReceiveMessage);
+    client.setServerName(server.fullServerName());
+    client.open();
+    QVERIFY(server.waitForNewConnection(5000));
+    QLocalSocket *peer = server.nextPendingConnection();
+    QVERIFY(connected.count() == 1 || connected.wait());
+    QVERIFY(client.isOpen());
+
+    peer->write(QByteArray("SHOW:\0CLOSE:\0STA", 16));
+    QTRY_COMPARE(received.count(), 2);
+    peer->write("RT:{\"u\":");
+    peer->flush();
+    peer->write(QByteArray("1}\0", 3));
+    QTRY_COMPARE(received.count(), 3);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("SHOW:"));
+    QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("CLOSE:"));
+    QCOMPARE(received.at(2).at(0).toString(), QStringLiteral("START:{\"u\":1}"));
+}
+
+void TestIpcLink::clientSendsFramedMessages()
+{
+    QLocalServer server;
+    QVERIFY(server.listen(uniqueName()));
+    IpcLocalClient client;
+    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
+    client.setServerName(server.fullServerName());
+    client.open();
+    QVERIFY(server.waitForNewConnection(5000));
+    QLocalSocket *peer = server.nextPendingConnection();
+    QVERIFY(connected.count() == 1 || connected.wait());
+
+    QVERIFY(client.send(IpcMessage{QStringLiteral("READY"), QString()}.toText()));
+    QVERIFY(client.send(IpcMessage{QStringLiteral("ABOUT_TO_CLOSE"), 1}.toText()));
+    QVERIFY(client.waitForBytesWritten(5000));
+    const QByteArray expected("READY:\0ABOUT_TO_CLOSE:1\0", 24);
+    QByteArray got;
+    QTRY_VERIFY((got += peer->readAll()).size() >= expected.size());
+    QCOMPARE(got, expected);
+}
+
+void TestIpcLink::clientFailedConnectDisconnects()
+{
+    IpcLocalClient client;
+    QSignalSpy disconnected(&client, &IpcLocalClient::onIpcDisconnected);
+    client.setServerName(uniqueName() + QStringLiteral("-absent"));
+    client.open();
+    QVERIFY(disconnected.count() == 1 || disconnected.wait());
+    QVERIFY(!client.isOpen());
+    QVERIFY(!client.send(QStringLiteral("AUTH:x")));
+    QCOMPARE(client.socketDescriptor(), qintptr(-1));
+}
+
+void TestIpcLink::clientPeerCloseDropsPendingBytes()
+{
+    QLocalServer server;
+    QVERIFY(server.listen(uniqueName()));
+    IpcLocalClient client;
+    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
+    QSignalSpy disconnected(&client, &IpcLocalClient::onIpcDisconnected);
+    QSignalSpy received(&client, &IpcLocalClient::onReceiveMessage);
+    client.setServerName(server.fullServerName());
+    client.open();
+    QVERIFY(server.waitForNewConnection(5000));
+    QLocalSocket *peer = server.nextPendingConnection();
+    QVERIFY(connected.count() == 1 || connected.wait());
+    peer->write("unfinished");
+    peer->flush();
+    peer->disconnectFromServer();
+    QTRY_COMPARE(disconnected.count(), 1);
+    QCOMPARE(received.count(), 0);
+    QVERIFY(!client.send(QStringLiteral("READY:")));
+}
+
+void TestIpcLink::localServerTracksClients()
+{
+    IpcLocalServer server;
+    QSignalSpy clientConnected(&server, &IpcLocalServer::sigClientConnected);
+    QSignalSpy received(&server, &IpcLocalServer::sigMessageReceived);
+    QSignalSpy clientDisconnected(&server, &IpcLocalServer::sigClientDisconnected);
+    QVERIFY(server.listen(uniqueName()));
+
+    QLocalSocket socket;
+    socket.connectToServer(server.fullServerName());
+    QVERIFY(socket.waitForConnected(5000));
+    QTRY_COMPARE(clientConnected.count(), 1);
+    const auto descriptor = clientConnected.at(0).at(0).value<SocketDescriptor>();
+
+    socket.write(QByteArray("AUTH:42\0REA", 11));
+    socket.flush();
+    socket.write(QByteArray("DY:\0", 4));
+    socket.flush();
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(0).value<SocketDescriptor>(), descriptor);
+    QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("AUTH:42"));
+    QCOMPARE(received.at(1).at(1).toString(), QStringLiteral("READY:"));
+
+    QVERIFY(server.send(descriptor, QStringLiteral("CLOSE:")));
+    QTRY_COMPARE(socket.bytesAvailable(), qint64(7));
+    QCOMPARE(socket.readAll(), QByteArray("CLOSE:\0", 7));
+
+    socket.disconnectFromServer();
+    QTRY_COMPARE(clientDisconnected.count(), 1);
+    QCOMPARE(clientDisconnected.at(0).at(0).value<SocketDescriptor>(), descriptor);
+    QVERIFY(server.clients().isEmpty());
+}
+
+void TestIpcLink::tcpRoundTrip()
+{
+    IpcTcpServer server;
+    QSignalSpy clientConnected(&server, &IpcTcpServer::sigClientConnected);
+    QSignalSpy serverReceived(&server, &IpcTcpServer::sigMessageReceived);
+    QSignalSpy clientDisconnected(&server, &IpcTcpServer::sigClientDisconnected);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+
+    IpcTcpClient client;
+    QSignalSpy connected(&client, &IpcTcpClient::onIpcConnected);
+    QSignalSpy clientReceived(&client, &IpcTcpClient::onReceiveMessage);
+    QSignalSpy disconnected(&client, &IpcTcpClient::onIpcDisconnected);
+    client.open(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(clientConnected.count(), 1);
+    const auto descriptor = clientConnected.at(0).at(0).value<SocketDescriptor>();
+
+    QVERIFY(client.send(QStringLiteral("AUTH:7")));
+    QTRY_COMPARE(serverReceived.count(), 1);
+    QCOMPARE(serverReceived.at(0).at(1).toString(), QStringLiteral("AUTH:7"));
+    QVERIFY(server.send(descriptor, QStringLiteral("START:{}")));
+    QTRY_COMPARE(clientReceived.count(), 1);
+    QCOMPARE(clientReceived.at(0).at(0).toString(), QStringLiteral("START:{}"));
+
+    server.close();
+    QTRY_COMPARE(disconnected.count(), 1);
+    QCOMPARE(clientDisconnected.count(), 1);
+    QVERIFY(!client.send(QStringLiteral("READY:")));
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestIpcLink)
+#include "tst_ipclink.moc"
