@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/Launcher.h"
+#include "app/language/AppTranslator.h"
+#include "logging/FileLogger.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QVariant>
+
+#include <memory>
+
+namespace core {
+
+// The launcher of one application class: App(argc, argv) is the framework's
+// application object with start(link) and shutdownTelemetry().
+template<class App>
+class AppLauncher : public Launcher
+{
+public:
+    using Launcher::Launcher;
+
+    int run() override
+    {
+        QCommandLineParser parser;
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("Input argument <link>"), QString());
+        // The options are judged later, by the XMPP session; unknown ones are
+        // not an error here.
+        parser.parse(mArguments);
+        if (!parser.positionalArguments().isEmpty())
+            mLink = parser.positionalArguments().constFirst();
+
+        qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+        auto application = std::make_unique<App>(mArgc, mArgv);
+        QObject::connect(application.get(), &QCoreApplication::aboutToQuit, application.get(), &App::shutdownTelemetry,
+                         Qt::DirectConnection);
+
+        // The link always arrives from the controller, never from the command line.
+        mLink.clear();
+
+        app::loadTranslation(app::AppTranslator::instance(), mComponentName);
+        application->start(mLink);
+        logging::startLogPolling();
+
+        int result = application->exec();
+        if (result == 0)
+            result = application->property("P_EXIT_CODE").toInt();
+        application.reset();
+        return result;
+    }
+
+private:
+    QString mLink;
+};
+
+} // namespace core

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// True when the text starts with one of the link schemes the viewer accepts
+// ("kvr://", "kvrc://", "pmx://", "pmxc://", "ldq://", "ldqc://"; letter case
+// matters).
+bool isSupportedLinkScheme(const QString &text);
+
+// A connection link as the controller hands it over, and the fields parsed
+// from it. The link text, its "params", the password and the tokens are
+// secrets: nothing here writes them to the log.
+class KvrLink
+{
+public:
+    QString link;       // the whole link text, set by the caller
+    QString plx_token;
+    QString scheme;
+    QString authority;  // user part "@" host part
+    QString token;
+    QString id;         // the authority up to its first "."
+    QString turnParams;
+    QString version;
+    QString os_type;
+    QString host;
+    QString port;
+    QString password;
+    QString tls_mode;
+    QString tool_type;
+    quint64 rbac = 0;
+    quint64 features = 0;
+    QString jid;
+    int link_ver = 0;
+    bool valid = false; // set by the caller from parse()
+
+    // Checks the form of the text and fills the fields from it. Returns true
+    // only when every step succeeds; a link that fails after its scheme and
+    // authority were read keeps those and leaves the parameter fields alone.
+    bool parse(const QString &text);
+
+    // scheme "://" authority, without the query.
+    QString toString() const;
+
+    // The "port" field as a number; 0 (with a warning) when it is not a
+    // decimal number from 0 to 65535.
+    quint16 portNumber() const;
+
+    static void registerMetaType();
+
+    // The two patterns a link and its decoded "params" text must match whole.
+    static QString linkPattern();
+    static QString paramsPattern();
+};
+
+Q_DECLARE_METATYPE(KvrLink)

@@ -1,0 +1,7 @@
+#include "platform/keyboard/KeyboardState.h"
+
+namespace platform {
+
+KeyboardState::~KeyboardState() = default;
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "CfgNode.h"
+
+namespace settings {
+
+CfgNode::~CfgNode() = default;
+
+} // namespace settings

@@ -1,0 +1,12 @@
+#include "ConfigurationBase.h"
+
+namespace settings {
+
+ConfigurationBase::ConfigurationBase(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ConfigurationBase::~ConfigurationBase() = default;
+
+} // namespace settings

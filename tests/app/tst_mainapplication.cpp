@@ -1,0 +1,143 @@
+// The application object in this process, against a controller played by
+// the test: command handling that the window and the providers show.
+#include "TestMain.h"
+
+#include "app/MainApplication.h"
+#include "app/ipc/IpcLocalServer.h"
+#include "app/ipc/IpcServerName.h"
+#include "telemetry/AuditLogger.h"
+#include "ui/window/SkvViewerWindow.h"
+
+using remote::ipc::IpcLocalServer;
+using remote::ipc::SocketDescriptor;
+
+class TestMainApplication : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void deviceInfo_data();
+    void deviceInfo();
+    void xmppOptionsMerge_data();
+    void xmppOptionsMerge();
+    void statusUpdates();
+    void telemetryRecordsAreFramed();
+
+private:
+    bool waitForMessage(const QString &message);
+
+    MainApplication *mApp = nullptr;
+    IpcLocalServer mServer;
+    SocketDescriptor mClient = -1;
+    QStringList mReceived;
+};
+
+void TestMainApplication::initTestCase()
+{
+    mApp = qobject_cast<MainApplication *>(qApp);
+    QVERIFY(mApp);
+    QVERIFY(mServer.listen(remote::ipc::ipcServerName()));
+    connect(&mServer, &IpcLocalServer::sigMessageReceived, this, [this](SocketDescriptor, const QString &m) { mReceived << m; });
+    QSignalSpy connected(&mServer, &IpcLocalServer::sigClientConnected);
+    QVERIFY(mApp->start(QString()));
+    QVERIFY(connected.wait());
+    mClient = connected.at(0).at(0).value<SocketDescriptor>();
+    QTRY_COMPARE(mApp->AgentLinkState(), int(MainApplication::Connected));
+}
+
+void TestMainApplication::init()
+{
+    mReceived.clear();
+}
+
+bool TestMainApplication::waitForMessage(const QString &message)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!mReceived.contains(message) && timer.elapsed() < 10000)
+        QTest::qWait(10);
+    return mReceived.contains(message);
+}
+
+void TestMainApplication::deviceInfo_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id");
+    QTest::newRow("both") << "{\"deviceName\":\"pc-7\",\"deviceId\":7}" << "pc-7" << 7;
+    QTest::newRow("no id") << "{\"deviceName\":\"pc\"}" << "pc" << -1;
+    QTest::newRow("null id") << "{\"deviceName\":\"pc-0\",\"deviceId\":null}" << "pc-0" << 0;
+    QTest::newRow("numeric name") << "{\"deviceName\":12}" << "12" << -1;
+}
+
+void TestMainApplication::deviceInfo()
+{
+    QFETCH(QString, payload);
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    mServer.send(mClient, QStringLiteral("DEVICE_INFO:") + payload);
+    QTRY_COMPARE(mApp->window()->deviceName(), name);
+    QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceId")).toInt(), id);
+    QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceName")).toString(), name);
+    // A payload that is not an object changes nothing.
+    mServer.send(mClient, QStringLiteral("DEVICE_INFO:[1]"));
+    mServer.send(mClient, QStringLiteral("SHOW:"));
+    QTest::qWait(0);
+    QCOMPARE(mApp->window()->deviceName(), name);
+}
+
+void TestMainApplication::xmppOptionsMerge_data()
+{
+    QTest::addColumn<QString>("xmpp");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("tlsMode");
+    QTest::newRow("all valid") << "{\"host\":\"xmpp.one\",\"port\":5222,\"tlsMode\":1,\"password\":\"p\"}" << "xmpp.one" << 5222 << 1;
+    QTest::newRow("port too large") << "{\"host\":\"xmpp.two\",\"port\":70000}" << "xmpp.two" << 5222 << 1;
+    QTest::newRow("port not integral") << "{\"port\":5222.5,\"tlsMode\":3}" << "xmpp.two" << 5222 << 1;
+    QTest::newRow("wrong kinds") << "{\"host\":5,\"tlsMode\":\"2\"}" << "xmpp.two" << 5222 << 1;
+    QTest::newRow("tls 0") << "{\"tlsMode\":0,\"port\":0}" << "xmpp.two" << 0 << 0;
+}
+
+void TestMainApplication::xmppOptionsMerge()
+{
+    QFETCH(QString, xmpp);
+    mServer.send(mClient, QStringLiteral("START:{\"link\":\"kvr://x\",\"xmpp\":%1,\"user\":\"op\",\"policy\":2}").arg(xmpp));
+    QVERIFY(waitForMessage(QStringLiteral("READY:")));
+    const settings::XmppOptions options = mApp->window()->xmppOptions();
+    QTEST(options.host, "host");
+    QTEST(int(options.port), "port");
+    QTEST(options.tlsMode, "tlsMode");
+    QCOMPARE(mApp->window()->orvoUser(), QStringLiteral("op"));
+    QCOMPARE(mApp->window()->policy(), 2);
+    QVERIFY(!mApp->window()->link().valid);
+}
+
+void TestMainApplication::statusUpdates()
+{
+    SkvViewerWindow *window = mApp->window();
+    window->setConnectionState(SkvViewer::ConnectionState::Connected_P2P);
+    QVERIFY(waitForMessage(QStringLiteral("CONNECTION_DIRECTION:3")));
+    QVERIFY(waitForMessage(QStringLiteral("KVR_AUTH_SUCCEEDED:")));
+    mReceived.clear();
+    window->setConnectionState(SkvViewer::ConnectionState::Error);
+    QVERIFY(waitForMessage(QStringLiteral("CONNECTION_DIRECTION:0")));
+    window->setConnectionState(SkvViewer::ConnectionState::Connected_Relay);
+    QVERIFY(waitForMessage(QStringLiteral("CONNECTION_DIRECTION:4")));
+    QVERIFY(waitForMessage(QStringLiteral("KVR_AUTH_SUCCEEDED:")));
+    QCOMPARE(mReceived.count(QStringLiteral("KVR_AUTH_SUCCEEDED:")), 1);
+    window->setConnectionState(SkvViewer::ConnectionState::Error_Deny);
+    QVERIFY(waitForMessage(QStringLiteral("KVR_AUTH_FAILED:")));
+    emit window->signalShowAboutDialog();
+    QVERIFY(waitForMessage(QStringLiteral("SHOW_ABOUT_DIALOG:")));
+}
+
+void TestMainApplication::telemetryRecordsAreFramed()
+{
+    telemetry::audit::AuditLogger::instance().log(QJsonObject{{QStringLiteral("event"), QStringLiteral("TestEvent")}});
+    QTRY_VERIFY_WITH_TIMEOUT(!mReceived.filter(QRegularExpression(QStringLiteral("^LOG_AUDIT:\\{.*\\}$"))).isEmpty(), 10000);
+}
+
+OSPRAY_TEST_MAIN_IMPL(TestMainApplication, MainApplication)
+#include "tst_mainapplication.moc"

@@ -1,0 +1,279 @@
+// Runs the real viewer binary against a controller played by the test.
+#include "TestMain.h"
+
+#include "app/ipc/IpcFrameSplitter.h"
+#include "app/ipc/IpcServerName.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+const QByteArray kStatus("STATUS:{\n    \"statusCode\": 4\n}\n");
+const QString kSecretPassword = QStringLiteral("pw-Secret-123");
+const QString kSecretParams = QStringLiteral("c2VjcmV0LXBhcmFtcw");
+
+// The controller's end: serves the socket the viewer looks for, collects the
+// messages it receives, writes raw bytes.
+class Controller : public QObject
+{
+public:
+    Controller()
+    {
+        QLocalServer::removeServer(remote::ipc::ipcServerName());
+        listening = server.listen(remote::ipc::ipcServerName());
+        connect(&server, &QLocalServer::newConnection, this, [this] {
+            socket = server.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, this, [this] { received += splitter.feed(socket->readAll()); });
+        });
+    }
+
+    bool waitForMessage(const QByteArray &message, int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!received.contains(message) && timer.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return received.contains(message);
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        socket->write(bytes);
+        socket->flush();
+    }
+    void send(const QByteArray &message) { write(message + '\0'); }
+
+    QLocalServer server;
+    QLocalSocket *socket = nullptr;
+    remote::ipc::IpcFrameSplitter splitter;
+    QList<QByteArray> received;
+    bool listening = false;
+};
+
+QString viewerPath()
+{
+    return testsupport::TestEnvironment::binDir() + QStringLiteral("/ospray");
+}
+
+QByteArray startPayload(const QString &password = QStringLiteral("pw"))
+{
+    return QStringLiteral(R"(START:{"link":"kvr://0123456789abcdef0123456789abcdef.view@acme.example.invalid?params=%1",)"
+                          R"("xmpp":{"host":"127.0.0.1","port":5222,"password":"%2","tlsMode":2},"user":"operator","policy":0})")
+        .arg(kSecretParams, password)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestViewerProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void noArgument();
+    void controllerAbsent();
+    void happyPath();
+    void startVariants_data();
+    void startVariants();
+    void closeBeforeStart();
+    void controllerDropsLink();
+    void fragmentedAndCoalescedWrites();
+    void unknownAndOddCommands();
+    void secretsStayOutOfTheLog();
+
+private:
+    void startViewer(const QStringList &arguments = {QStringLiteral("session-42")});
+    bool waitForExit(int timeoutMs = 15000) { return mViewer->state() == QProcess::NotRunning || mViewer->waitForFinished(timeoutMs); }
+    void connectController(Controller &controller);
+
+    QProcess *mViewer = nullptr;
+};
+
+void TestViewerProcess::init()
+{
+    mViewer = new QProcess(this);
+    mViewer->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+}
+
+void TestViewerProcess::cleanup()
+{
+    if (mViewer->state() != QProcess::NotRunning) {
+        mViewer->kill();
+        mViewer->waitForFinished(5000);
+    }
+    delete mViewer;
+    mViewer = nullptr;
+    auto user = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"), QStringLiteral("Farolink"));
+    user.clear();
+}
+
+void TestViewerProcess::startViewer(const QStringList &arguments)
+{
+    mViewer->start(viewerPath(), arguments);
+    QVERIFY(mViewer->waitForStarted(10000));
+}
+
+void TestViewerProcess::connectController(Controller &controller)
+{
+    QVERIFY(controller.listening);
+    startViewer();
+    QVERIFY(controller.waitForMessage("AUTH:session-42"));
+}
+
+void TestViewerProcess::noArgument()
+{
+    mViewer->setProcessChannelMode(QProcess::SeparateChannels);
+    startViewer({});
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 1);
+    QVERIFY(mViewer->readAllStandardError().contains("Argument not specified!"));
+    const auto *env = testsupport::TestEnvironment::current();
+    QVERIFY(!QDir(env->configHome() + QStringLiteral("/TALVEX")).exists());
+    QVERIFY(!QDir(env->dataHome() + QStringLiteral("/TALVEX")).exists());
+}
+
+void TestViewerProcess::controllerAbsent()
+{
+    QLocalServer::removeServer(remote::ipc::ipcServerName());
+    QElapsedTimer timer;
+    timer.start();
+    startViewer();
+    QVERIFY(waitForExit(20000));
+    QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mViewer->exitCode(), 0);
+    QVERIFY2(timer.elapsed() < 15000, "the viewer must give up at once");
+}
+
+void TestViewerProcess::happyPath()
+{
+    Controller controller;
+    connectController(controller);
+    controller.send(startPayload().replace("START:", "start:"));
+    QVERIFY(controller.waitForMessage("READY:"));
+    QVERIFY(controller.waitForMessage(kStatus));
+    QCOMPARE(controller.received.indexOf("READY:") + 1, controller.received.indexOf(kStatus));
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::startVariants_data()
+{
+    QTest::addColumn<QList<QByteArray>>("starts");
+    QTest::newRow("array payload") << QList<QByteArray>{"START:[1,2]"};
+    QTest::newRow("not json") << QList<QByteArray>{"START:garbage"};
+    QTest::newRow("two starts") << QList<QByteArray>{startPayload(), "START:{\"link\":\"pmx://bad\"}"};
+    QTest::newRow("no xmpp member") << QList<QByteArray>{"START:{\"link\":\"\",\"user\":\"u\"}"};
+}
+
+void TestViewerProcess::startVariants()
+{
+    QFETCH(QList<QByteArray>, starts);
+    Controller controller;
+    connectController(controller);
+    for (const QByteArray &start : starts)
+        controller.send(start);
+    QElapsedTimer timer;
+    timer.start();
+    while (controller.received.count(kStatus) < starts.size() && timer.elapsed() < 15000)
+        QTest::qWait(10);
+    QCOMPARE(controller.received.count("READY:"), starts.size());
+    QCOMPARE(controller.received.count(kStatus), starts.size());
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::closeBeforeStart()
+{
+    Controller controller;
+    connectController(controller);
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+    QVERIFY(!controller.received.contains("READY:"));
+}
+
+void TestViewerProcess::controllerDropsLink()
+{
+    Controller controller;
+    connectController(controller);
+    controller.send(startPayload());
+    QVERIFY(controller.waitForMessage("READY:"));
+    controller.socket->disconnectFromServer();
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::fragmentedAndCoalescedWrites()
+{
+    Controller controller;
+    connectController(controller);
+    const QByteArray start = startPayload() + '\0';
+    for (char byte : start) {
+        controller.write(QByteArray(1, byte));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(controller.waitForMessage(kStatus));
+    controller.write(QByteArray("DEVICE_INFO:{\"deviceName\":\"pc\"}\0SHOW:\0CLOSE:\0", 46));
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::unknownAndOddCommands()
+{
+    Controller controller;
+    connectController(controller);
+    for (const QByteArray &message : {QByteArray("FOO:bar"), QByteArray(":"), QByteArray(""), QByteArray("BRING_WINDOW_TO_TOP:abc"),
+                                      QByteArray("DEVICE_INFO:not json"), QByteArray("DEVICE_INFO:{\"deviceId\":null}"),
+                                      QByteArray("SHOW:")})
+        controller.send(message);
+    controller.send(startPayload());
+    QVERIFY(controller.waitForMessage(kStatus));
+    controller.send("close:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::secretsStayOutOfTheLog()
+{
+    {
+        QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"), QStringLiteral("Farolink"));
+        user.setValue(QStringLiteral("Debug/Enabled"), true);
+        user.setValue(QStringLiteral("Debug/Level"), 0);
+    }
+    Controller controller;
+    connectController(controller);
+    controller.send(startPayload(kSecretPassword));
+    QVERIFY(controller.waitForMessage(kStatus));
+    controller.send("CLOSE:");
+    QVERIFY(waitForExit());
+
+    QByteArray log;
+    QDirIterator it(testsupport::TestEnvironment::current()->dataHome(), {QStringLiteral("*.log")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        log += file.readAll();
+    }
+    QVERIFY2(log.contains("START"), "debug logging shows the commands");
+    QVERIFY(!log.contains(kSecretPassword.toUtf8()));
+    QVERIFY(!log.contains(kSecretParams.toUtf8()));
+    QVERIFY(!log.contains("0123456789abcdef0123456789abcdef"));
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestViewerProcess)
+#include "tst_viewerprocess.moc"
