@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cstdio>
 #include <unistd.h>
 
 using remote::ipc::SocketDescriptor;
@@ -44,6 +45,7 @@ void ControllerSim::print(const QString &line)
     QTextStream out(stdout);
     out << '[' << QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss.zzz")) << "] " << line << '\n';
     out.flush();
+    fflush(stdout); // a pipe is fully buffered: callers read the log live
 }
 
 void ControllerSim::sendToAll(const QString &text)
