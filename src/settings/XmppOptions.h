@@ -14,7 +14,7 @@ struct XmppOptions
     QString domain;
     QString password;
     quint16 port = 0;
-    int tlsMode = 2; // 0 disabled, 1 enabled when offered, 2 required
+    int tlsMode = 2; // 0 TLS when offered, 1 no TLS, 2 TLS required (anything else: required)
     QString extra;   // carried along, never set from START
 
     bool operator==(const XmppOptions &other) const

@@ -18,8 +18,7 @@ IpcLocalServer::~IpcLocalServer()
 {
     // The sockets die with the server member; they must not call back into
     // this half-destroyed object.
-    for (const Client &client : qAsConst(mClients))
-        client.socket->disconnect(this);
+    mClients.disconnectAll(this);
 }
 
 bool IpcLocalServer::listen(const QString &name)
@@ -30,19 +29,9 @@ bool IpcLocalServer::listen(const QString &name)
 
 void IpcLocalServer::close()
 {
-    for (const SocketDescriptor descriptor : mClients.keys())
+    for (const SocketDescriptor descriptor : mClients.descriptors())
         removeClient(descriptor);
     mServer.close();
-}
-
-bool IpcLocalServer::send(SocketDescriptor client, const QString &text)
-{
-    const auto it = mClients.constFind(client);
-    if (it == mClients.constEnd())
-        return false;
-    QByteArray bytes = text.toUtf8();
-    bytes.append('\0');
-    return it->socket->write(bytes) == bytes.size();
 }
 
 void IpcLocalServer::incomingConnection()
@@ -53,8 +42,7 @@ void IpcLocalServer::incomingConnection()
             qDebug() << "IPC incoming local connection: duplicate connect";
             continue;
         }
-        socket->setProperty("ipcDescriptor", QVariant::fromValue<qlonglong>(descriptor));
-        mClients.insert(descriptor, Client{socket, {}});
+        mClients.add(descriptor, socket);
         connect(socket, &QLocalSocket::disconnected, this, &IpcLocalServer::closeConnection);
         connect(socket, &QLocalSocket::readyRead, this, &IpcLocalServer::incomingData);
         connect(socket, &QLocalSocket::errorOccurred, this, &IpcLocalServer::socketError);
@@ -62,29 +50,20 @@ void IpcLocalServer::incomingConnection()
     }
 }
 
-SocketDescriptor IpcLocalServer::descriptorOf(QObject *socket) const
-{
-    if (!socket)
-        return -1;
-    const QVariant value = socket->property("ipcDescriptor");
-    return value.isValid() ? SocketDescriptor(value.toLongLong()) : -1;
-}
-
 void IpcLocalServer::incomingData()
 {
-    const SocketDescriptor descriptor = descriptorOf(sender());
-    const auto it = mClients.find(descriptor);
-    if (it == mClients.end()) {
+    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
+    IpcClientTable<QLocalSocket>::ReadResult result;
+    const QList<QByteArray> messages = mClients.read(descriptor, &result);
+    if (result == IpcClientTable<QLocalSocket>::ReadResult::UnknownSender) {
         qDebug() << "IPC reading local socket: sender is dead";
         return;
     }
-    bool overflow = false;
-    const QList<QByteArray> messages = it->pending.feed(it->socket->readAll(), &overflow);
     for (const QByteArray &message : messages) {
         qDebug("IPC: <<< '%s'", ipcLogText(message).constData());
         emit sigMessageReceived(descriptor, QString::fromUtf8(message));
     }
-    if (overflow) {
+    if (result == IpcClientTable<QLocalSocket>::ReadResult::Overflow) {
         qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing client" << descriptor;
         removeClient(descriptor);
     }
@@ -92,7 +71,7 @@ void IpcLocalServer::incomingData()
 
 void IpcLocalServer::closeConnection()
 {
-    const SocketDescriptor descriptor = descriptorOf(sender());
+    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
     if (!mClients.contains(descriptor)) {
         qDebug() << "IPC closing local connection: sender is dead";
         return;
@@ -102,21 +81,19 @@ void IpcLocalServer::closeConnection()
 
 void IpcLocalServer::socketError(QLocalSocket::LocalSocketError error)
 {
-    const SocketDescriptor descriptor = descriptorOf(sender());
-    const auto it = mClients.constFind(descriptor);
-    if (it == mClients.constEnd())
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    const SocketDescriptor descriptor = mClients.descriptorOf(socket);
+    if (!socket || !mClients.contains(descriptor))
         return;
-    qDebug("IPC local socket %lld error: %s (%d)", qlonglong(descriptor), qPrintable(it->socket->errorString()), int(error));
+    qDebug("IPC local socket %lld error: %s (%d)", qlonglong(descriptor), qPrintable(socket->errorString()), int(error));
     removeClient(descriptor);
 }
 
 void IpcLocalServer::removeClient(SocketDescriptor descriptor)
 {
-    const auto it = mClients.find(descriptor);
-    if (it == mClients.end())
+    QLocalSocket *socket = mClients.take(descriptor);
+    if (!socket)
         return;
-    QLocalSocket *socket = it->socket;
-    mClients.erase(it);
     socket->disconnect(this);
     socket->close();
     socket->deleteLater();

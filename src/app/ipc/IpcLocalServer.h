@@ -1,15 +1,12 @@
 #pragma once
 
-#include "app/ipc/IpcFrameSplitter.h"
+#include "app/ipc/IpcClientTable.h"
 
-#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 
 namespace remote::ipc {
-
-using SocketDescriptor = qintptr;
 
 // Serves the controller link on a local socket: the controller's side, used
 // by the test peers. Clients are keyed by their socket descriptor.
@@ -23,8 +20,8 @@ public:
     bool listen(const QString &name);
     void close();
     QString fullServerName() const { return mServer.fullServerName(); }
-    bool send(SocketDescriptor client, const QString &text);
-    QList<SocketDescriptor> clients() const { return mClients.keys(); }
+    bool send(SocketDescriptor client, const QString &text) { return mClients.send(client, text.toUtf8()); }
+    QList<SocketDescriptor> clients() const { return mClients.descriptors(); }
 
 signals:
     void sigMessageReceived(remote::ipc::SocketDescriptor client, const QString &message);
@@ -38,16 +35,10 @@ private slots:
     void socketError(QLocalSocket::LocalSocketError error);
 
 private:
-    struct Client
-    {
-        QLocalSocket *socket = nullptr;
-        IpcFrameSplitter pending;
-    };
-    SocketDescriptor descriptorOf(QObject *socket) const;
     void removeClient(SocketDescriptor descriptor);
 
     QLocalServer mServer;
-    QHash<SocketDescriptor, Client> mClients;
+    IpcClientTable<QLocalSocket> mClients;
 };
 
 } // namespace remote::ipc

@@ -13,10 +13,7 @@ IpcTcpServer::IpcTcpServer(QObject *parent)
 
 IpcTcpServer::~IpcTcpServer()
 {
-    // The sockets die with the server member; they must not call back into
-    // this half-destroyed object.
-    for (const Client &client : qAsConst(mClients))
-        client.socket->disconnect(this);
+    mClients.disconnectAll(this);
 }
 
 bool IpcTcpServer::listen(const QHostAddress &address, quint16 port)
@@ -26,19 +23,9 @@ bool IpcTcpServer::listen(const QHostAddress &address, quint16 port)
 
 void IpcTcpServer::close()
 {
-    for (const SocketDescriptor descriptor : mClients.keys())
+    for (const SocketDescriptor descriptor : mClients.descriptors())
         removeClient(descriptor);
     mServer.close();
-}
-
-bool IpcTcpServer::send(SocketDescriptor client, const QString &text)
-{
-    const auto it = mClients.constFind(client);
-    if (it == mClients.constEnd())
-        return false;
-    QByteArray bytes = text.toUtf8();
-    bytes.append('\0');
-    return it->socket->write(bytes) == bytes.size();
 }
 
 void IpcTcpServer::incomingConnection()
@@ -54,8 +41,7 @@ void IpcTcpServer::incomingConnection()
             qDebug() << "IpcTcpServer::incomingConnection: dublicate connect";
             continue;
         }
-        socket->setProperty("ipcDescriptor", QVariant::fromValue<qlonglong>(descriptor));
-        mClients.insert(descriptor, Client{socket, {}});
+        mClients.add(descriptor, socket);
         connect(socket, &QTcpSocket::disconnected, this, &IpcTcpServer::closeConnection);
         connect(socket, &QTcpSocket::readyRead, this, &IpcTcpServer::incomingData);
         connect(socket, &QTcpSocket::errorOccurred, this, &IpcTcpServer::closeConnection);
@@ -63,27 +49,18 @@ void IpcTcpServer::incomingConnection()
     }
 }
 
-SocketDescriptor IpcTcpServer::descriptorOf(QObject *socket) const
-{
-    if (!socket)
-        return -1;
-    const QVariant value = socket->property("ipcDescriptor");
-    return value.isValid() ? SocketDescriptor(value.toLongLong()) : -1;
-}
-
 void IpcTcpServer::incomingData()
 {
-    const SocketDescriptor descriptor = descriptorOf(sender());
-    const auto it = mClients.find(descriptor);
-    if (it == mClients.end()) {
+    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
+    IpcClientTable<QTcpSocket>::ReadResult result;
+    const QList<QByteArray> messages = mClients.read(descriptor, &result);
+    if (result == IpcClientTable<QTcpSocket>::ReadResult::UnknownSender) {
         qDebug() << "IpcTcpServer::incomingData: socket dead";
         return;
     }
-    bool overflow = false;
-    const QList<QByteArray> messages = it->pending.feed(it->socket->readAll(), &overflow);
     for (const QByteArray &message : messages)
         emit sigMessageReceived(descriptor, QString::fromUtf8(message));
-    if (overflow) {
+    if (result == IpcClientTable<QTcpSocket>::ReadResult::Overflow) {
         qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing client" << descriptor;
         removeClient(descriptor);
     }
@@ -91,7 +68,7 @@ void IpcTcpServer::incomingData()
 
 void IpcTcpServer::closeConnection()
 {
-    const SocketDescriptor descriptor = descriptorOf(sender());
+    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
     if (!mClients.contains(descriptor)) {
         qDebug() << "IpcTcpServer::closeConnection: socket already dead";
         return;
@@ -101,11 +78,9 @@ void IpcTcpServer::closeConnection()
 
 void IpcTcpServer::removeClient(SocketDescriptor descriptor)
 {
-    const auto it = mClients.find(descriptor);
-    if (it == mClients.end())
+    QTcpSocket *socket = mClients.take(descriptor);
+    if (!socket)
         return;
-    QTcpSocket *socket = it->socket;
-    mClients.erase(it);
     socket->disconnect(this);
     socket->close();
     socket->deleteLater();

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/ipc/IpcFrameSplitter.h"
-#include "app/ipc/IpcLocalServer.h"
+#include "app/ipc/IpcClientTable.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
@@ -22,7 +20,7 @@ public:
     bool listen(const QHostAddress &address, quint16 port = 0);
     quint16 serverPort() const { return mServer.serverPort(); }
     void close();
-    bool send(SocketDescriptor client, const QString &text);
+    bool send(SocketDescriptor client, const QString &text) { return mClients.send(client, text.toUtf8()); }
 
 signals:
     void sigMessageReceived(remote::ipc::SocketDescriptor client, const QString &message);
@@ -35,16 +33,10 @@ private slots:
     void closeConnection();
 
 private:
-    struct Client
-    {
-        QTcpSocket *socket = nullptr;
-        IpcFrameSplitter pending;
-    };
-    SocketDescriptor descriptorOf(QObject *socket) const;
     void removeClient(SocketDescriptor descriptor);
 
     QTcpServer mServer;
-    QHash<SocketDescriptor, Client> mClients;
+    IpcClientTable<QTcpSocket> mClients;
 };
 
 } // namespace remote::ipc

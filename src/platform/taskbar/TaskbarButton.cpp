@@ -1,0 +1,19 @@
+#include "TaskbarButton.h"
+
+namespace platform {
+namespace taskbar {
+
+TaskbarButton::TaskbarButton(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TaskbarProgress *TaskbarButton::progress()
+{
+    if (!mProgress)
+        mProgress = new TaskbarProgress(this);
+    return mProgress;
+}
+
+} // namespace taskbar
+} // namespace platform

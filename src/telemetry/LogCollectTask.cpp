@@ -1,0 +1,6 @@
+#include "telemetry/LogCollectTask.h"
+
+LogCollectTask::LogCollectTask(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,229 @@
+#include "TaskbarProgressView.h"
+
+#include "platform/taskbar/TaskbarButton.h"
+#include "platform/taskbar/TaskbarProgress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMovie>
+#include <QPixmap>
+
+namespace common {
+
+TaskbarProgressView::TaskbarProgressView(int mode, QObject *parent)
+    : QObject(parent)
+    , mMode(mode == WindowIconMode ? WindowIconMode : TaskbarButtonMode)
+    , mDirectory(QCoreApplication::applicationDirPath())
+{
+    mFrameTimer.setInterval(kFrameIntervalMs);
+    connect(&mFrameTimer, &QTimer::timeout, this, &TaskbarProgressView::onFrameUpdate);
+}
+
+TaskbarProgressView::~TaskbarProgressView() = default;
+
+void TaskbarProgressView::attach(QWindow *window)
+{
+    if (mMode == TaskbarButtonMode) {
+        mProgress = nullptr;
+        mButton = std::make_unique<platform::taskbar::TaskbarButton>();
+        mButton->setWindow(window);
+        mProgress = mButton->progress();
+        if (mProgress) {
+            mProgress->setValue(mValue);
+            mProgress->setRange(mMinimum, mMaximum);
+            mProgress->resume();
+            if (mPaused)
+                mProgress->pause();
+            if (mStopped)
+                mProgress->stop();
+            mProgress->setVisible(mVisible);
+        }
+        return;
+    }
+    mWindow = window;
+    if (isBusy() && mVisible)
+        mFrameTimer.start();
+}
+
+void TaskbarProgressView::setBusy()
+{
+    if (isBusy())
+        return;
+    mMinimum = 0;
+    mMaximum = 0;
+    if (mMode == TaskbarButtonMode) {
+        if (mProgress) {
+            if (!mPaused && !mStopped) {
+                mProgress->setRange(0, 0);
+            } else {
+                mProgress->setRange(0, 100);
+                mProgress->setValue(100);
+            }
+        }
+        return;
+    }
+    mFrameTimer.start();
+}
+
+void TaskbarProgressView::show()
+{
+    if (mVisible)
+        return;
+    mVisible = true;
+    if (mMode == TaskbarButtonMode) {
+        if (mProgress)
+            mProgress->show();
+        return;
+    }
+    if (isBusy())
+        mFrameTimer.start();
+    else
+        showFrameForValue();
+}
+
+void TaskbarProgressView::hide()
+{
+    if (!mVisible)
+        return;
+    mVisible = false;
+    if (mMode == TaskbarButtonMode) {
+        if (mProgress)
+            mProgress->hide();
+        return;
+    }
+    if (isBusy())
+        mFrameTimer.stop();
+    putStaticIconBack();
+}
+
+void TaskbarProgressView::resume()
+{
+    if (!mPaused && !mStopped)
+        return;
+    mPaused = false;
+    mStopped = false;
+    if (mMode == TaskbarButtonMode) {
+        if (mProgress) {
+            mProgress->setRange(mMinimum, mMaximum);
+            mProgress->setValue(mValue);
+            mProgress->resume();
+        }
+        return;
+    }
+    if (!isBusy())
+        showFrameForValue();
+}
+
+void TaskbarProgressView::stop()
+{
+    if (mStopped && !mPaused)
+        return;
+    mPaused = false;
+    mStopped = true;
+    if (mMode == TaskbarButtonMode) {
+        if (mProgress) {
+            mProgress->stop();
+            if (!isBusy()) {
+                mProgress->setRange(mMinimum, mMaximum);
+                mProgress->setValue(mValue);
+            } else {
+                // A stopped busy indicator shows as a full bar.
+                mProgress->setRange(0, 100);
+                mProgress->setValue(100);
+            }
+        }
+        return;
+    }
+    if (!isBusy() && mVisible)
+        showFrameForValue();
+}
+
+QStringList TaskbarProgressView::animationNames() const
+{
+    const QString suffix = mStopped ? QStringLiteral("_stopped.gif")
+                                    : mPaused ? QStringLiteral("_paused.gif") : QStringLiteral("_normal.gif");
+    QStringList names;
+    if (isBusy()) {
+        names << QStringLiteral("progress_indeterminate") + suffix << QStringLiteral("progress") + suffix;
+        if (mPaused || mStopped)
+            names << QStringLiteral("progress_state") + suffix;
+    } else {
+        names << QStringLiteral("progress") + suffix << QStringLiteral("progress_indeterminate") + suffix;
+    }
+    return names;
+}
+
+std::shared_ptr<QMovie> TaskbarProgressView::loadAnimation(const QString &name)
+{
+    const auto cached = mAnimations.find(name);
+    if (cached != mAnimations.end())
+        return cached->second;
+    const QString path = QDir(mDirectory).filePath(name);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    if (mAnimations.empty())
+        mStaticIcon = QIcon(QPixmap::fromImage(QImageReader(path).read()));
+    auto movie = std::make_shared<QMovie>(path);
+    movie->setCacheMode(QMovie::CacheAll);
+    std::shared_ptr<QMovie> &entry = mAnimations[name];
+    if (movie->isValid() && movie->frameCount() >= 1) {
+        // Read every frame once, so that any frame can be shown later.
+        for (int frame = 0; frame < movie->frameCount(); ++frame)
+            movie->jumpToFrame(frame);
+        entry = std::move(movie);
+    }
+    return entry;
+}
+
+std::shared_ptr<QMovie> TaskbarProgressView::currentAnimation()
+{
+    if (!mVisible)
+        return nullptr;
+    for (const QString &name : animationNames()) {
+        if (std::shared_ptr<QMovie> movie = loadAnimation(name))
+            return movie;
+    }
+    return nullptr;
+}
+
+void TaskbarProgressView::onFrameUpdate()
+{
+    if (!mWindow)
+        return;
+    if (std::shared_ptr<QMovie> movie = currentAnimation()) {
+        const int count = movie->frameCount();
+        movie->jumpToFrame(count > 0 ? (movie->currentFrameNumber() + 1) % count : 0);
+        mWindow->setIcon(QIcon(movie->currentPixmap()));
+        mStaticIconShown = false;
+        return;
+    }
+    putStaticIconBack();
+}
+
+void TaskbarProgressView::showFrameForValue()
+{
+    if (!mWindow)
+        return;
+    std::shared_ptr<QMovie> movie = currentAnimation();
+    if (!movie)
+        return;
+    // The value's share of the range picks the frame.
+    const int count = movie->frameCount();
+    const qint64 span = qint64(mMaximum) - mMinimum;
+    const int frame = span > 0 ? int((qint64(mValue) - mMinimum) * (count - 1) / span) : 0;
+    movie->jumpToFrame(qBound(0, frame, count - 1));
+    mWindow->setIcon(QIcon(movie->currentPixmap()));
+    mStaticIconShown = false;
+}
+
+void TaskbarProgressView::putStaticIconBack()
+{
+    if (mStaticIconShown || mStaticIcon.isNull() || !mWindow)
+        return;
+    mWindow->setIcon(mStaticIcon);
+    mStaticIconShown = true;
+}
+
+} // namespace common

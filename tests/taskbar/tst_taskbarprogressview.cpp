@@ -1,0 +1,239 @@
+#include "TestMain.h"
+
+#include "platform/taskbar/TaskbarProgress.h"
+#include "ui/taskbar/TaskbarProgressView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMovie>
+#include <QTemporaryDir>
+#include <QWindow>
+
+using common::TaskbarProgressView;
+using platform::taskbar::TaskbarProgress;
+using DisplayState = TaskbarProgress::DisplayState;
+
+namespace {
+
+enum Status { Disconnected = 0, Connecting = 1, Connected = 2 };
+
+// What the window does on each status update.
+void applyStatus(TaskbarProgressView &view, int status)
+{
+    switch (status) {
+    case Disconnected:
+        view.setBusy();
+        view.stop();
+        view.show();
+        break;
+    case Connecting:
+        view.setBusy();
+        view.resume();
+        view.show();
+        break;
+    case Connected:
+        view.hide();
+        break;
+    }
+}
+
+QString fixture(const char *name)
+{
+    return testsupport::TestEnvironment::sourceDir() + QStringLiteral("/tests/taskbar/fixtures/") + QLatin1String(name);
+}
+
+QRgb iconColour(const QWindow &window)
+{
+    const QIcon icon = window.icon();
+    if (icon.isNull())
+        return 0;
+    return icon.pixmap(QSize(4, 4)).toImage().pixel(1, 1) & 0xFFFFFF;
+}
+
+constexpr QRgb kRed = 0xFF0000;
+constexpr QRgb kGreen = 0x00FF00;
+constexpr QRgb kBlue = 0x0000FF;
+constexpr QRgb kYellow = 0xFFFF00;
+
+} // namespace
+
+class TestTaskbarProgressView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+
+    void place(const char *fixtureName, const QString &as)
+    {
+        QFile::remove(mDir->filePath(as));
+        QVERIFY(QFile::copy(fixture(fixtureName), mDir->filePath(as)));
+    }
+
+private slots:
+    void init() { mDir = std::make_unique<QTemporaryDir>(); }
+
+    void buttonIndicatorFollowsStatus_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<bool>("attachFirst");
+        QTest::addColumn<DisplayState>("display");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+
+        QTest::newRow("connecting") << QList<int>{Connecting} << true << DisplayState::Indeterminate << 0 << 0;
+        QTest::newRow("disconnected: full stopped bar") << QList<int>{Disconnected} << true << DisplayState::Error << 100 << 100;
+        QTest::newRow("connected: hidden") << QList<int>{Connecting, Connected} << true << DisplayState::NoProgress << 0 << 0;
+        QTest::newRow("connected, then disconnected") << QList<int>{Connecting, Connected, Disconnected} << true
+                                                      << DisplayState::Error << 100 << 100;
+        QTest::newRow("disconnected, then connecting") << QList<int>{Disconnected, Connecting} << true
+                                                       << DisplayState::Indeterminate << 0 << 0;
+        // The second setBusy does nothing, so stop draws the full bar itself.
+        QTest::newRow("connecting twice, then disconnected") << QList<int>{Connecting, Connecting, Disconnected} << true
+                                                             << DisplayState::Error << 100 << 100;
+        QTest::newRow("disconnected, connected, connecting") << QList<int>{Disconnected, Connected, Connecting} << true
+                                                             << DisplayState::Indeterminate << 0 << 0;
+        // Before attach only the state changes; attach applies it.
+        QTest::newRow("connecting before attach") << QList<int>{Connecting} << false << DisplayState::Indeterminate << 0 << 0;
+        QTest::newRow("connected before attach") << QList<int>{Connecting, Connected} << false << DisplayState::NoProgress << 0 << 0;
+        QTest::newRow("disconnected before attach") << QList<int>{Disconnected} << false << DisplayState::Error << 0 << 0;
+    }
+    void buttonIndicatorFollowsStatus()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(bool, attachFirst);
+        QFETCH(DisplayState, display);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::TaskbarButtonMode);
+        QCOMPARE(view.mode(), int(TaskbarProgressView::TaskbarButtonMode));
+        if (attachFirst)
+            view.attach(&window);
+        for (int status : statuses)
+            applyStatus(view, status);
+        if (!attachFirst)
+            view.attach(&window);
+
+        TaskbarProgress *progress = view.progress();
+        QVERIFY(progress);
+        QCOMPARE(progress->displayState(), display);
+        QCOMPARE(progress->minimum(), 0);
+        QCOMPARE(progress->maximum(), maximum);
+        QCOMPARE(progress->value(), value);
+        QVERIFY(!view.isAnimating());
+        QVERIFY(window.icon().isNull() || window.icon().cacheKey() == QGuiApplication::windowIcon().cacheKey());
+    }
+
+    void iconAnimatesWhileConnecting()
+    {
+        place("three_frames.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.attach(&window);
+        applyStatus(view, Connecting);
+        QVERIFY(view.isAnimating());
+
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kRed);
+        QVERIFY(!view.isStaticIconShown());
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kGreen);
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kBlue);
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kRed);
+        // The frame timer drives it on its own too.
+        QTRY_COMPARE(iconColour(window), kGreen);
+
+        // Connected: the animation stops and the static icon (the first
+        // frame of the first animation loaded) comes back.
+        applyStatus(view, Connected);
+        QVERIFY(!view.isAnimating());
+        QVERIFY(view.isStaticIconShown());
+        QCOMPARE(iconColour(window), kRed);
+    }
+
+    void stoppedFallsBackToStateAnimation()
+    {
+        place("one_frame_yellow.gif", QStringLiteral("progress_state_stopped.gif"));
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.attach(&window);
+        applyStatus(view, Disconnected);
+        QCOMPARE(view.animationNames(),
+                 (QStringList{QStringLiteral("progress_indeterminate_stopped.gif"), QStringLiteral("progress_stopped.gif"),
+                              QStringLiteral("progress_state_stopped.gif")}));
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kYellow);
+    }
+
+    void noAnimationsChangeNothing()
+    {
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.attach(&window);
+        applyStatus(view, Connecting);
+        view.onFrameUpdate();
+        applyStatus(view, Disconnected);
+        view.onFrameUpdate();
+        applyStatus(view, Connected);
+        QCOMPARE(iconColour(window), QRgb(0));
+        QVERIFY(view.isStaticIconShown());
+    }
+
+    // A file that is not a valid animation is remembered as such and not
+    // read again, even when it is replaced.
+    void brokenAnimationIsCachedEmpty()
+    {
+        place("broken.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        place("three_frames.gif", QStringLiteral("progress_normal.gif"));
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.attach(&window);
+        applyStatus(view, Connecting);
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kRed); // the fallback progress_normal.gif
+
+        place("one_frame_yellow.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kGreen); // still the fallback
+    }
+
+    void looksInTheApplicationDirectory()
+    {
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        QCOMPARE(view.animationDirectory(), QCoreApplication::applicationDirPath());
+    }
+
+    // The animations shipped beside the viewer are valid.
+    void shippedAnimationsLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"progress_indeterminate_normal.gif", "progress_indeterminate_paused.gif",
+                                 "progress_indeterminate_stopped.gif", "progress_normal.gif", "progress_paused.gif",
+                                 "progress_stopped.gif", "progress_state_paused.gif", "progress_state_stopped.gif"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void shippedAnimationsLoad()
+    {
+        QFETCH(QString, name);
+        QMovie movie(QDir(testsupport::TestEnvironment::binDir()).filePath(name));
+        movie.setCacheMode(QMovie::CacheAll);
+        QVERIFY2(movie.isValid(), qPrintable(movie.fileName()));
+        QVERIFY(movie.frameCount() >= 2);
+        for (int frame = 0; frame < movie.frameCount(); ++frame) {
+            QVERIFY(movie.jumpToFrame(frame));
+            QCOMPARE(movie.currentPixmap().size(), QSize(32, 32));
+        }
+    }
+};
+
+OSPRAY_TEST_MAIN(TestTaskbarProgressView)
+
+#include "tst_taskbarprogressview.moc"
