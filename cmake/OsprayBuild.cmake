@@ -6,10 +6,11 @@ if(OSPRAY_SANITIZE)
   set(OSPRAY_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${OSPRAY_SANITIZER_FLAGS})
   add_link_options(${OSPRAY_SANITIZER_FLAGS})
-  # Keep sanitizer builds quick to run without losing useful stacks.
+  # Keep sanitizer builds quick to build and run: line tables are enough
+  # for readable sanitizer stacks.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g")
-    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
   endif()
 endif()
 
