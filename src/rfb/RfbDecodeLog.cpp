@@ -1,0 +1,3 @@
+#include "rfb/RfbDecodeLog.h"
+
+Q_LOGGING_CATEGORY(lcRfbDecode, "rfb.decode")

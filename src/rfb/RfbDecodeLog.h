@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Log category of the framebuffer and the rectangle decoders.
+Q_DECLARE_LOGGING_CATEGORY(lcRfbDecode)

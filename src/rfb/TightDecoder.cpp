@@ -1,0 +1,102 @@
+#include "rfb/TightDecoder.h"
+
+#include "rfb/RfbDecodeLog.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbInputBuffer.h"
+#include "rfb/RfbMessages.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace SkvViewer {
+
+TightDecoder::TightDecoder(QObject *parent)
+    : DecoderInterface(parent)
+{
+}
+
+TightDecoder::~TightDecoder()
+{
+    if (mFrameBuffer && mFrameBuffer->allocated)
+        mFrameBuffer->release();
+    if (mContextInitialized)
+        tightDestroy(&mContext);
+}
+
+bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
+{
+    mFrameBuffer = frameBuffer;
+    if (!frameBuffer)
+        return false;
+    QMutexLocker locker(&frameBuffer->lock);
+    if (!frameBuffer->initialized)
+        return false;
+    if (!mContextInitialized) {
+        tightInit(&mContext);
+        mContextInitialized = true;
+    }
+    if (!tightSetFramebuffer(&mContext, frameBuffer->pixels, frameBuffer->width, frameBuffer->height,
+                             frameBuffer->width, frameBuffer->pixelFormat)) {
+        qCWarning(lcRfbDecode) << "Frame Buffer couldn't be set";
+        return false;
+    }
+    return true;
+}
+
+int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
+{
+    if (!mContextInitialized || !mFrameBuffer) {
+        setErrorString(QStringLiteral("Tight decoder used before init"));
+        return Refused;
+    }
+    QMutexLocker locker(&mFrameBuffer->lock);
+    // The pixel memory may have been re-allocated (or lost) since init.
+    const RfbFrameBuffer &fb = *mFrameBuffer;
+    if (!tightSetFramebuffer(&mContext, fb.allocated ? fb.pixels : nullptr, fb.width, fb.height, fb.width,
+                             fb.pixelFormat)) {
+        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+        return Refused;
+    }
+    int need = tightBeginRect(&mContext, rect.x, rect.y, rect.width, rect.height);
+    int offset = RfbMessages::kRectHeaderLength;
+    const int available = buffer.size();
+    while (need > 0) {
+        if (available - offset < need)
+            return NeedMore;
+        const int fed = need;
+        need = tightFeed(&mContext, buffer.data() + offset);
+        offset += fed;
+    }
+    if (need < 0) {
+        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+        qCWarning(lcRfbDecode, "Tight rectangle %d,%d %dx%d refused: %s", rect.x, rect.y, rect.width, rect.height,
+                  tightErrorText(&mContext));
+        return Refused;
+    }
+    buffer.consume(offset);
+    return Done;
+}
+
+bool TightDecoder::copyRectTo(const RfbRect &rect, RfbFrameBuffer *target)
+{
+    if (!mFrameBuffer || !target || target == mFrameBuffer)
+        return false;
+    QMutexLocker sourceLocker(&mFrameBuffer->lock);
+    QMutexLocker targetLocker(&target->lock);
+    const RfbFrameBuffer &src = *mFrameBuffer;
+    // Bounds in int, so that a 16-bit wrap of right or bottom cannot pass.
+    if (!target->allocated || !src.allocated || src.pixelFormat.bytesPerPixel() != target->bytesPerPixel()
+        || !rect.fitsIn(target->width, target->height) || !rect.fitsIn(src.width, src.height))
+        return false;
+    const int bpp = src.bytesPerPixel();
+    const size_t rowBytes = size_t(rect.width) * bpp;
+    for (int row = 0; row < rect.height; ++row) {
+        const int y = rect.y + row;
+        std::memcpy(target->pixels + qint64(y) * target->bytesPerLine() + qint64(rect.x) * bpp,
+                    src.pixels + qint64(y) * src.bytesPerLine() + qint64(rect.x) * bpp, rowBytes);
+    }
+    return true;
+}
+
+} // namespace SkvViewer

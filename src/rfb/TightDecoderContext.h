@@ -1,0 +1,74 @@
+#pragma once
+
+#include "rfb/RfbPixelFormat.h"
+
+#include <QtGlobal>
+
+#include <zlib.h>
+
+#include <vector>
+
+class TightJpegDecoder;
+struct TightDecoderContext;
+
+// One step of the Tight push parser: takes exactly the bytes the previous
+// step asked for and answers how many the next one needs (0 done, -1 failed).
+using TightStep = int (*)(TightDecoderContext *ctx, const uchar *bytes);
+
+// Decoding state of one Tight stream: the four persistent inflate streams,
+// the palette, the framebuffer target and the rectangle being parsed.
+struct TightDecoderContext
+{
+    TightStep nextStep = nullptr;
+    z_stream streams[4];
+    bool streamActive[4] = {};
+    // A stream whose last block failed part-way no longer matches the
+    // server's; it is refused until the server resets it.
+    bool streamBroken[4] = {};
+    int resetMask = 0;
+    int streamIndex = -1;
+    // A basic rectangle's block has been announced but not yet fully inflated.
+    bool blockPending = false;
+    bool jpeg = false;
+    TightJpegDecoder *jpegDecoder = nullptr;
+
+    uchar *fbPixels = nullptr;
+    int fbWidth = 0;
+    int fbHeight = 0;
+    int rowStride = 0; // in pixels
+    RfbPixelFormat pixelFormat;
+    bool threeBytePixels = false;
+    int bytesPerPixel = 0;
+
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    int filter = 0; // 0 copy, 1 palette, 2 gradient
+    int colourCount = 0;
+    quint32 palette[256] = {};
+    int compactLength = 0;
+    qint64 rawLength = 0;
+
+    // Reused between rectangles: a few rows of inflated data, and the
+    // gradient filter's previous and current row of channel values.
+    std::vector<uchar> scratch;
+    std::vector<int> gradientRows;
+
+    char errorText[256] = {};
+};
+
+// Clears the context, sets the error text to "No error" and creates the JPEG
+// decompressor. Always 1.
+int tightInit(TightDecoderContext *ctx);
+// Ends the active streams and destroys the JPEG decompressor.
+void tightDestroy(TightDecoderContext *ctx);
+// Validates and stores the target. Null pixels are accepted here; a rectangle
+// is then refused by tightBeginRect.
+bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int height, int rowStride,
+                         const RfbPixelFormat &format);
+// -1 refused, otherwise the bytes the first step needs (1, the control byte).
+int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h);
+// Runs the next step on exactly the bytes it asked for.
+int tightFeed(TightDecoderContext *ctx, const uchar *bytes);
+const char *tightErrorText(const TightDecoderContext *ctx);

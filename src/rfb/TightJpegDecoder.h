@@ -1,0 +1,33 @@
+#pragma once
+
+#include "rfb/RfbPixelFormat.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+struct TightJpegState;
+
+// Decodes a JPEG block straight into the rows of a framebuffer rectangle.
+// A corrupt block fails (libjpeg's error exit returns here instead of ending
+// the process) and the decompressor stays usable for the next block.
+class TightJpegDecoder
+{
+public:
+    TightJpegDecoder();
+    ~TightJpegDecoder();
+    TightJpegDecoder(const TightJpegDecoder &) = delete;
+    TightJpegDecoder &operator=(const TightJpegDecoder &) = delete;
+
+    // dst points at the rectangle's top-left pixel; stride is in bytes. The
+    // image must be exactly width x height. False with errorText() on failure.
+    bool decode(const uchar *data, size_t size, int width, int height, uchar *dst, qint64 stride,
+                const RfbPixelFormat &format);
+
+    const char *errorText() const;
+
+private:
+    std::unique_ptr<TightJpegState> mState;
+    std::vector<uchar> mRow; // RGB row for formats libjpeg cannot write directly
+};

@@ -1,0 +1,181 @@
+// The parsers of everything a server sends, plus the client-message parsers.
+// Byte 0 picks where the stream starts (0: ProtocolVersion, 1: security
+// types, 2: ServerInit, otherwise server messages); the rest is the stream.
+// Each parser must stay inside its input, a complete message must be seen
+// as incomplete when its last byte is missing, and nothing may crash.
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbMessages.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace SkvViewer;
+
+namespace {
+
+template <typename Parse>
+RfbParseResult checked(const uchar *p, int size, Parse parse)
+{
+    const RfbParseResult r = parse(p, size);
+    if (r.isOk()) {
+        if (r.length <= 0 || r.length > size)
+            std::abort();
+        // The same message one byte short is incomplete, never valid or refused.
+        if (!parse(p, int(r.length - 1)).needsMore())
+            std::abort();
+    } else if (r.needsMore()) {
+        if (r.length <= size)
+            std::abort();
+    } else if (!r.error) {
+        std::abort();
+    }
+    return r;
+}
+
+void clientParsers(const uchar *p, int size)
+{
+    RfbSetPixelFormat spf;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseSetPixelFormat(d, n, spf); });
+    QVector<qint32> encodings;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseSetEncodings(d, n, encodings); });
+    RfbUpdateRequest request;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseFramebufferUpdateRequest(d, n, request); });
+    RfbKeyEvent key;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseKeyEvent(d, n, key); });
+    RfbPointerEvent pointer;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parsePointerEvent(d, n, pointer); });
+    QByteArray text;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseClientCutText(d, n, text); });
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseEnumDisplaysRequest(d, n); });
+    RfbViewPortRequest viewPort;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseSetViewPortToDisplay(d, n, viewPort); });
+    bool disable = false;
+    checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseDisableHostInput(d, n, disable); });
+}
+
+// One FramebufferUpdate: rectangle headers, CopyRect payloads and
+// pseudo-rectangles are walked; a Tight payload needs the decoder, so the
+// walk stops there. Returns the bytes used, or -1 to stop.
+int walkUpdate(const uchar *p, int size)
+{
+    quint16 count = 0;
+    RfbParseResult r = checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseFramebufferUpdateHeader(d, n, count); });
+    if (!r.isOk())
+        return -1;
+    int offset = int(r.length);
+    for (int i = 0; i < count; ++i) {
+        RfbRectHeader header;
+        r = checked(p + offset, size - offset, [&](const uchar *d, int n) { return RfbMessages::parseRectHeader(d, n, header); });
+        if (!r.isOk())
+            return -1;
+        offset += int(r.length);
+        if (header.rect.right != quint16(header.rect.x + header.rect.width))
+            std::abort();
+        if (header.encoding == RfbEncoding::CopyRect) {
+            quint16 sx = 0, sy = 0;
+            r = checked(p + offset, size - offset,
+                        [&](const uchar *d, int n) { return RfbMessages::parseCopyRectPayload(d, n, sx, sy); });
+            if (!r.isOk())
+                return -1;
+            offset += int(r.length);
+        } else if (header.encoding == RfbEncoding::LastRect) {
+            break;
+        } else if (header.encoding != RfbEncoding::PointerPos && header.encoding != RfbEncoding::DesktopSize) {
+            return -1;
+        }
+    }
+    return offset;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    const int start = data[0];
+    const uchar *p = data + 1;
+    int left = int(size - 1);
+    clientParsers(p, left);
+
+    RfbParseResult r;
+    if (start == 0) {
+        RfbVersion version;
+        r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseProtocolVersion(d, n, version); });
+        if (!r.isOk())
+            return 0;
+        const RfbVersionAnswer answer = RfbMessages::chooseVersion(version);
+        if (RfbMessages::clientProtocolVersion(answer.version).size() != 12)
+            std::abort();
+        p += r.length;
+        left -= int(r.length);
+    }
+    if (start <= 1) {
+        RfbSecurityTypes types;
+        r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, types); });
+        if (!r.isOk())
+            return 0;
+        p += r.length;
+        left -= int(r.length);
+        quint32 result = 0;
+        r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSecurityResult(d, n, result); });
+        if (!r.isOk())
+            return 0;
+        p += r.length;
+        left -= int(r.length);
+    }
+    if (start <= 2) {
+        RfbServerInit init;
+        r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseServerInit(d, n, init); });
+        if (!r.isOk())
+            return 0;
+        p += r.length;
+        left -= int(r.length);
+    }
+
+    while (left > 0) {
+        int used = -1;
+        switch (p[0]) {
+        case RfbServerMessage::FramebufferUpdate:
+            used = walkUpdate(p, left);
+            break;
+        case RfbServerMessage::SetColourMapEntries: {
+            RfbColourMapEntries entries;
+            r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSetColourMapEntries(d, n, entries); });
+            used = r.isOk() ? int(r.length) : -1;
+            break;
+        }
+        case RfbServerMessage::Bell:
+            r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseBell(d, n); });
+            used = r.isOk() ? int(r.length) : -1;
+            break;
+        case RfbServerMessage::ServerCutText: {
+            QByteArray text;
+            r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseServerCutText(d, n, text); });
+            used = r.isOk() ? int(r.length) : -1;
+            break;
+        }
+        case RfbServerMessage::DisplaysResult: {
+            QVector<RfbDisplayInfo> displays;
+            r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseDisplaysResult(d, n, displays); });
+            used = r.isOk() ? int(r.length) : -1;
+            if (r.isOk() && RfbMessages::displaysResult(displays).size() != r.length)
+                std::abort();
+            break;
+        }
+        case RfbServerMessage::SetViewModeReply: {
+            RfbViewModeReply reply;
+            r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSetViewModeReply(d, n, reply); });
+            used = r.isOk() ? int(r.length) : -1;
+            break;
+        }
+        default:
+            break;
+        }
+        if (used <= 0)
+            break;
+        p += used;
+        left -= used;
+    }
+    return 0;
+}

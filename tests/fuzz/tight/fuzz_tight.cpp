@@ -1,0 +1,57 @@
+// Rectangle streams for the Tight, CopyRect and pseudo decoders. Input:
+// byte 0 bit 0 picks the 256-colour format, bytes 1 and 2 the framebuffer
+// size (1..64), byte 3 seeds the piece sizes; the rest is rectangles.
+// The stream is decoded whole and in pieces; both must agree exactly.
+#include "RectStreamPlayer.h"
+
+#include "rfb/RfbFrameBuffer.h"
+
+#include <QLoggingCategory>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("rfb.decode=false"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 4 || size > (1u << 22))
+        return 0;
+    const RfbPixelFormat format = (data[0] & 1) ? pixelFormat256 : defaultPixelFormat;
+    const int width = 1 + data[1] % 64;
+    const int height = 1 + data[2] % 64;
+    quint32 seed = data[3] | 0x100u;
+    const char *stream = reinterpret_cast<const char *>(data + 4);
+    const int length = int(size - 4);
+
+    RfbFrameBuffer whole;
+    RfbFrameBuffer pieces;
+    if (!whole.reinit(width, height, format) || !pieces.reinit(width, height, format))
+        std::abort();
+    RectStreamPlayer wholePlayer(&whole);
+    RectStreamPlayer piecePlayer(&pieces);
+    wholePlayer.setMaxDesktopSide(256);
+    piecePlayer.setMaxDesktopSide(256);
+
+    wholePlayer.feed(stream, length);
+    for (int offset = 0; offset < length;) {
+        seed = seed * 1103515245u + 12345u;
+        const int piece = std::min(length - offset, 1 + int((seed >> 16) % 97));
+        if (!piecePlayer.feed(stream + offset, piece))
+            break;
+        offset += piece;
+    }
+
+    if (wholePlayer.failed() != piecePlayer.failed() || wholePlayer.rectsDone() != piecePlayer.rectsDone())
+        std::abort();
+    if (whole.allocated != pieces.allocated || whole.width != pieces.width || whole.height != pieces.height)
+        std::abort();
+    if (whole.allocated && std::memcmp(whole.pixels, pieces.pixels, size_t(whole.byteCount())) != 0)
+        std::abort();
+    return 0;
+}

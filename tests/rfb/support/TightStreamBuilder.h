@@ -1,0 +1,62 @@
+#pragma once
+
+#include "rfb/RfbPixelFormat.h"
+
+#include <QByteArray>
+#include <QVector>
+
+#include <zlib.h>
+
+// Writes Tight rectangles the way a server does: real deflate streams that
+// persist across rectangles (flushed with Z_SYNC_FLUSH), real JPEG data.
+// Colours are given as 0x00RRGGBB and sent in the builder's pixel format.
+class TightStreamBuilder
+{
+public:
+    explicit TightStreamBuilder(const RfbPixelFormat &format = defaultPixelFormat);
+    ~TightStreamBuilder();
+    TightStreamBuilder(const TightStreamBuilder &) = delete;
+    TightStreamBuilder &operator=(const TightStreamBuilder &) = delete;
+
+    const RfbPixelFormat &format() const { return mFormat; }
+
+    // Complete rectangles: 12-byte header (encoding 7) and payload.
+    // resetMask goes into the control byte's low bits; the builder resets
+    // its own deflate streams to match.
+    QByteArray fill(int x, int y, int w, int h, quint32 rgb, int resetMask = 0);
+    // Copy filter without the filter-id byte (explicitFilter adds filter id 0).
+    QByteArray copy(int x, int y, int w, int h, const QVector<quint32> &rgb, int stream = 0, int resetMask = 0,
+                    bool explicitFilter = false);
+    // indices: one byte per pixel, each below palette.size().
+    QByteArray palette(int x, int y, int w, int h, const QVector<quint32> &paletteRgb, const QByteArray &indices,
+                       int stream = 1, int resetMask = 0);
+    QByteArray gradient(int x, int y, int w, int h, const QVector<quint32> &rgb, int stream = 2, int resetMask = 0);
+    QByteArray jpeg(int x, int y, int w, int h, const QVector<quint32> &rgb, int quality = 80, int resetMask = 0);
+
+    // Pieces, for hand-made and malformed rectangles.
+    static QByteArray header(int x, int y, int w, int h, qint32 encoding = 7);
+    static QByteArray compactLength(int length);
+    // Deflates raw on the builder's stream with a sync flush.
+    QByteArray deflateBlock(int stream, const QByteArray &raw);
+    void resetStream(int stream);
+    // A block too short to compress is sent as it is; otherwise compact length + data.
+    QByteArray block(int stream, const QByteArray &raw);
+    // Wire bytes of one pixel (3 bytes for three-byte pixel formats).
+    QByteArray pixelBytes(quint32 rgb) const;
+    int wirePixelSize() const;
+    // The framebuffer value the decoder should write for rgb.
+    quint32 framebufferPixel(quint32 rgb) const;
+    // Palette index data as sent: 1 bit per pixel for 2 colours or fewer.
+    static QByteArray packIndices(int w, int h, const QByteArray &indices, int colourCount);
+    // Gradient residuals of an image (lossless), as sent before compression.
+    QByteArray gradientResiduals(int w, int h, const QVector<quint32> &rgb) const;
+    // A baseline JPEG of the image.
+    static QByteArray encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality);
+
+private:
+    void applyResets(int resetMask);
+
+    RfbPixelFormat mFormat;
+    z_stream mStreams[4];
+    bool mActive[4] = {};
+};

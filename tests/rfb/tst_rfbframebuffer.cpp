@@ -1,0 +1,252 @@
+#include "TestMain.h"
+
+#include "RectStreamPlayer.h"
+#include "TightStreamBuilder.h"
+
+#include "rfb/PseudoDecoder.h"
+#include "rfb/RfbDecoderTable.h"
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbInputBuffer.h"
+#include "rfb/RfbMessages.h"
+
+#include <cstring>
+
+using namespace SkvViewer;
+
+class TestRfbFrameBuffer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reinitSizes_data();
+    void reinitSizes();
+    void newMemoryIsZero();
+    void release();
+    void inputBufferKeepsOrder();
+    void decoderTableInit();
+    void clearingTheTableReleasesOnce();
+    void failedReallocationLeavesNoStalePointer();
+    void pseudoRectangles_data();
+    void pseudoRectangles();
+    void desktopSizeReinitialises();
+    void pixelFormatChangeReinitialises();
+};
+
+void TestRfbFrameBuffer::reinitSizes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("1x1") << 1 << 1 << false << true;
+    QTest::newRow("16384x1") << 16384 << 1 << false << true;
+    QTest::newRow("1x16384 256 colours") << 1 << 16384 << true << true;
+    QTest::newRow("zero width") << 0 << 10 << false << false;
+    QTest::newRow("zero height") << 10 << 0 << false << false;
+    QTest::newRow("16385 wide") << 16385 << 1 << false << false;
+    QTest::newRow("65535x65535") << 65535 << 65535 << false << false;
+    QTest::newRow("negative") << -1 << 5 << false << false;
+}
+
+void TestRfbFrameBuffer::reinitSizes()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, smallFormat);
+    QFETCH(bool, accepted);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(8, 8, defaultPixelFormat));
+    QCOMPARE(fb.reinit(width, height, smallFormat ? pixelFormat256 : defaultPixelFormat), accepted);
+    QCOMPARE(fb.allocated, accepted);
+    QCOMPARE(fb.pixels != nullptr, accepted);
+    if (accepted) {
+        QCOMPARE(fb.width, width);
+        QCOMPARE(fb.height, height);
+        QCOMPARE(fb.byteCount(), qint64(width) * height * (smallFormat ? 1 : 4));
+    }
+}
+
+void TestRfbFrameBuffer::newMemoryIsZero()
+{
+    RfbFrameBuffer fb;
+    RfbPixelFormat bad = defaultPixelFormat;
+    bad.bitsPerPixel = 24;
+    QVERIFY(!fb.reinit(4, 4, bad));
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(fb.reinit(64, 64, defaultPixelFormat));
+        const QByteArray zero(int(fb.byteCount()), '\0');
+        QVERIFY(std::memcmp(fb.pixels, zero.constData(), size_t(zero.size())) == 0);
+        std::memset(fb.pixels, 0xA5, size_t(fb.byteCount()));
+    }
+}
+
+void TestRfbFrameBuffer::release()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(10, 10, pixelFormat256));
+    QVERIFY(fb.initialized);
+    fb.release();
+    QVERIFY(!fb.initialized);
+    QVERIFY(!fb.allocated);
+    QVERIFY(!fb.pixels);
+    QCOMPARE(fb.width, 0);
+    fb.release();
+    QVERIFY(!fb.pixels);
+}
+
+void TestRfbFrameBuffer::inputBufferKeepsOrder()
+{
+    RfbInputBuffer buffer;
+    QByteArray expected;
+    quint32 next = 0;
+    // Many small consumptions across compactions must keep the bytes in order.
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray chunk;
+        for (int i = 0; i < 97; ++i)
+            chunk.append(char(next++ & 0xFF));
+        buffer.append(chunk);
+        expected.append(chunk);
+        const int take = (round * 31) % 120;
+        buffer.consume(take);
+        expected.remove(0, take);
+        QCOMPARE(buffer.size(), expected.size());
+    }
+    QCOMPARE(buffer.toByteArray(), expected);
+    buffer.consume(buffer.size() + 10);
+    QVERIFY(buffer.isEmpty());
+    buffer.append(QByteArray("ab"));
+    QCOMPARE(buffer.toByteArray(), QByteArray("ab"));
+    buffer.clear();
+    QCOMPARE(buffer.size(), 0);
+}
+
+void TestRfbFrameBuffer::decoderTableInit()
+{
+    RfbFrameBuffer fb;
+    RfbDecoderTable table;
+    table.createDecoders();
+    QCOMPARE(table.ids(), (QList<qint32> { RfbEncoding::CopyRect, RfbEncoding::Tight }));
+    QVERIFY(!table.decoder(0));
+    QVERIFY(table.initAll(defaultPixelFormat, &fb).has_value()); // not initialised yet
+    QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
+    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+}
+
+void TestRfbFrameBuffer::clearingTheTableReleasesOnce()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
+    RfbDecoderTable table;
+    table.createDecoders();
+    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    table.clear();
+    QVERIFY(table.isEmpty());
+    QVERIFY(!fb.pixels);
+    QVERIFY(!fb.allocated);
+}
+
+void TestRfbFrameBuffer::failedReallocationLeavesNoStalePointer()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
+    RfbDecoderTable table;
+    table.createDecoders();
+    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    // The engine's re-allocation fails; it does not re-initialise the decoders.
+    QVERIFY(!fb.reinit(70000, 10, defaultPixelFormat));
+
+    TightStreamBuilder builder;
+    RfbInputBuffer buffer;
+    buffer.append(builder.fill(0, 0, 4, 4, 0x123456));
+    QCOMPARE(table.decoder(RfbEncoding::Tight)->decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
+             int(DecoderInterface::Refused));
+    QVERIFY(table.decoder(RfbEncoding::Tight)->errorString().contains(QLatin1String("No framebuffer memory")));
+
+    buffer.clear();
+    buffer.append(TightStreamBuilder::header(0, 0, 4, 4, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(1, 1));
+    QCOMPARE(table.decoder(RfbEncoding::CopyRect)->decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
+             int(DecoderInterface::Done));
+    QVERIFY(buffer.isEmpty());
+}
+
+void TestRfbFrameBuffer::pseudoRectangles_data()
+{
+    QTest::addColumn<qint32>("encoding");
+    QTest::addColumn<int>("buffered");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("resized");
+    QTest::newRow("PointerPos") << RfbEncoding::PointerPos << 15 << int(DecoderInterface::Done) << 3 << false;
+    QTest::newRow("LastRect") << RfbEncoding::LastRect << 12 << int(DecoderInterface::Done) << 0 << false;
+    QTest::newRow("DesktopSize") << RfbEncoding::DesktopSize << 12 << int(DecoderInterface::Done) << 0 << true;
+    QTest::newRow("DesktopSize incomplete") << RfbEncoding::DesktopSize << 11 << int(DecoderInterface::NeedMore) << 11 << false;
+    QTest::newRow("Raw is not a pseudo-encoding") << 0 << 12 << int(DecoderInterface::Refused) << 12 << false;
+}
+
+void TestRfbFrameBuffer::pseudoRectangles()
+{
+    QFETCH(qint32, encoding);
+    QFETCH(int, buffered);
+    QFETCH(int, result);
+    QFETCH(int, left);
+    QFETCH(bool, resized);
+    RfbFrameBuffer fb;
+    PseudoDecoder pseudo(&fb);
+    const QByteArray bytes = TightStreamBuilder::header(0, 0, 640, 480, encoding) + QByteArray(8, '\0');
+    RfbInputBuffer buffer;
+    buffer.append(bytes.left(buffered));
+    QSize applied;
+    RfbRectHeader header;
+    RfbMessages::parseRectHeader(RfbMessages::bytes(bytes), bytes.size(), header);
+    QCOMPARE(pseudo.handle(buffer, header.rect, encoding, [&](int w, int h) { applied = QSize(w, h); }), result);
+    QCOMPARE(buffer.size(), left);
+    QCOMPARE(applied.isValid(), resized);
+    if (resized)
+        QCOMPARE(applied, QSize(640, 480));
+}
+
+void TestRfbFrameBuffer::desktopSizeReinitialises()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(16, 16, defaultPixelFormat));
+    RectStreamPlayer player(&fb);
+    TightStreamBuilder builder;
+    QByteArray stream = builder.fill(0, 0, 16, 16, 0xFF0000);
+    stream += TightStreamBuilder::header(0, 0, 40, 30, RfbEncoding::DesktopSize);
+    // Outside the old size, inside the new one.
+    stream += builder.fill(20, 20, 20, 10, 0x00FF00);
+    QVERIFY2(player.feed(stream), qPrintable(player.error()));
+    QCOMPARE(player.rectsDone(), 3);
+    QCOMPARE(fb.width, 40);
+    QCOMPARE(fb.height, 30);
+    const auto *px = reinterpret_cast<const quint32 *>(fb.pixels);
+    QCOMPARE(px[0], 0u); // new memory starts black
+    QCOMPARE(px[29 * 40 + 39], 0x00FF00u);
+
+    // A size the framebuffer refuses fails the stream in order.
+    QVERIFY(!player.feed(TightStreamBuilder::header(0, 0, 0, 30, RfbEncoding::DesktopSize)));
+    QVERIFY(!fb.pixels);
+}
+
+void TestRfbFrameBuffer::pixelFormatChangeReinitialises()
+{
+    // The engine's order: re-allocate for the new format, then re-initialise every decoder.
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(16, 8, defaultPixelFormat));
+    RfbDecoderTable table;
+    table.createDecoders();
+    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    QVERIFY(fb.reinit(16, 8, pixelFormat256));
+    QVERIFY(!table.initAll(pixelFormat256, &fb).has_value());
+    QCOMPARE(fb.byteCount(), 16 * 8);
+
+    TightStreamBuilder builder(pixelFormat256);
+    RfbInputBuffer buffer;
+    buffer.append(builder.fill(0, 0, 16, 8, 0xFFFFFF));
+    QCOMPARE(table.decoder(RfbEncoding::Tight)->decode(buffer, RfbRect::fromGeometry(0, 0, 16, 8)),
+             int(DecoderInterface::Done));
+    QCOMPARE(int(fb.pixels[16 * 8 - 1]), 0xFF); // 7 | 7 << 3 | 3 << 6
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestRfbFrameBuffer)
+#include "tst_rfbframebuffer.moc"

@@ -1,0 +1,725 @@
+#include "TestMain.h"
+
+#include "RectStreamPlayer.h"
+#include "TightStreamBuilder.h"
+
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbInputBuffer.h"
+#include "rfb/RfbMessages.h"
+#include "rfb/TightDecoder.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+using namespace SkvViewer;
+
+namespace {
+
+QVector<quint32> noiseImage(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QVector<quint32> px(w * h);
+    for (quint32 &p : px)
+        p = rng.generate() & 0xFFFFFF;
+    return px;
+}
+
+// A smooth picture with some texture, JPEG- and gradient-friendly.
+QVector<quint32> photoImage(int w, int h)
+{
+    QVector<quint32> px(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int r = int(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.03));
+            const int g = (x * 255) / std::max(1, w - 1);
+            const int b = (y * 255) / std::max(1, h - 1) ^ ((x / 8) & 1) * 16;
+            px[y * w + x] = quint32(qBound(0, r, 255)) << 16 | quint32(g) << 8 | quint32(qBound(0, b, 255));
+        }
+    }
+    return px;
+}
+
+quint32 pixelAt(const RfbFrameBuffer &fb, int x, int y)
+{
+    const uchar *p = fb.pixels + (qint64(y) * fb.width + x) * fb.bytesPerPixel();
+    switch (fb.bytesPerPixel()) {
+    case 1:
+        return p[0];
+    case 2: {
+        quint16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    default: {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
+
+// Compares the framebuffer area with the expected colours converted by the builder's format.
+bool areaEquals(const RfbFrameBuffer &fb, const TightStreamBuilder &builder, int x0, int y0, int w, int h,
+                const QVector<quint32> &rgb, QString *where)
+{
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const quint32 expected = builder.framebufferPixel(rgb.at(y * w + x));
+            const quint32 got = pixelAt(fb, x0 + x, y0 + y);
+            if (got != expected) {
+                *where = QStringLiteral("pixel %1,%2: got %3 expected %4")
+                             .arg(x0 + x)
+                             .arg(y0 + y)
+                             .arg(got, 0, 16)
+                             .arg(expected, 0, 16);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct DecodeOutcome
+{
+    // Kept alive with the outcome: destroying the decoders releases the framebuffer.
+    std::shared_ptr<RectStreamPlayer> player;
+    bool failed = false;
+    QString error;
+    int rectsDone = 0;
+    int pending = 0;
+};
+
+DecodeOutcome play(RfbFrameBuffer &fb, const QByteArray &stream)
+{
+    auto player = std::make_shared<RectStreamPlayer>(&fb);
+    player->feed(stream);
+    return { player, player->failed(), player->error(), player->rectsDone(), player->pending() };
+}
+
+// libjpeg's own decode of a block to RGB, as the reference.
+QByteArray referenceJpeg(const QByteArray &jpeg, int *w, int *h)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    *w = int(cinfo.output_width);
+    *h = int(cinfo.output_height);
+    QByteArray out(*w * *h * 3, '\0');
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data()) + cinfo.output_scanline * *w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+// Every kind of rectangle, twice per stream, with resets in the middle.
+QByteArray mixedStream(TightStreamBuilder &b)
+{
+    QByteArray s;
+    s += b.fill(0, 0, 96, 64, 0x204060);
+    s += b.copy(0, 0, 2, 1, noiseImage(2, 1, 1));
+    s += b.copy(4, 4, 40, 20, noiseImage(40, 20, 2), 0);
+    QVector<quint32> pal { 0x000000, 0xFFFFFF, 0xFF0000 };
+    QByteArray idx(30 * 10, '\0');
+    for (int i = 0; i < idx.size(); ++i)
+        idx[i] = char(i % 3);
+    s += b.palette(50, 2, 30, 10, pal, idx, 1);
+    s += b.palette(50, 20, 13, 7, { 0x111111, 0xEEEEEE }, QByteArray(13 * 7, '\1'), 1);
+    s += b.gradient(0, 30, 48, 30, photoImage(48, 30), 2);
+    s += b.jpeg(48, 30, 48, 32, photoImage(48, 32), 85);
+    s += TightStreamBuilder::header(60, 0, 20, 10, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(4, 4);
+    s += b.copy(10, 10, 30, 30, noiseImage(30, 30, 3), 0, 0x1);
+    s += b.palette(0, 0, 16, 16, pal, idx.left(256), 1, 0x2);
+    s += b.gradient(60, 40, 20, 20, photoImage(20, 20), 3, 0x8);
+    s += TightStreamBuilder::header(0, 0, 0, 0, RfbEncoding::PointerPos);
+    s += b.fill(90, 60, 6, 4, 0xABCDEF, 0xF);
+    s += b.copy(0, 50, 96, 14, photoImage(96, 14), 3);
+    return s;
+}
+
+} // namespace
+
+class TestTightDecoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fill_data();
+    void fill();
+    void copyFilter_data();
+    void copyFilter();
+    void palette_data();
+    void palette();
+    void paletteBitsHandMade();
+    void gradientFormula_data();
+    void gradientFormula();
+    void gradientRoundTrip();
+    void jpegMatchesLibjpeg_data();
+    void jpegMatchesLibjpeg();
+    void splitAnywhere_data();
+    void splitAnywhere();
+    void malformed_data();
+    void malformed();
+    void badJpegThenGoodJpeg();
+    void brokenStreamNeedsReset();
+    void compactLengthForms();
+    void contextRefusesBadFramebuffer_data();
+    void contextRefusesBadFramebuffer();
+    void copyRectTo();
+};
+
+void TestTightDecoder::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("rfb.decode.warning=false"));
+}
+
+void TestTightDecoder::fill_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("0x80 112233") << false << QByteArray::fromHex("80112233") << 0x00112233u;
+    QTest::newRow("0x8F resets and fills") << false << QByteArray::fromHex("8FFF0000") << 0x00FF0000u;
+    QTest::newRow("256 colours") << true << QByteArray::fromHex("80C7") << 0xC7u;
+}
+
+void TestTightDecoder::fill()
+{
+    QFETCH(bool, smallFormat);
+    QFETCH(QByteArray, payload);
+    QFETCH(quint32, expected);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(20, 10, smallFormat ? pixelFormat256 : defaultPixelFormat));
+    TightStreamBuilder b(fb.pixelFormat);
+    // A stream in use first, so that 0x8F has something to reset.
+    QByteArray stream = b.copy(0, 0, 20, 10, noiseImage(20, 10, 7), 0);
+    stream += TightStreamBuilder::header(2, 3, 5, 4) + payload;
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    QCOMPARE(outcome.rectsDone, 2);
+    for (int y = 3; y < 7; ++y)
+        for (int x = 2; x < 7; ++x)
+            QCOMPARE(pixelAt(fb, x, y), expected);
+    QVERIFY(pixelAt(fb, 1, 3) != expected || pixelAt(fb, 7, 3) != expected);
+}
+
+void TestTightDecoder::copyFilter_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("explicitFilter");
+    QTest::newRow("2x1 three-byte pixels, not compressed") << false << QSize(2, 1) << false;
+    QTest::newRow("3x1 three-byte pixels, compressed") << false << QSize(4, 1) << false;
+    QTest::newRow("64x40 noise") << false << QSize(64, 40) << false;
+    QTest::newRow("64x40 explicit filter id") << false << QSize(64, 40) << true;
+    QTest::newRow("large, several chunks") << false << QSize(300, 200) << false;
+    QTest::newRow("256 colours, 11 bytes") << true << QSize(11, 1) << false;
+    QTest::newRow("256 colours, 33x17") << true << QSize(33, 17) << false;
+}
+
+void TestTightDecoder::copyFilter()
+{
+    QFETCH(bool, smallFormat);
+    QFETCH(QSize, size);
+    QFETCH(bool, explicitFilter);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(size.width() + 3, size.height() + 2, smallFormat ? pixelFormat256 : defaultPixelFormat));
+    TightStreamBuilder b(fb.pixelFormat);
+    const QVector<quint32> image = noiseImage(size.width(), size.height(), 11);
+    const QByteArray stream = b.copy(3, 2, size.width(), size.height(), image, 2, 0, explicitFilter);
+    if (size == QSize(2, 1))
+        QCOMPARE(stream.size(), 12 + 1 + 6); // raw, no compact length
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    QCOMPARE(outcome.pending, 0);
+    QString where;
+    QVERIFY2(areaEquals(fb, b, 3, 2, size.width(), size.height(), image, &where), qPrintable(where));
+    QCOMPARE(pixelAt(fb, 0, 0), 0u);
+}
+
+void TestTightDecoder::palette_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1 colour") << false << 1 << QSize(10, 3);
+    QTest::newRow("2 colours, 10 wide") << false << 2 << QSize(10, 4);
+    QTest::newRow("2 colours, 64x32") << false << 2 << QSize(64, 32);
+    QTest::newRow("3 colours") << false << 3 << QSize(17, 9);
+    QTest::newRow("256 colours") << false << 256 << QSize(64, 48);
+    QTest::newRow("256 colours, tiny raw") << false << 256 << QSize(11, 1);
+    QTest::newRow("8 bpp, 2 colours") << true << 2 << QSize(33, 5);
+    QTest::newRow("8 bpp, 256 colours") << true << 256 << QSize(40, 20);
+}
+
+void TestTightDecoder::palette()
+{
+    QFETCH(bool, smallFormat);
+    QFETCH(int, colours);
+    QFETCH(QSize, size);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(80, 100, smallFormat ? pixelFormat256 : defaultPixelFormat));
+    TightStreamBuilder b(fb.pixelFormat);
+    QVector<quint32> pal;
+    for (int i = 0; i < colours; ++i)
+        pal << ((quint32(i) * 0x9E3779B1u) & 0xFFFFFF);
+    const int w = size.width(), h = size.height();
+    QByteArray indices(w * h, '\0');
+    QVector<quint32> expected(w * h);
+    QRandomGenerator rng(colours);
+    for (int i = 0; i < w * h; ++i) {
+        indices[i] = char(rng.bounded(colours));
+        expected[i] = pal.at(uchar(indices.at(i)));
+    }
+    QByteArray stream = b.palette(1, 1, w, h, pal, indices, 1);
+    // The palette persists only per rectangle; a second one on the same stream.
+    stream += b.palette(1, 1 + h, w, h, pal, indices, 1);
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    QCOMPARE(outcome.rectsDone, 2);
+    QString where;
+    QVERIFY2(areaEquals(fb, b, 1, 1, w, h, expected, &where), qPrintable(where));
+    QVERIFY2(areaEquals(fb, b, 1, 1 + h, w, h, expected, &where), qPrintable(where));
+}
+
+void TestTightDecoder::paletteBitsHandMade()
+{
+    // 10x1, 2 colours: 2 bytes per row; bits 1 0 ... select entry 1, then 0.
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(10, 1, defaultPixelFormat));
+    const QByteArray stream = TightStreamBuilder::header(0, 0, 10, 1)
+        + QByteArray::fromHex("40" "01" "01" "0000FF" "FF0000" "A0C0");
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    const quint32 blue = 0x0000FF, red = 0xFF0000;
+    const quint32 expected[10] = { red, blue, red, blue, blue, blue, blue, blue, red, red };
+    for (int x = 0; x < 10; ++x)
+        QCOMPARE(pixelAt(fb, x, 0), expected[x]);
+}
+
+void TestTightDecoder::gradientFormula_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("residuals");
+    QTest::addColumn<QVector<quint32>>("expected");
+    // One row: the first pixel is predicted from above (0), then from the left.
+    QTest::newRow("3x1") << QSize(3, 1) << QByteArray::fromHex("0A141E" "050505" "FA0000")
+                         << QVector<quint32> { 0x0A141E, 0x0F1923, 0x091923 };
+    // One column: every pixel is predicted from the one above.
+    QTest::newRow("1x3") << QSize(1, 3) << QByteArray::fromHex("C80A00" "640000" "000AFF")
+                         << QVector<quint32> { 0xC80A00, 0x2C0A00, 0x2C14FF };
+}
+
+void TestTightDecoder::gradientFormula()
+{
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, residuals);
+    QFETCH(QVector<quint32>, expected);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(4, 4, defaultPixelFormat));
+    // 9 bytes: below the compression threshold, sent as they are.
+    const QByteArray stream = TightStreamBuilder::header(1, 1, size.width(), size.height())
+        + QByteArray::fromHex("4002") + residuals;
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(pixelAt(fb, 1 + i % size.width(), 1 + i / size.width()), expected.at(i));
+}
+
+void TestTightDecoder::gradientRoundTrip()
+{
+    // Lossless: the builder's residuals decode back to the picture, across chunk borders.
+    for (QSize size : { QSize(48, 30), QSize(700, 120), QSize(1, 50) }) {
+        RfbFrameBuffer fb;
+        QVERIFY(fb.reinit(size.width() + 2, size.height() + 2, defaultPixelFormat));
+        TightStreamBuilder b;
+        const QVector<quint32> image = photoImage(size.width(), size.height());
+        const DecodeOutcome outcome = play(fb, b.gradient(2, 2, size.width(), size.height(), image, 2));
+        QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+        QString where;
+        QVERIFY2(areaEquals(fb, b, 2, 2, size.width(), size.height(), image, &where), qPrintable(where));
+    }
+}
+
+void TestTightDecoder::jpegMatchesLibjpeg_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("default format, quality 90") << false << 90;
+    QTest::newRow("default format, quality 30") << false << 30;
+    QTest::newRow("256 colours") << true << 80;
+}
+
+void TestTightDecoder::jpegMatchesLibjpeg()
+{
+    QFETCH(bool, smallFormat);
+    QFETCH(int, quality);
+    const int w = 120, h = 72;
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(w + 8, h + 8, smallFormat ? pixelFormat256 : defaultPixelFormat));
+    TightStreamBuilder b(fb.pixelFormat);
+    const QVector<quint32> image = photoImage(w, h);
+    const QByteArray jpeg = TightStreamBuilder::encodeJpeg(w, h, image, quality);
+    const QByteArray stream = TightStreamBuilder::header(8, 8, w, h) + char(0x90)
+        + TightStreamBuilder::compactLength(jpeg.size()) + jpeg;
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+
+    int rw = 0, rh = 0;
+    const QByteArray rgb = referenceJpeg(jpeg, &rw, &rh);
+    QCOMPARE(QSize(rw, rh), QSize(w, h));
+    const RfbPixelFormat &f = fb.pixelFormat;
+    int worst = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const quint32 got = pixelAt(fb, 8 + x, 8 + y);
+            const uchar *ref = reinterpret_cast<const uchar *>(rgb.constData()) + (y * w + x) * 3;
+            const int channels[3][2] = { { int((got >> f.redShift) & quint32(f.redMax)), f.redMax },
+                                         { int((got >> f.greenShift) & quint32(f.greenMax)), f.greenMax },
+                                         { int((got >> f.blueShift) & quint32(f.blueMax)), f.blueMax } };
+            for (int c = 0; c < 3; ++c) {
+                const int expected = (ref[c] * channels[c][1] + 127) / 255;
+                worst = std::max(worst, std::abs(channels[c][0] - expected));
+            }
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+}
+
+void TestTightDecoder::splitAnywhere_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::newRow("default format") << false;
+    QTest::newRow("256 colours") << true;
+}
+
+void TestTightDecoder::splitAnywhere()
+{
+    QFETCH(bool, smallFormat);
+    const RfbPixelFormat format = smallFormat ? pixelFormat256 : defaultPixelFormat;
+    TightStreamBuilder b(format);
+    QByteArray stream;
+    if (!smallFormat) {
+        stream = mixedStream(b);
+    } else {
+        // No gradient at 8 bits per pixel: rebuild without it.
+        TightStreamBuilder b8(format);
+        stream = b8.fill(0, 0, 96, 64, 0x204060);
+        stream += b8.copy(4, 4, 40, 20, noiseImage(40, 20, 2), 0);
+        stream += b8.palette(50, 2, 30, 10, { 1, 0xFFFFFF, 0xFF }, QByteArray(300, '\2'), 1);
+        stream += b8.jpeg(48, 30, 48, 32, photoImage(48, 32), 85);
+        stream += b8.copy(10, 10, 30, 30, noiseImage(30, 30, 3), 0, 0x1);
+        stream += TightStreamBuilder::header(60, 0, 20, 10, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(4, 4);
+    }
+
+    RfbFrameBuffer whole;
+    QVERIFY(whole.reinit(96, 64, format));
+    const DecodeOutcome reference = play(whole, stream);
+    QVERIFY2(!reference.failed, qPrintable(reference.error));
+    QCOMPARE(reference.pending, 0);
+    const QByteArray expected(reinterpret_cast<const char *>(whole.pixels), int(whole.byteCount()));
+
+    auto check = [&](const QVector<int> &pieces, const char *name) {
+        RfbFrameBuffer fb;
+        QVERIFY(fb.reinit(96, 64, format));
+        RectStreamPlayer player(&fb);
+        int offset = 0;
+        for (int piece : pieces) {
+            QVERIFY2(player.feed(stream.mid(offset, piece)), qPrintable(player.error()));
+            offset += piece;
+        }
+        QCOMPARE(offset, stream.size());
+        QCOMPARE(player.rectsDone(), reference.rectsDone);
+        QVERIFY2(QByteArray(reinterpret_cast<const char *>(fb.pixels), int(fb.byteCount())) == expected, name);
+    };
+    check(QVector<int>(stream.size(), 1), "byte by byte");
+    for (quint32 seed : { 1u, 2u, 3u }) {
+        QRandomGenerator rng(seed);
+        QVector<int> pieces;
+        for (int left = stream.size(); left > 0;) {
+            const int piece = std::min(left, 1 + int(rng.bounded(700)));
+            pieces << piece;
+            left -= piece;
+        }
+        check(pieces, "random pieces");
+    }
+}
+
+void TestTightDecoder::malformed_data()
+{
+    QTest::addColumn<bool>("smallFormat");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    const int refused = DecoderInterface::Refused, more = DecoderInterface::NeedMore, done = DecoderInterface::Done;
+    using B = TightStreamBuilder;
+    const QByteArray h8 = B::header(0, 0, 8, 8);
+
+    QTest::newRow("control byte 0xA0") << false << h8 + QByteArray::fromHex("A0") << refused
+                                       << "Invalid sub-encoding in Tight-encoded data";
+    QTest::newRow("control byte 0xFF") << false << h8 + QByteArray::fromHex("FF") << refused << "Invalid sub-encoding";
+    QTest::newRow("filter id 3") << false << h8 + QByteArray::fromHex("4003") << refused << "Unrecognized filter ID";
+    QTest::newRow("gradient at 8 bpp") << true << h8 + QByteArray::fromHex("4002") << refused
+                                       << "Gradient filter at 8 bits per pixel";
+    QTest::newRow("palette index beyond 3 colours")
+        << false << B::header(0, 0, 11, 1) + QByteArray::fromHex("4001" "02" "000000" "111111" "222222")
+               + QByteArray::fromHex("0001020301020001020100")
+        << refused << "beyond the palette";
+    QTest::newRow("palette of 1 colour with a set bit")
+        << false << B::header(0, 0, 3, 1) + QByteArray::fromHex("4001" "00" "ABCDEF" "20") << refused
+        << "beyond the palette";
+    QTest::newRow("palette of 1 colour, padding bits ignored")
+        << false << B::header(0, 0, 3, 1) + QByteArray::fromHex("4001" "00" "ABCDEF" "1F") << done << "";
+    QTest::newRow("compact length 0 (zlib)") << false << h8 + QByteArray::fromHex("00" "00") << refused
+                                             << "Compact length 0";
+    QTest::newRow("compact length 0 (JPEG)") << false << h8 + QByteArray::fromHex("90" "00") << refused
+                                             << "Compact length 0";
+    QTest::newRow("compact length 0x3FFFFF (zlib)") << false << h8 + QByteArray::fromHex("00" "FFFFFF") << refused
+                                                    << "beyond the bound";
+    QTest::newRow("compact length 0x3FFFFF (JPEG) waits") << false << h8 + QByteArray::fromHex("90" "FFFFFF") << more << "";
+    QTest::newRow("compact length truncated") << false << h8 + QByteArray::fromHex("90" "80") << more << "";
+    QTest::newRow("rectangle one past the right edge") << false << B::header(57, 0, 8, 8) + QByteArray::fromHex("80000000")
+                                                       << refused << "Rectangle out of the framebuffer bounds (57,0 8x8)";
+    QTest::newRow("x + w wraps at 16 bits") << false << B::header(65535, 0, 2, 2) + QByteArray::fromHex("80000000")
+                                            << refused << "out of the framebuffer bounds";
+    QTest::newRow("y + h wraps at 16 bits") << false << B::header(0, 65500, 2, 100) + QByteArray::fromHex("80000000")
+                                            << refused << "out of the framebuffer bounds";
+    QTest::newRow("zero width") << false << B::header(0, 0, 0, 5) + QByteArray::fromHex("80000000") << refused
+                                << "Empty rectangle";
+    QTest::newRow("zero height") << false << B::header(3, 3, 5, 0) << refused << "Empty rectangle";
+
+    {
+        TightStreamBuilder b;
+        const QByteArray good = b.deflateBlock(0, QByteArray(8 * 8 * 3, '\x40'));
+        QTest::newRow("inflate output short")
+            << false << h8 + QByteArray::fromHex("00") + B::compactLength(good.size() - 6) + good.left(good.size() - 6)
+            << refused << "Decompressed data size is less than expected";
+    }
+    {
+        TightStreamBuilder b;
+        const QByteArray longer = b.deflateBlock(0, QByteArray(8 * 8 * 3 + 50, '\x40'));
+        QTest::newRow("inflate output longer") << false << h8 + QByteArray::fromHex("00") + B::compactLength(longer.size()) + longer
+                                               << refused << "more than expected";
+    }
+    {
+        TightStreamBuilder b;
+        const QByteArray good = b.deflateBlock(0, QByteArray(8 * 8 * 3, '\x40')) + QByteArray::fromHex("DEADBEEF");
+        QTest::newRow("input left over") << false << h8 + QByteArray::fromHex("00") + B::compactLength(good.size()) + good
+                                         << refused << "inflate() failed";
+    }
+    QTest::newRow("not zlib data") << false << h8 + QByteArray::fromHex("00" "10") + QByteArray(16, '\x55') << refused
+                                   << "inflate() failed";
+    {
+        const QByteArray jpeg = B::encodeJpeg(8, 16, photoImage(8, 16), 80);
+        QTest::newRow("JPEG of another size") << false << h8 + QByteArray::fromHex("90") + B::compactLength(jpeg.size()) + jpeg
+                                              << refused << "does not match the rectangle 8x8";
+        // libjpeg only warns about missing image data; the rectangle decodes.
+        const QByteArray square = B::encodeJpeg(8, 8, photoImage(8, 8), 80);
+        QTest::newRow("JPEG with its last bytes missing")
+            << false << h8 + QByteArray::fromHex("90") + B::compactLength(square.size() - 10) + square.left(square.size() - 10)
+            << done << "";
+        QTest::newRow("JPEG cut inside its header")
+            << false << h8 + QByteArray::fromHex("90") + B::compactLength(100) + square.left(100) << refused
+            << "JPEG decoding failed";
+    }
+    QTest::newRow("JPEG garbage") << false << h8 + QByteArray::fromHex("90" "20") + QByteArray(32, '\x11') << refused
+                                  << "JPEG decoding failed";
+    {
+        TightStreamBuilder b;
+        QByteArray s = b.copy(0, 0, 8, 8, noiseImage(8, 8, 5), 0);
+        b.resetStream(0); // the server resets, but the control byte does not say so
+        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 6), 0);
+        QTest::newRow("stream reset without the reset bit") << false << s << refused << "inflate() failed";
+    }
+    {
+        TightStreamBuilder b;
+        QByteArray s = b.copy(0, 0, 8, 8, noiseImage(8, 8, 5), 0);
+        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 6), 0, 0x1);
+        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 7), 0);
+        QTest::newRow("reset bit in the middle of a stream") << false << s << done << "";
+    }
+}
+
+void TestTightDecoder::malformed()
+{
+    QFETCH(bool, smallFormat);
+    QFETCH(QByteArray, stream);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(64, 64, smallFormat ? pixelFormat256 : defaultPixelFormat));
+    const DecodeOutcome outcome = play(fb, stream);
+    switch (result) {
+    case DecoderInterface::Refused:
+        QVERIFY(outcome.failed);
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        break;
+    case DecoderInterface::NeedMore:
+        QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+        QVERIFY(outcome.pending > 0);
+        break;
+    default:
+        QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+        QCOMPARE(outcome.pending, 0);
+        break;
+    }
+}
+
+void TestTightDecoder::badJpegThenGoodJpeg()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(64, 32, defaultPixelFormat));
+    TightDecoder decoder;
+    QVERIFY(decoder.init(defaultPixelFormat, &fb));
+    const QVector<quint32> image = photoImage(64, 32);
+    QByteArray tall = TightStreamBuilder::encodeJpeg(64, 64, photoImage(64, 64), 80);
+    QByteArray corrupt = TightStreamBuilder::encodeJpeg(64, 32, image, 80);
+    corrupt.replace(2, 40, QByteArray(40, '\xFF')); // tables destroyed
+    const QByteArray good = TightStreamBuilder::encodeJpeg(64, 32, image, 80);
+    for (const QByteArray &bad : { tall, corrupt }) {
+        RfbInputBuffer buffer;
+        const QByteArray rect = TightStreamBuilder::header(0, 0, 64, 32) + char(0x90)
+            + TightStreamBuilder::compactLength(bad.size()) + bad;
+        buffer.append(rect);
+        QCOMPARE(decoder.decode(buffer, RfbRect::fromGeometry(0, 0, 64, 32)), int(DecoderInterface::Refused));
+        QCOMPARE(buffer.size(), rect.size());
+        QVERIFY(!decoder.errorString().isEmpty());
+
+        buffer.clear();
+        buffer.append(TightStreamBuilder::header(0, 0, 64, 32) + char(0x90) + TightStreamBuilder::compactLength(good.size()) + good);
+        QCOMPARE(decoder.decode(buffer, RfbRect::fromGeometry(0, 0, 64, 32)), int(DecoderInterface::Done));
+        QVERIFY(buffer.isEmpty());
+    }
+    int rw = 0, rh = 0;
+    const QByteArray rgb = referenceJpeg(good, &rw, &rh);
+    QCOMPARE(pixelAt(fb, 5, 7) & 0xFF, quint32(uchar(rgb.at((7 * 64 + 5) * 3 + 2))));
+}
+
+void TestTightDecoder::brokenStreamNeedsReset()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(16, 16, defaultPixelFormat));
+    TightDecoder decoder;
+    QVERIFY(decoder.init(defaultPixelFormat, &fb));
+    TightStreamBuilder b;
+    RfbInputBuffer buffer;
+    const RfbRect rect = RfbRect::fromGeometry(0, 0, 16, 16);
+
+    buffer.append(b.copy(0, 0, 16, 16, noiseImage(16, 16, 1), 1));
+    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
+    // Corrupt data on stream 1 leaves it out of step with the server.
+    QByteArray data = b.deflateBlock(1, QByteArray(16 * 16 * 3, '\x33'));
+    data[0] = char(0x07); // a block of the reserved type
+    buffer.append(TightStreamBuilder::header(0, 0, 16, 16) + char(0x10) + TightStreamBuilder::compactLength(data.size())
+                  + data);
+    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Refused));
+    buffer.clear();
+    // Without a reset the stream stays refused...
+    buffer.append(b.copy(0, 0, 16, 16, noiseImage(16, 16, 3), 1));
+    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Refused));
+    QVERIFY(decoder.errorString().contains(QLatin1String("out of step")));
+    buffer.clear();
+    // ...until the server resets it; other streams were never affected.
+    const QVector<quint32> image = noiseImage(16, 16, 4);
+    buffer.append(b.copy(0, 0, 16, 16, image, 1, 0x2));
+    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
+    QString where;
+    QVERIFY2(areaEquals(fb, b, 0, 0, 16, 16, image, &where), qPrintable(where));
+    buffer.append(b.copy(0, 0, 16, 16, image, 0));
+    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
+}
+
+void TestTightDecoder::compactLengthForms()
+{
+    QCOMPARE(TightStreamBuilder::compactLength(10000), QByteArray::fromHex("904E"));
+    QCOMPARE(TightStreamBuilder::compactLength(20000), QByteArray::fromHex("A09C01"));
+    QCOMPARE(TightStreamBuilder::compactLength(127), QByteArray::fromHex("7F"));
+
+    // The decoder reads the same forms: a JPEG block of 10000 bytes asked for in full.
+    TightDecoderContext ctx;
+    tightInit(&ctx);
+    std::vector<uchar> pixels(64 * 64 * 4);
+    QVERIFY(tightSetFramebuffer(&ctx, pixels.data(), 64, 64, 64, defaultPixelFormat));
+    QCOMPARE(tightBeginRect(&ctx, 0, 0, 64, 64), 1);
+    const uchar control = 0x90, first = 0x90, second = 0x4E;
+    QCOMPARE(tightFeed(&ctx, &control), 1);
+    QCOMPARE(tightFeed(&ctx, &first), 1);
+    QCOMPARE(tightFeed(&ctx, &second), 10000);
+    QCOMPARE(tightBeginRect(&ctx, 0, 0, 64, 64), 1);
+    const uchar three[3] = { 0xA0, 0x9C, 0x01 };
+    QCOMPARE(tightFeed(&ctx, &control), 1);
+    QCOMPARE(tightFeed(&ctx, three), 1);
+    QCOMPARE(tightFeed(&ctx, three + 1), 1);
+    QCOMPARE(tightFeed(&ctx, three + 2), 20000);
+    // Feeding without a step is refused.
+    QCOMPARE(tightBeginRect(&ctx, 0, 0, 65, 1), -1);
+    QCOMPARE(tightFeed(&ctx, &control), -1);
+    QCOMPARE(QByteArray(tightErrorText(&ctx)), QByteArray("Invalid decoder state"));
+    tightDestroy(&ctx);
+}
+
+void TestTightDecoder::contextRefusesBadFramebuffer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("stride below width") << 10 << 9 << 32 << 24 << "Incorrect framebuffer attributes";
+    QTest::newRow("24 bits per pixel") << 10 << 10 << 24 << 24 << "Invalid bits-per-pixel value in pixel format";
+    QTest::newRow("depth 0") << 10 << 10 << 32 << 0 << "Invalid color depth in pixel format";
+    QTest::newRow("depth above bpp") << 10 << 10 << 8 << 9 << "Invalid color depth in pixel format";
+}
+
+void TestTightDecoder::contextRefusesBadFramebuffer()
+{
+    QFETCH(int, width);
+    QFETCH(int, stride);
+    QFETCH(int, bitsPerPixel);
+    QFETCH(int, depth);
+    QFETCH(QString, error);
+    TightDecoderContext ctx;
+    tightInit(&ctx);
+    QCOMPARE(QByteArray(tightErrorText(&ctx)), QByteArray("No error"));
+    RfbPixelFormat format = defaultPixelFormat;
+    format.bitsPerPixel = bitsPerPixel;
+    format.depth = depth;
+    std::vector<uchar> pixels(100 * 4);
+    QVERIFY(!tightSetFramebuffer(&ctx, pixels.data(), width, 10, stride, format));
+    QCOMPARE(QString::fromLatin1(tightErrorText(&ctx)), error);
+    tightDestroy(&ctx);
+}
+
+void TestTightDecoder::copyRectTo()
+{
+    RfbFrameBuffer source;
+    QVERIFY(source.reinit(32, 32, defaultPixelFormat));
+    TightDecoder decoder;
+    QVERIFY(decoder.init(defaultPixelFormat, &source));
+    TightStreamBuilder b;
+    const DecodeOutcome outcome = play(source, b.fill(4, 4, 8, 8, 0x00FF00));
+    QVERIFY(!outcome.failed);
+    RfbFrameBuffer target;
+    QVERIFY(target.reinit(16, 16, defaultPixelFormat));
+    QVERIFY(decoder.copyRectTo(RfbRect::fromGeometry(4, 4, 8, 8), &target));
+    QCOMPARE(pixelAt(target, 4, 4), 0x00FF00u);
+    QCOMPARE(pixelAt(target, 3, 4), 0u);
+    QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(10, 10, 8, 8), &target));
+    QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(65535, 0, 2, 2), &target));
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestTightDecoder)
+#include "tst_tightdecoder.moc"
