@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+// One peer connection of the stand-in engine. The offerer listens on
+// 127.0.0.1 and puts a random token in its offer and the port in its ICE
+// candidate; the answerer connects once it has both and sends the token as
+// its first frame; the offerer checks it and acknowledges with the same token.
+// After that every frame is one data-channel message: a 32-bit big-endian
+// length followed by that many bytes.
+class LoopbackPeer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role { Offerer, Answerer };
+    enum class State { New, Waiting, Open, Closed };
+
+    static constexpr int kMaxMessageSize = 256 * 1024;
+    static constexpr qint64 kMaxBuffered = 64 * 1024 * 1024;
+
+    LoopbackPeer(const QString &jid, Role role, QObject *parent = nullptr);
+    ~LoopbackPeer() override;
+
+    QString jid() const { return mJid; }
+    Role role() const { return mRole; }
+    State state() const { return mState; }
+    QString label() const { return mLabel; }
+    void setLabel(const QString &label) { mLabel = label; }
+    QByteArray token() const { return mToken; }
+
+    // Offerer: starts listening; false when no port could be bound.
+    bool listen();
+    quint16 listeningPort() const;
+    // Offerer: the answer named this token.
+    void acceptAnswer();
+    // Answerer: the offer's token, and later the offerer's port.
+    void setRemoteToken(const QByteArray &token);
+    void setRemotePort(quint16 port);
+    // Sends the wrong token instead of the offer's (tests the refusal).
+    void setSendWrongToken(bool wrong) { mSendWrongToken = wrong; }
+
+    bool send(const QByteArray &message);
+    quint64 bufferedAmount() const;
+    quint64 bytesSent() const { return mBytesSent; }
+    quint64 bytesReceived() const { return mBytesReceived; }
+    quint64 messagesSent() const { return mMessagesSent; }
+    quint64 messagesReceived() const { return mMessagesReceived; }
+
+    // Closes without reporting anything.
+    void close();
+
+signals:
+    void opened();
+    // The connection ended; wasOpen tells whether the channel had opened.
+    void lost(bool wasOpen);
+    void messageReceived(const QByteArray &message);
+    void bufferedAmountChanged(quint64 previous);
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void onDisconnected();
+    void onBytesWritten(qint64 bytes);
+    void adoptSocket(QTcpSocket *socket);
+    void tryConnect();
+    void checkHello();
+    void writeFrame(const QByteArray &payload);
+    void fail(const char *why);
+
+    QString mJid;
+    Role mRole;
+    State mState = State::New;
+    QString mLabel;
+    QByteArray mToken;
+    QTcpServer *mServer = nullptr;
+    QTcpSocket *mSocket = nullptr;
+    QByteArray mBuffer;
+    int mBufferOffset = 0;
+    bool mAnswerAccepted = false;
+    bool mHelloReceived = false;
+    QByteArray mHello;
+    quint16 mRemotePort = 0;
+    bool mSendWrongToken = false;
+    quint64 mLastBuffered = 0;
+    quint64 mBytesSent = 0;
+    quint64 mBytesReceived = 0;
+    quint64 mMessagesSent = 0;
+    quint64 mMessagesReceived = 0;
+};

@@ -1,0 +1,6 @@
+#include "LoopbackPlugin.h"
+
+LoopbackPlugin::LoopbackPlugin(QObject *parent)
+    : LoopbackEngine(parent)
+{
+}

@@ -1,0 +1,62 @@
+#include "signalling/ChannelCodec.h"
+
+#include "signalling/PacketHeader.h"
+#include "signalling/RfbPacket.h"
+
+#include <QDebug>
+
+namespace wuqchannel {
+
+namespace {
+// Packet types a peer may send; only type 1 carries framebuffer bytes.
+constexpr quint8 kLowestPacketType = 1;
+constexpr quint8 kHighestPacketType = 5;
+} // namespace
+
+bool ChannelCodec::encode(ProtocolVersion protocol, DataSourceType srcType, const QByteArray &payload, QByteArray *message)
+{
+    if (protocol > kMaxProtocolVersion) {
+        qCritical("Invalid protocol %d", int(protocol));
+        return false;
+    }
+    if (srcType == kSourceUnchanged || protocol == kProtocolRaw) {
+        *message = payload;
+        return true;
+    }
+    if (srcType != kSourceRfbData) {
+        qCritical("Invalid data source type %d", int(srcType));
+        return false;
+    }
+    RfbPacket packet(payload);
+    return packet.serialize(*message);
+}
+
+bool ChannelCodec::decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes)
+{
+    if (protocol == kProtocolRaw) {
+        *rfbBytes = message;
+        return true;
+    }
+    if (protocol != kProtocolPackets) {
+        qCritical("Invalid protocol %d", int(protocol));
+        return false;
+    }
+    PacketHeader header;
+    if (!PacketHeader::read(message.constData(), message.size(), &header) || !header.hasMagic()) {
+        qCritical("Invalid packet in data channel");
+        return false;
+    }
+    if (header.type < kLowestPacketType || header.type > kHighestPacketType) {
+        qCritical("Invalid packet type in data channel");
+        return false;
+    }
+    if (header.type != PacketTypeRfb)
+        return false;
+    RfbPacket packet;
+    if (!packet.parse(message))
+        return false;
+    *rfbBytes = packet.payload();
+    return true;
+}
+
+} // namespace wuqchannel

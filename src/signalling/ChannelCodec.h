@@ -1,0 +1,25 @@
+#pragma once
+
+#include "signalling/DataSourceType.h"
+#include "signalling/ProtocolVersion.h"
+
+#include <QByteArray>
+
+namespace wuqchannel {
+
+// Turns bytes into data-channel messages and back, under data-channel
+// protocol 0 (raw) or 1 (one packet per message). Malformed input is logged
+// at critical level and refused; nothing is buffered across messages.
+class ChannelCodec
+{
+public:
+    // One outgoing message from payload; false (logged) for an unknown
+    // protocol or a data source that protocol 1 does not frame.
+    static bool encode(ProtocolVersion protocol, DataSourceType srcType, const QByteArray &payload, QByteArray *message);
+
+    // The framebuffer-protocol bytes of one received message; false when the
+    // message delivers nothing (malformed, or a packet of another type).
+    static bool decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes);
+};
+
+} // namespace wuqchannel

@@ -1,0 +1,302 @@
+#include "signalling/XmppClient.h"
+
+#include "logging/FileLogger.h"
+#include "settings/Deployment.h"
+#include "settings/SettingsKeys.h"
+#include "signalling/WebRtcExtention.h"
+#include "signalling/WebRtcHelper.h"
+#include "signalling/XmppConnector.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <QXmppPresence.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcXmppTraffic, "xmpp", QtDebugMsg)
+
+constexpr char kDeploymentGroup[] = "Xmpp";
+constexpr char kFallbackPasswordKey[] = "FallbackPassword";
+constexpr char kStunHostKey[] = "StunHost";
+constexpr int kStunPort = 19302;
+constexpr char kMask[] = "***";
+
+WebRtcLoggingData readLoggingData()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(settings::keys::kOrganization),
+                       QLatin1String(settings::keys::kApplication));
+    settings.beginGroup(QLatin1String(settings::keys::kDebugGroup));
+    WebRtcLoggingData data;
+    data.flag = true;
+    data.enabled = settings.value(QLatin1String(settings::keys::kDebugEnabled), false).toBool();
+    data.level = settings.value(QLatin1String(settings::keys::kDebugWebRtcLogLevel), settings::keys::kDefaultWebRtcLogLevel)
+                     .toInt();
+    data.logFilePath = logging::logFilePathFor(QStringLiteral("Kestrel.remoting.log"));
+    return data;
+}
+
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;"));
+}
+
+} // namespace
+
+XmppClient::XmppClient()
+{
+    init(QCoreApplication::arguments());
+}
+
+XmppClient::XmppClient(const QStringList &arguments)
+{
+    init(arguments);
+}
+
+void XmppClient::init(const QStringList &arguments)
+{
+    mClient = std::make_unique<QXmppClient>();
+
+    mExtension = new WebRtcExtention(readLoggingData());
+    connect(mExtension, &WebRtcExtention::error, this, &XmppClient::onWebRtcError);
+    connect(mExtension, &WebRtcExtention::statsNotify, this, &XmppClient::statsNotify);
+    connect(mExtension, &WebRtcExtention::channelPayloadReceivedRfbData, this,
+            &XmppClient::channelPayloadReceivedRfbData);
+    connect(mExtension, &WebRtcExtention::channelDisconnected, this, &XmppClient::channelDisconnected);
+    connect(mExtension, &WebRtcExtention::peerCheckSuccess, this, &XmppClient::peerCheckSuccess);
+    connect(mExtension, &WebRtcExtention::actionDataReceived, this, &XmppClient::actionDataReceived);
+    connect(mExtension, &WebRtcExtention::closeAll, this, &XmppClient::closeAll);
+    connect(mExtension, &WebRtcExtention::channelConnected, this, &XmppClient::onChannelConnected);
+
+    parseCommandLine(arguments);
+    mExtension->helper()->setProtocolVersion(mProtocolVersion);
+
+    // Errors reach the session through the connector, which keeps the
+    // fallback's own error to itself and runs the reconnection schedule.
+    mConnector = new XmppConnector(mClient.get());
+    connect(mClient.get(), &QXmppLoggable::logMessage, this, &XmppClient::onXmppLogMessage);
+    connect(mClient.get(), &QXmppClient::connected, this, &XmppClient::xmppConnected);
+    connect(mClient.get(), &QXmppClient::disconnected, this, &XmppClient::xmppDisconnected);
+    connect(mConnector, &XmppConnector::errorOccurred, this, &XmppClient::onXmppError);
+
+    // The library's default logger is one for the whole process; each
+    // session gets its own, which only emits.
+    mLogger = new QXmppLogger(mClient.get());
+    mLogger->setLoggingType(QXmppLogger::SignalLogging);
+    mClient->setLogger(mLogger);
+
+    mClient->addExtension(mExtension);
+
+    // The default ICE entry: a public STUN server named by the deployment.
+    const QString stunHost = settings::Deployment::valueOrWarn(QLatin1String(kDeploymentGroup), QLatin1String(kStunHostKey),
+                                                               QStringLiteral("the default STUN server"));
+    if (!stunHost.isEmpty())
+        mExtension->helper()->setTurnParams(QStringLiteral("stun:%1:%2").arg(stunHost).arg(kStunPort));
+}
+
+XmppClient::~XmppClient()
+{
+    mConnector->disconnectFromServer();
+    mClient->removeExtension(mExtension); // deletes it
+    mExtension = nullptr;
+    mClient.reset();
+}
+
+void XmppClient::parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("kvr"), QStringLiteral("kvr"));
+    const QCommandLineOption protocolOption({QStringLiteral("p"), QStringLiteral("prot-ver")},
+                                            QStringLiteral("Protocol version"), QStringLiteral("protocol"));
+    const QCommandLineOption stressOption({QStringLiteral("s"), QStringLiteral("stress")},
+                                          QStringLiteral("run stress test"));
+    parser.addOption(protocolOption);
+    parser.addOption(stressOption);
+
+    // parse(), not process(): process() ends the process from this thread.
+    if (!parser.parse(arguments)) {
+        qCritical().noquote() << parser.errorText();
+        requestExit(1);
+        return;
+    }
+
+    const QString text = parser.value(protocolOption);
+    uint version = 0;
+    if (!text.isEmpty()) {
+        bool ok = false;
+        version = text.toUInt(&ok, 10);
+        if (!ok) {
+            qWarning().noquote().nospace() << "Invalid protocol number: " << text;
+            version = 0;
+        }
+    }
+    if (version > kMaxProtocolVersion) {
+        qCritical().noquote().nospace() << "Protocol version not supported: " << version << " Max :"
+                                        << kMaxProtocolVersion;
+        requestExit(1);
+        return;
+    }
+    mProtocolVersion = static_cast<ProtocolVersion>(version);
+}
+
+void XmppClient::requestExit(int code)
+{
+    // Handed to the main loop: this object lives on the RFB thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+QXmppConfiguration XmppClient::configurationFor(const XmppConnectionData &data)
+{
+    QXmppConfiguration config;
+    config.setHost(data.host.isEmpty() ? QStringLiteral("xmpp.") + data.domain : data.host);
+    config.setDomain(data.domain);
+    config.setUser(data.resource + QLatin1Char('.') + data.company);
+    QString password = data.password;
+    if (password.isEmpty())
+        password = settings::Deployment::valueOrWarn(QLatin1String(kDeploymentGroup),
+                                                     QLatin1String(kFallbackPasswordKey),
+                                                     QStringLiteral("the XMPP sign-in without a session password"));
+    config.setPassword(password);
+    config.setPort(data.port == 0 ? 443 : data.port);
+    config.setNetworkProxy(data.proxy);
+    switch (data.tlsMode) {
+    case 0:
+        config.setStreamSecurityMode(QXmppConfiguration::TLSEnabled);
+        break;
+    case 1:
+        config.setStreamSecurityMode(QXmppConfiguration::TLSDisabled);
+        break;
+    default:
+        // 2, and any value out of range: an unknown mode never weakens TLS.
+        config.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
+        break;
+    }
+    // Certificate errors always fail the connection (also the library's
+    // default in this version, stated here on purpose).
+    config.setIgnoreSslErrors(false);
+    // SASL only, in the library's order of mechanisms (SCRAM first).
+    config.setUseSASLAuthentication(true);
+    config.setUseNonSASLAuthentication(false);
+    // The connector runs the reconnection schedule.
+    config.setAutoReconnectionEnabled(false);
+    return config;
+}
+
+bool XmppClient::connectToServer(const XmppConnectionData &data)
+{
+    const QXmppConfiguration config = configurationFor(data);
+
+    mSecrets.clear();
+    if (!config.password().isEmpty())
+        mSecrets << config.password() << xmlEscaped(config.password());
+    // The resource carries the link's token after its first hyphen.
+    const int hyphen = data.resource.indexOf(QLatin1Char('-'));
+    if (hyphen >= 0 && hyphen + 1 < data.resource.size())
+        mSecrets << data.resource.mid(hyphen + 1);
+
+    qDebug().noquote().nospace() << maskSecrets(QStringLiteral("Xmpp connect: ") + config.user() + QLatin1Char('@')
+                                                + config.domain());
+    mConnector->connectToServer(config, QXmppPresence(QXmppPresence::Available), data.useDirectConnectionFallback);
+    return true;
+}
+
+void XmppClient::setPeerJid(const QString &jid)
+{
+    mPeerJid = jid;
+    mExtension->setExpectedPeer(jid);
+}
+
+bool XmppClient::sendRfbData(const QByteArray &data)
+{
+    return mExtension->helper()->sendChannelPayload(mPeerJid, mChannelLabel, data, kSourceRfbData);
+}
+
+void XmppClient::requestChannelStats()
+{
+    mExtension->helper()->getStats(mPeerJid);
+}
+
+void XmppClient::slotOrvoUserNameChanged(const QString &userName)
+{
+    mExtension->helper()->setUserName(userName);
+}
+
+void XmppClient::slotActionDataSent(const QJsonObject &data)
+{
+    mExtension->helper()->sendActionData(mPeerJid, data);
+}
+
+void XmppClient::setReconnectionDelays(const XmppReconnectionDelays &delays)
+{
+    mConnector->setDelays(delays);
+}
+
+void XmppClient::onChannelConnected(const QString &peer_jid, const QString &label)
+{
+    Q_UNUSED(peer_jid)
+    mChannelLabel = label;
+    emit channelConnected();
+}
+
+void XmppClient::onXmppError(QXmppClient::Error error)
+{
+    qDebug().noquote().nospace() << "Connection error: " << static_cast<int>(error);
+}
+
+void XmppClient::onWebRtcError(const QString &error)
+{
+    if (error == QLatin1String("plugin_error")) {
+        requestExit(2);
+        return;
+    }
+    emit webRtcError(error);
+}
+
+QString XmppClient::maskSecrets(const QString &msg) const
+{
+    static const QRegularExpression sasl(QStringLiteral("(<(auth|response)\\b[^>]*>).*?(</\\2>)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression password(QStringLiteral("(<password\\b[^>]*>).*?(</password>)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cred(
+        QStringLiteral("(<rtc\\b[^>]*\\bcommand\\s*=\\s*[\"']cred[\"'][^>]*>).*?(</rtc>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+
+    QString text = msg;
+    text.replace(sasl, QStringLiteral("\\1***\\3"));
+    text.replace(password, QStringLiteral("\\1***\\2"));
+    text.replace(cred, QStringLiteral("\\1<body>***</body>\\2"));
+    for (const QString &secret : mSecrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, QLatin1String(kMask));
+    }
+    return text;
+}
+
+QString XmppClient::prettyXml(const QString &msg)
+{
+    QDomDocument doc;
+    if (!doc.setContent(msg, false))
+        return msg;
+    // The document element alone, without a declaration the text may hold.
+    QDomDocument element;
+    element.appendChild(element.importNode(doc.documentElement(), true));
+    return element.toString(2).trimmed();
+}
+
+void XmppClient::onXmppLogMessage(QXmppLogger::MessageType type, const QString &msg)
+{
+    const QString text = maskSecrets(msg);
+    if (type & QXmppLogger::ReceivedMessage)
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• <<< • " << prettyXml(text);
+    else if (type & QXmppLogger::SentMessage)
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• >>> • " << prettyXml(text);
+    else
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• " << text;
+}

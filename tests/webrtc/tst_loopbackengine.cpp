@@ -1,0 +1,204 @@
+#include "TestMain.h"
+
+#include "LoopbackEngine.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+namespace {
+
+const QString kViewer = QStringLiteral("viewer@example.test/QXmpp");
+const QString kAgent = QStringLiteral("agent@example.test/windows");
+
+// Carries the signalling between two engines as the XMPP commands would.
+struct Pair
+{
+    LoopbackEngine offerer;
+    LoopbackEngine answerer;
+
+    Pair()
+    {
+        QObject::connect(&offerer, &LoopbackEngine::sdpReady, &answerer, [this](const QString &, const QString &type, const QString &sdp) {
+            if (type == QLatin1String("offer"))
+                answerer.handleOffer(kViewer, sdp, QJsonObject());
+        });
+        QObject::connect(&answerer, &LoopbackEngine::sdpReady, &offerer, [this](const QString &, const QString &type, const QString &sdp) {
+            if (type == QLatin1String("answer"))
+                answerResult = offerer.handleAnswer(kAgent, sdp);
+        });
+        QObject::connect(&offerer, &LoopbackEngine::iceCandidate, &answerer, [this](const QString &, const QJsonObject &candidate) {
+            answerer.addIceCandidate(kViewer, QString::fromUtf8(QJsonDocument(candidate).toJson(QJsonDocument::Compact)));
+        });
+        QObject::connect(&answerer, &LoopbackEngine::iceCandidate, &offerer, [this](const QString &, const QJsonObject &candidate) {
+            offerer.addIceCandidate(kAgent, QString::fromUtf8(QJsonDocument(candidate).toJson(QJsonDocument::Compact)));
+        });
+    }
+
+    bool open()
+    {
+        offerer.createPeer(kAgent, QStringLiteral("viewer"));
+        QSignalSpy offererOpen(&offerer, &LoopbackEngine::dataChannelOpen);
+        QSignalSpy answererOpen(&answerer, &LoopbackEngine::dataChannelOpen);
+        if (!offerer.connectPeer(kAgent))
+            return false;
+        return (offererOpen.count() > 0 || offererOpen.wait(5000)) && (answererOpen.count() > 0 || answererOpen.wait(5000));
+    }
+
+    bool answerResult = false;
+};
+
+} // namespace
+
+class TestLoopbackEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("OSPRAY_LOOPBACK_REFUSE_PEER");
+        qunsetenv("OSPRAY_LOOPBACK_FAIL_ANSWER");
+        qunsetenv("OSPRAY_LOOPBACK_BAD_CHANNEL");
+        qunsetenv("OSPRAY_LOOPBACK_WRONG_TOKEN");
+    }
+
+    void offerCarriesTokenAndCandidateThePort()
+    {
+        LoopbackEngine engine;
+        QSignalSpy sdp(&engine, &LoopbackEngine::sdpReady);
+        QSignalSpy candidate(&engine, &LoopbackEngine::iceCandidate);
+        engine.createPeer(kAgent, QStringLiteral("viewer"));
+        QVERIFY(engine.connectPeer(kAgent));
+        QCOMPARE(sdp.count(), 0); // later, like a real engine
+        QVERIFY(candidate.wait());
+        QCOMPARE(sdp.count(), 1);
+        QCOMPARE(sdp.at(0).at(1).toString(), QStringLiteral("offer"));
+        QVERIFY(sdp.at(0).at(2).toString().contains(QRegularExpression(QStringLiteral("a=loopback-token:[0-9a-f]{32}"))));
+        const QString text = candidate.at(0).at(1).toJsonObject().value(QStringLiteral("candidate")).toString();
+        QVERIFY2(text.contains(QStringLiteral(" 127.0.0.1 ")), qPrintable(text));
+        QVERIFY(!engine.isChannelConnected(kAgent, QString()));
+    }
+
+    void channelCarriesMessagesBothWays()
+    {
+        Pair pair;
+        QVERIFY(pair.open());
+        QVERIFY(pair.answerResult);
+        QVERIFY(pair.offerer.isChannelConnected(kAgent, QStringLiteral("viewer")));
+        QVERIFY(pair.answerer.isChannelConnected(kViewer, QStringLiteral("viewer")));
+
+        QSignalSpy atAnswerer(&pair.answerer, &LoopbackEngine::payloadReceived);
+        QSignalSpy atOfferer(&pair.offerer, &LoopbackEngine::payloadReceived);
+        // Boundaries hold: three sends are three messages, an empty one included.
+        QVERIFY(pair.offerer.sendData(kAgent, QStringLiteral("viewer"), QByteArray("one")));
+        QVERIFY(pair.offerer.sendData(kAgent, QStringLiteral("viewer"), QByteArray()));
+        QVERIFY(pair.offerer.sendData(kAgent, QStringLiteral("viewer"), QByteArray(70000, 'z')));
+        QTRY_COMPARE(atAnswerer.count(), 3);
+        QCOMPARE(atAnswerer.at(0).at(2).toByteArray(), QByteArray("one"));
+        QCOMPARE(atAnswerer.at(1).at(2).toByteArray(), QByteArray());
+        QCOMPARE(atAnswerer.at(2).at(2).toByteArray(), QByteArray(70000, 'z'));
+        QCOMPARE(atAnswerer.at(0).at(1).toString(), QStringLiteral("viewer"));
+
+        QVERIFY(pair.answerer.sendData(kViewer, QString(), QByteArray("back")));
+        QTRY_COMPARE(atOfferer.count(), 1);
+        QCOMPARE(atOfferer.at(0).at(2).toByteArray(), QByteArray("back"));
+
+        // Size cap and wrong label.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
+        QVERIFY(!pair.offerer.sendData(kAgent, QString(), QByteArray(LoopbackEngine::maxMessageSize() + 1, 'x')));
+        QVERIFY(!pair.offerer.sendData(kAgent, QStringLiteral("other"), QByteArray("x")));
+    }
+
+    void closingOneSideIsSeenByTheOther()
+    {
+        Pair pair;
+        QVERIFY(pair.open());
+        QSignalSpy closed(&pair.answerer, &LoopbackEngine::dataChannelClosed);
+        QSignalSpy lost(&pair.answerer, &LoopbackEngine::iceDisconnected);
+        pair.offerer.closePeer(kAgent);
+        QVERIFY(lost.wait());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!pair.answerer.isChannelConnected(kViewer, QString()));
+        QVERIFY(!pair.offerer.sendData(kAgent, QString(), QByteArray("late")));
+    }
+
+    void wrongTokenIsRefused()
+    {
+        qputenv("OSPRAY_LOOPBACK_WRONG_TOKEN", "1");
+        Pair pair;
+        QSignalSpy offererOpen(&pair.offerer, &LoopbackEngine::dataChannelOpen);
+        QSignalSpy answererLost(&pair.answerer, &LoopbackEngine::iceDisconnected);
+        QTest::ignoreMessage(QtWarningMsg, "loopback: wrong token, connection refused");
+        pair.offerer.createPeer(kAgent, QStringLiteral("viewer"));
+        QVERIFY(pair.offerer.connectPeer(kAgent));
+        QVERIFY(answererLost.wait());
+        QCOMPARE(offererOpen.count(), 0);
+    }
+
+    void switches()
+    {
+        LoopbackEngine engine;
+        qputenv("OSPRAY_LOOPBACK_REFUSE_PEER", "1");
+        QVERIFY(!engine.connectPeer(kAgent));
+        QVERIFY(!engine.handleOffer(kViewer, QStringLiteral("a=loopback-token:ab\r\na=loopback-label:x\r\n"), QJsonObject()));
+        qunsetenv("OSPRAY_LOOPBACK_REFUSE_PEER");
+
+        qputenv("OSPRAY_LOOPBACK_FAIL_ANSWER", "1");
+        Pair pair;
+        QSignalSpy answer(&pair.answerer, &LoopbackEngine::sdpReady);
+        QVERIFY(pair.offerer.connectPeer(kAgent));
+        QVERIFY(answer.wait());
+        QVERIFY(!pair.answerResult);
+    }
+
+    void stats_data()
+    {
+        QTest::addColumn<bool>("turn");
+        QTest::addColumn<bool>("bad");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("host") << false << false << "host";
+        QTest::newRow("relay") << true << false << "relay";
+        QTest::newRow("bad channel") << false << true << "host";
+    }
+
+    void stats()
+    {
+        QFETCH(bool, turn);
+        QFETCH(bool, bad);
+        QFETCH(QString, type);
+        if (bad)
+            qputenv("OSPRAY_LOOPBACK_BAD_CHANNEL", "1");
+        Pair pair;
+        pair.offerer.addStunServer(QStringLiteral("stun:stun.example.test:19302"));
+        if (turn)
+            pair.offerer.addTurnServer(QStringLiteral("turn:turn.example.test:3478"), QStringLiteral("u"), QStringLiteral("p"));
+
+        QSignalSpy early(&pair.offerer, &LoopbackEngine::statsReceived);
+        pair.offerer.getStats(kAgent);
+        QVERIFY(early.wait());
+        QVERIFY(!early.at(0).at(1).toJsonObject().contains(QStringLiteral("googCandidatePair")));
+
+        QVERIFY(pair.open());
+        QSignalSpy spy(&pair.offerer, &LoopbackEngine::statsReceived);
+        pair.offerer.getStats(kAgent);
+        QVERIFY(spy.wait());
+        const QJsonObject pairStats = spy.at(0).at(1).toJsonObject().value(QStringLiteral("googCandidatePair")).toObject();
+        QCOMPARE(pairStats.value(QStringLiteral("googLocalCandidateType")).toString(), type);
+        QCOMPARE(pairStats.value(QStringLiteral("googWritable")).toBool(), !bad);
+        QCOMPARE(pairStats.value(QStringLiteral("googReadable")).toBool(), true);
+        QVERIFY(!pair.offerer.iceServers().join(QLatin1Char(' ')).contains(QLatin1Char('p') + QLatin1String("]")));
+    }
+
+    void candidatesOutsideLoopbackIgnored()
+    {
+        LoopbackEngine engine;
+        QVERIFY(engine.handleOffer(kViewer, QStringLiteral("a=loopback-token:abcd\r\na=loopback-label:x\r\n"), QJsonObject()));
+        QTest::ignoreMessage(QtWarningMsg, "loopback: candidate outside 127.0.0.1 ignored");
+        engine.addIceCandidate(kViewer, QStringLiteral(R"({"candidate":"candidate:1 1 tcp 1 10.0.0.1 5000 typ host"})"));
+        QTest::ignoreMessage(QtWarningMsg, "loopback: malformed candidate ignored");
+        engine.addIceCandidate(kViewer, QStringLiteral("not json"));
+    }
+};
+
+OSPRAY_TEST_GUILESS_MAIN(TestLoopbackEngine)
+#include "tst_loopbackengine.moc"

@@ -1,0 +1,343 @@
+#include "TestMain.h"
+
+#include "LogCapture.h"
+
+#include "settings/Deployment.h"
+#include "signalling/WebRtcExtention.h"
+#include "signalling/XmppClient.h"
+#include "signalling/XmppConnector.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QPointer>
+#include <QProcess>
+
+#include <memory>
+
+// The session without a server: configuration, command line, exit codes,
+// the traffic log and the reconnection schedule's table.
+class TestXmppClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void configuration_data();
+    void configuration();
+    void commandLine_data();
+    void commandLine();
+    void pluginErrorEndsWithCode2();
+    void otherWebRtcErrorsAreForwarded();
+    void loggingDataFromSettings();
+    void destructionDeletesExtension();
+    void trafficLog_data();
+    void trafficLog();
+    void trafficLogMasksSessionSecrets();
+    void reconnectionDelays_data();
+    void reconnectionDelays();
+
+private:
+    QString mDeploymentWithFallback;
+    QString mDeploymentWithout;
+};
+
+void TestXmppClient::initTestCase()
+{
+    const QString root = testsupport::TestEnvironment::current()->root();
+    mDeploymentWithFallback = root + QStringLiteral("/with.ini");
+    mDeploymentWithout = root + QStringLiteral("/without.ini");
+    QFile with(mDeploymentWithFallback);
+    QVERIFY(with.open(QIODevice::WriteOnly));
+    with.write("[Xmpp]\nFallbackPassword=fallback-secret\n");
+    with.close();
+    QFile without(mDeploymentWithout);
+    QVERIFY(without.open(QIODevice::WriteOnly));
+    without.write("[Xmpp]\n");
+}
+
+void TestXmppClient::configuration_data()
+{
+    QTest::addColumn<QString>("deployment");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("tlsMode");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::addColumn<int>("expectedPort");
+    QTest::addColumn<QString>("expectedPassword");
+    QTest::addColumn<int>("expectedSecurity");
+
+    const int enabled = QXmppConfiguration::TLSEnabled;
+    const int disabled = QXmppConfiguration::TLSDisabled;
+    const int required = QXmppConfiguration::TLSRequired;
+    QTest::newRow("given values") << mDeploymentWithFallback << "h.test" << quint16(5222) << "pw" << 2 << "h.test" << 5222
+                                  << "pw" << required;
+    QTest::newRow("empty host, port 0, empty password") << mDeploymentWithFallback << "" << quint16(0) << "" << 2
+                                                        << "xmpp.d.test" << 443 << "fallback-secret" << required;
+    QTest::newRow("no fallback password deployed") << mDeploymentWithout << "" << quint16(0) << "" << 2 << "xmpp.d.test"
+                                                   << 443 << "" << required;
+    QTest::newRow("tls 0: when offered") << mDeploymentWithout << "h" << quint16(1) << "pw" << 0 << "h" << 1 << "pw" << enabled;
+    QTest::newRow("tls 1: off") << mDeploymentWithout << "h" << quint16(1) << "pw" << 1 << "h" << 1 << "pw" << disabled;
+    QTest::newRow("tls 3: required") << mDeploymentWithout << "h" << quint16(1) << "pw" << 3 << "h" << 1 << "pw" << required;
+    QTest::newRow("tls -1: required") << mDeploymentWithout << "h" << quint16(1) << "pw" << -1 << "h" << 1 << "pw" << required;
+}
+
+void TestXmppClient::configuration()
+{
+    QFETCH(QString, deployment);
+    QFETCH(QString, host);
+    QFETCH(quint16, port);
+    QFETCH(QString, password);
+    QFETCH(int, tlsMode);
+    QFETCH(QString, expectedHost);
+    QFETCH(int, expectedPort);
+    QFETCH(QString, expectedPassword);
+    QFETCH(int, expectedSecurity);
+
+    settings::Deployment::setFilePath(deployment);
+    XmppConnectionData data;
+    data.resource = QStringLiteral("kestrel-a@b");
+    data.company = QStringLiteral("acme corp");
+    data.domain = QStringLiteral("d.test");
+    data.host = host;
+    data.port = port;
+    data.password = password;
+    data.tlsMode = tlsMode;
+    data.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.test"), 3128);
+
+    const QXmppConfiguration config = XmppClient::configurationFor(data);
+    settings::Deployment::setFilePath(QString());
+    QCOMPARE(config.host(), expectedHost);
+    QCOMPARE(int(config.port()), expectedPort);
+    QCOMPARE(config.password(), expectedPassword);
+    QCOMPARE(int(config.streamSecurityMode()), expectedSecurity);
+    QCOMPARE(config.domain(), QStringLiteral("d.test"));
+    // Resource, a dot and the company, as they are.
+    QCOMPARE(config.user(), QStringLiteral("kestrel-a@b.acme corp"));
+    QCOMPARE(config.resource(), QStringLiteral("QXmpp"));
+    QCOMPARE(config.networkProxy().hostName(), QStringLiteral("proxy.test"));
+    QVERIFY(!config.ignoreSslErrors());
+    QVERIFY(config.useSASLAuthentication());
+    QVERIFY(!config.useNonSASLAuthentication());
+    QVERIFY(!config.autoReconnectionEnabled());
+    QVERIFY(config.saslAuthMechanism() != QLatin1String("DIGEST-MD5"));
+}
+
+void TestXmppClient::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("protocolLine");
+    QTest::addColumn<QString>("logText");
+
+    QTest::newRow("none") << QStringList{QStringLiteral("session-1")} << 0 << "protocol=0" << "";
+    QTest::newRow("version 1") << QStringList{"session-1", "--prot-ver", "1"} << 0 << "protocol=1" << "";
+    QTest::newRow("short version 1") << QStringList{"-p", "1", "session-1"} << 0 << "protocol=1" << "";
+    QTest::newRow("not a number") << QStringList{"--prot-ver", "abc"} << 0 << "protocol=0"
+                                  << "Invalid protocol number: abc";
+    QTest::newRow("version 2") << QStringList{"--prot-ver", "2"} << 1 << "protocol=0"
+                               << "Protocol version not supported: 2 Max :1";
+    QTest::newRow("version 256") << QStringList{"-p", "256"} << 1 << "protocol=0"
+                                 << "Protocol version not supported: 256 Max :1";
+    QTest::newRow("stress accepted") << QStringList{"--stress", "-s", "session-1"} << 0 << "protocol=0" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "protocol=0" << "Unknown option 'bogus'";
+    QTest::newRow("missing value") << QStringList{"--prot-ver"} << 1 << "protocol=0" << "Missing value after";
+}
+
+void TestXmppClient::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, protocolLine);
+    QFETCH(QString, logText);
+
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xmppclient_probe"), arguments);
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), exitCode);
+    QVERIFY(QString::fromUtf8(probe.readAllStandardOutput()).contains(protocolLine));
+    const QString errors = QString::fromUtf8(probe.readAllStandardError());
+    QVERIFY2(errors.contains(logText), qPrintable(errors));
+}
+
+void TestXmppClient::pluginErrorEndsWithCode2()
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OSPRAY_PROBE_MODE"), QStringLiteral("plugin-error"));
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xmppclient_probe"), QStringList());
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 2);
+}
+
+void TestXmppClient::otherWebRtcErrorsAreForwarded()
+{
+    XmppClient client(QStringList{QStringLiteral("test")});
+    QSignalSpy errors(&client, &XmppClient::webRtcError);
+    client.extension()->slError(QStringLiteral("peer_is_busy"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("peer_is_busy"));
+}
+
+void TestXmppClient::loggingDataFromSettings()
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"),
+                           QStringLiteral("Farolink"));
+        settings.setValue(QStringLiteral("Debug/Enabled"), true);
+        settings.setValue(QStringLiteral("Debug/WebRtcLogLevel"), 3);
+    }
+    XmppClient client(QStringList{QStringLiteral("test")});
+    const WebRtcLoggingData data = client.extension()->loggingData();
+    QVERIFY(data.flag);
+    QVERIFY(data.enabled);
+    QCOMPARE(data.level, 3);
+    QVERIFY2(QFileInfo(data.logFilePath).fileName().startsWith(QLatin1String("Kestrel")), qPrintable(data.logFilePath));
+    QVERIFY(data.logFilePath.endsWith(QLatin1String(".log")));
+
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"), QStringLiteral("Farolink"))
+        .remove(QStringLiteral("Debug"));
+    XmppClient defaults(QStringList{QStringLiteral("test")});
+    QVERIFY(!defaults.extension()->loggingData().enabled);
+    QCOMPARE(defaults.extension()->loggingData().level, 5);
+}
+
+void TestXmppClient::destructionDeletesExtension()
+{
+    auto client = std::make_unique<XmppClient>(QStringList{QStringLiteral("test")});
+    QPointer<WebRtcExtention> extension = client->extension();
+    QPointer<QXmppClient> library = client->client();
+    QVERIFY(library->extensions().contains(extension.data()));
+    client.reset();
+    QVERIFY(extension.isNull());
+    QVERIFY(library.isNull());
+}
+
+void TestXmppClient::trafficLog_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("absent");
+
+    // Rows with one attribute per element: the XML writer orders attributes freely.
+    QTest::newRow("received xml re-indented")
+        << int(QXmppLogger::ReceivedMessage) << QStringLiteral("<iq type='get'><a><b/></a></iq>")
+        << QStringLiteral("• <<< • <iq type=\"get\">\n  <a>\n    <b/>\n  </a>\n</iq>") << QString();
+    QTest::newRow("sent xml") << int(QXmppLogger::SentMessage) << QStringLiteral("<presence/>")
+                              << QStringLiteral("• >>> • <presence/>") << QString();
+    QTest::newRow("declaration dropped") << int(QXmppLogger::SentMessage)
+                                         << QStringLiteral("<?xml version='1.0'?><a>t</a>")
+                                         << QStringLiteral("• >>> • <a>t</a>") << QString();
+    QTest::newRow("stream header unchanged")
+        << int(QXmppLogger::ReceivedMessage) << QStringLiteral("<?xml version='1.0'?><stream:stream to='d'>")
+        << QStringLiteral("• <<< • <?xml version='1.0'?><stream:stream to='d'>") << QString();
+    QTest::newRow("library text") << int(QXmppLogger::InformationMessage) << QStringLiteral("Connecting to h:1")
+                                  << QStringLiteral("• Connecting to h:1") << QString();
+    QTest::newRow("sasl auth masked")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>AHVzZXIAc2VjcmV0</auth>")
+        << QStringLiteral(">***</auth>") << QStringLiteral("AHVzZXIAc2VjcmV0");
+    QTest::newRow("sasl response masked")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>Yz1iaXdzLHI9</response>")
+        << QStringLiteral("• >>> • <response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</response>")
+        << QStringLiteral("Yz1iaXdzLHI9");
+    QTest::newRow("cred body masked")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command='cred'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
+    QTest::newRow("cred with attributes reversed")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<iq><rtc command=\"cred\" xmlns=\"urn:xmpp:rtc\"><body>\"turns:h:1[u|p]\"</body></rtc></iq>")
+        << QStringLiteral("<body>***</body>") << QStringLiteral("turns:");
+    QTest::newRow("other command kept")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<iq><rtc xmlns='urn:xmpp:rtc' command='ping'><body>{}</body></rtc></iq>")
+        << QStringLiteral("\n    <body>{}</body>\n") << QStringLiteral("***");
+    QTest::newRow("legacy password masked")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><password>pw</password></query></iq>")
+        << QStringLiteral("• >>> • <iq type=\"set\">\n  <query xmlns=\"jabber:iq:auth\">\n    <password>***</password>\n"
+                          "  </query>\n</iq>")
+        << QStringLiteral(">pw<");
+}
+
+void TestXmppClient::trafficLog()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+    QFETCH(QString, absent);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    LogCapture capture;
+    client.onXmppLogMessage(static_cast<QXmppLogger::MessageType>(type), message);
+    const QStringList lines = capture.messages(QStringLiteral("xmpp"));
+    QCOMPARE(lines.size(), 1);
+    if (logged.startsWith(QStringLiteral("• ")))
+        QCOMPARE(lines.first(), logged);
+    else
+        QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
+    if (!absent.isEmpty())
+        QVERIFY2(!lines.first().contains(absent), qPrintable(lines.first()));
+}
+
+void TestXmppClient::trafficLogMasksSessionSecrets()
+{
+    XmppClient client(QStringList{QStringLiteral("test")});
+    LogCapture capture;
+    XmppConnectionData data;
+    data.resource = QStringLiteral("kestrel-0123456789abcdef0123456789abcdef");
+    data.company = QStringLiteral("acme");
+    data.domain = QStringLiteral("d.test");
+    data.host = QStringLiteral("127.0.0.1");
+    data.port = 1; // nothing listens there
+    data.password = QStringLiteral("p&ss<word>");
+    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
+    client.connectToServer(data);
+    client.onXmppLogMessage(QXmppLogger::SentMessage, QStringLiteral("<x>p&amp;ss&lt;word&gt;</x>"));
+    client.onXmppLogMessage(QXmppLogger::InformationMessage, QStringLiteral("odd p&ss<word> text"));
+
+    const QString all = capture.all();
+    QVERIFY(capture.contains(QStringLiteral("Xmpp connect: kestrel-***.acme@d.test")));
+    QVERIFY(!all.contains(QStringLiteral("0123456789abcdef0123456789abcdef")));
+    QVERIFY(!all.contains(QStringLiteral("p&ss<word>")));
+    QVERIFY(!all.contains(QStringLiteral("p&amp;ss&lt;word&gt;")));
+    QVERIFY(capture.contains(QStringLiteral("• odd *** text"), QStringLiteral("xmpp")));
+}
+
+void TestXmppClient::reconnectionDelays_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<int>("delay");
+
+    QTest::newRow("stream error") << int(QXmppClient::XmppStreamError) << 0 << 60000;
+    QTest::newRow("stream error after tries") << int(QXmppClient::XmppStreamError) << 7 << 60000;
+    QTest::newRow("keep-alive") << int(QXmppClient::KeepAliveError) << 12 << 1000;
+    QTest::newRow("socket, first") << int(QXmppClient::SocketError) << 0 << 10000;
+    QTest::newRow("socket, fifth") << int(QXmppClient::SocketError) << 4 << 10000;
+    QTest::newRow("socket, sixth") << int(QXmppClient::SocketError) << 5 << 20000;
+    QTest::newRow("socket, tenth") << int(QXmppClient::SocketError) << 9 << 20000;
+    QTest::newRow("socket, eleventh") << int(QXmppClient::SocketError) << 10 << 40000;
+    QTest::newRow("socket, fifteenth") << int(QXmppClient::SocketError) << 14 << 40000;
+    QTest::newRow("socket, sixteenth") << int(QXmppClient::SocketError) << 15 << 60000;
+    QTest::newRow("socket, many") << int(QXmppClient::SocketError) << 1000 << 60000;
+    QTest::newRow("no error") << int(QXmppClient::NoError) << 0 << -1;
+}
+
+void TestXmppClient::reconnectionDelays()
+{
+    QFETCH(int, error);
+    QFETCH(int, tries);
+    QFETCH(int, delay);
+    QCOMPARE(XmppReconnectionDelays().delayFor(static_cast<QXmppClient::Error>(error), tries), delay);
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestXmppClient)
+#include "tst_xmppclient.moc"

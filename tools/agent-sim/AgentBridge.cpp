@@ -1,0 +1,92 @@
+#include "AgentBridge.h"
+
+#include "LoopbackEngine.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+constexpr int kHeaderSize = 15;
+constexpr quint16 kMagic = 0xAB75;
+} // namespace
+
+AgentBridge::AgentBridge(LoopbackEngine *engine, const QString &peer, const QString &label, int protocol, QObject *parent)
+    : QObject(parent)
+    , mEngine(engine)
+    , mPeer(peer)
+    , mLabel(label)
+    , mProtocol(protocol)
+    , mSocket(new QTcpSocket(this))
+{
+    connect(mSocket, &QTcpSocket::connected, this, &AgentBridge::connected);
+    connect(mSocket, &QTcpSocket::readyRead, this, &AgentBridge::readSocket);
+    connect(mSocket, &QTcpSocket::disconnected, this, &AgentBridge::closed);
+    connect(mSocket, &QTcpSocket::errorOccurred, this, [this] { emit failed(mSocket->errorString()); });
+    connect(mEngine, &LoopbackEngine::bufferedAmountChange, this, [this] {
+        if (mEngine->bufferedAmount(mPeer, mLabel) <= kHighWater)
+            readSocket();
+    });
+}
+
+void AgentBridge::connectTo(const QString &host, quint16 port)
+{
+    mSocket->connectToHost(host, port);
+}
+
+void AgentBridge::close()
+{
+    mSocket->disconnect(this);
+    mSocket->abort();
+}
+
+void AgentBridge::readSocket()
+{
+    while (mSocket->bytesAvailable() > 0) {
+        if (mEngine->bufferedAmount(mPeer, mLabel) > kHighWater) {
+            if (!mRetryScheduled) {
+                mRetryScheduled = true;
+                QTimer::singleShot(50, this, [this] {
+                    mRetryScheduled = false;
+                    readSocket();
+                });
+            }
+            return;
+        }
+        QByteArray piece = mSocket->read(kPieceSize);
+        if (mProtocol == 1) {
+            QByteArray header(kHeaderSize, '\0');
+            auto *bytes = reinterpret_cast<uchar *>(header.data());
+            qToLittleEndian<quint16>(kMagic, bytes);
+            bytes[2] = 1;
+            qToLittleEndian<quint32>(quint32(piece.size()), bytes + 3);
+            piece.prepend(header);
+        }
+        if (!mEngine->sendData(mPeer, mLabel, piece)) {
+            emit failed(QStringLiteral("channel refused data"));
+            mSocket->abort();
+            return;
+        }
+    }
+}
+
+void AgentBridge::fromChannel(const QByteArray &message)
+{
+    if (mProtocol == 0) {
+        mSocket->write(message);
+        return;
+    }
+    if (message.size() < kHeaderSize || qFromLittleEndian<quint16>(message.constData()) != kMagic) {
+        emit failed(QStringLiteral("bad packet from the viewer"));
+        return;
+    }
+    const quint8 type = quint8(message.at(2));
+    const quint32 length = qFromLittleEndian<quint32>(message.constData() + 3);
+    if (type != 1)
+        return;
+    if (length != 0 && length != quint32(message.size() - kHeaderSize)) {
+        emit failed(QStringLiteral("bad packet length from the viewer"));
+        return;
+    }
+    mSocket->write(message.constData() + kHeaderSize, message.size() - kHeaderSize);
+}
