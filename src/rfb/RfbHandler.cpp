@@ -1,0 +1,939 @@
+#include "rfb/RfbHandler.h"
+
+#include "rfb/PseudoDecoder.h"
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbMessages.h"
+#include "rfb/RfbTransport.h"
+#include "rfb/RfbWire.h"
+#include "settings/Configuration.h"
+#include "settings/OspraySettings.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <chrono>
+
+namespace SkvViewer {
+
+namespace {
+
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+settings::OspraySettings loadEncodingSettings()
+{
+    settings::OspraySettings node;
+    settings::Configuration::loadUserSettingsNode(node);
+    return node;
+}
+
+RfbPixelFormat pixelFormatFor(const settings::OspraySettings &node)
+{
+    return node.use256Colors ? pixelFormat256 : defaultPixelFormat;
+}
+
+bool isActive(RfbState state)
+{
+    return state >= RfbState::Handshake && state <= RfbState::Streaming;
+}
+
+constexpr qint64 kOneDay = 24 * 60 * 60 * 1000;
+
+} // namespace
+
+RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
+    : QObject(nullptr)
+    , mFrameBuffer(frameBuffer)
+    , mClock(steadyMilliseconds)
+{
+    RfbServerSettings::registerMetaType();
+    qRegisterMetaType<SkvViewer::ConnectionState>("SkvViewer::ConnectionState");
+    connect(this, &RfbHandler::signalCheckState, this, &RfbHandler::slotCheckState);
+    connect(this, &RfbHandler::signalDesktopSizeChanged, this, &RfbHandler::slotDesktopSizeChanged,
+            Qt::QueuedConnection);
+    qDebug("RfbState => %s (%d)", qPrintable(stateName(mState)), int(mState));
+    resetDisplays();
+}
+
+RfbHandler::~RfbHandler()
+{
+    // The decoders release the framebuffer's pixel memory.
+    mDecoders.clear();
+    mPseudoDecoder.reset();
+}
+
+void RfbHandler::setTransport(RfbTransport *transport)
+{
+    mTransport = transport;
+}
+
+void RfbHandler::setClock(Clock clock)
+{
+    mClock = clock ? std::move(clock) : Clock(steadyMilliseconds);
+}
+
+void RfbHandler::beginSession()
+{
+    mSessionBegun = true;
+    mSessionStart = now();
+}
+
+void RfbHandler::markChannelLost()
+{
+    mLastUpdate = now() - kOneDay;
+    mSessionBegun = false;
+    setState(RfbState::Connecting);
+}
+
+void RfbHandler::resetSession()
+{
+    mDecoders.clear();
+    mPseudoDecoder.reset();
+    mInputBuffer.clear();
+    setState(RfbState::Start);
+    mCurrentTimeout = mFirstTimeout;
+    mMessageState = Idle;
+    mMessageType = 0;
+    mIsThereNewSize = false;
+    mPixelFormatPending = false;
+    mSessionBegun = false;
+    mFailed = false;
+    mFailureText.clear();
+    mCompletedUpdates = 0;
+    mRectangleCounts.clear();
+    mExtendedProtocol.exchange(false);
+}
+
+QString RfbHandler::stateName(RfbState state)
+{
+    return stateName(int(state));
+}
+
+QString RfbHandler::stateName(int state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("Start");
+    case 1:
+        return QStringLiteral("Handshake");
+    case 2:
+        return QStringLiteral("Authenticate");
+    case 3:
+        return QStringLiteral("ClientInit");
+    case 4:
+        return QStringLiteral("StreamingRequest");
+    case 5:
+        return QStringLiteral("Streaming");
+    case 6:
+        return QStringLiteral("Connecting");
+    default:
+        return QString();
+    }
+}
+
+void RfbHandler::setState(RfbState state)
+{
+    qDebug("RfbState => %s (%d)", qPrintable(stateName(state)), int(state));
+    const RfbState old = mState;
+    mState = state;
+    if (isActive(old) && (state == RfbState::Start || state == RfbState::Connecting))
+        resetDisplays();
+}
+
+// ------------------------------------------------------------------ receiving
+
+void RfbHandler::slotReceiveFromVncServer(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    if (mFailed) {
+        // The stream cannot be resynchronised; the reconnection starts afresh.
+        return;
+    }
+    if (!mSessionBegun)
+        beginSession();
+    if (qint64(mInputBuffer.size()) + data.size() > kMaxBufferedBytes) {
+        fail(QStringLiteral("More than %1 bytes of server data are waiting for the rest of a message")
+                 .arg(kMaxBufferedBytes));
+        return;
+    }
+    mInputBuffer.append(data);
+    emit signalCheckState();
+}
+
+void RfbHandler::slotCheckState()
+{
+    if (mFailed)
+        return;
+    switch (mState) {
+    case RfbState::Start:
+    case RfbState::Connecting:
+        handleProtocolVersion();
+        break;
+    case RfbState::Handshake:
+        handleSecurityTypes();
+        break;
+    case RfbState::Authenticate:
+        handleSecurityResult();
+        break;
+    case RfbState::ClientInit:
+        handleServerInit();
+        break;
+    case RfbState::StreamingRequest:
+        startStreaming();
+        break;
+    case RfbState::Streaming:
+        handleServerMessage();
+        break;
+    }
+}
+
+void RfbHandler::scheduleCheckState()
+{
+    if (mCheckScheduled)
+        return;
+    mCheckScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        mCheckScheduled = false;
+        emit signalCheckState();
+    });
+}
+
+bool RfbHandler::waitFor(qint64 needed, const char *what)
+{
+    qDebug() << "size expected:" << needed << ", received:" << mInputBuffer.size() << what;
+    return mInputBuffer.size() >= needed;
+}
+
+void RfbHandler::fail(const QString &text)
+{
+    qCritical("%s", qPrintable(text));
+    mFailed = true;
+    mFailureText = text;
+    mInputBuffer.clear();
+    mMessageState = Idle;
+    emit signalReConnect();
+}
+
+// ------------------------------------------------------------------ handshake
+
+void RfbHandler::handleProtocolVersion()
+{
+    if (!waitFor(RfbMessages::kProtocolVersionLength, "(ProtocolVersion)"))
+        return;
+    RfbVersion server;
+    if (!RfbMessages::parseProtocolVersion(mInputBuffer.data(), RfbMessages::kProtocolVersionLength, server).isOk()) {
+        // The bytes stay; the handshake time-out ends the wait.
+        qWarning("Parse error.");
+        return;
+    }
+    qDebug() << "all data received: "
+             << QByteArray(reinterpret_cast<const char *>(mInputBuffer.data()), RfbMessages::kProtocolVersionLength);
+    if (mState == RfbState::Connecting)
+        beginSession(); // a new handshake on the same channel gets a fresh clock
+
+    mServerMajor = server.major;
+    const RfbVersionAnswer answer = RfbMessages::chooseVersion(server);
+    mExtendedProtocol.exchange(answer.extendedProtocol);
+    mAnswerMinor = answer.version.minor;
+    qDebug() << "Major protocol: " << mServerMajor;
+
+    sendMessageToVncServer(RfbMessages::clientProtocolVersion(answer.version));
+    mInputBuffer.consume(RfbMessages::kProtocolVersionLength);
+    setState(RfbState::Handshake);
+    qDebug("data cleared");
+    if (!mInputBuffer.isEmpty())
+        emit signalCheckState();
+}
+
+void RfbHandler::sendClientInit()
+{
+    sendMessageToVncServer(RfbMessages::clientInit(true));
+    setState(RfbState::ClientInit);
+}
+
+void RfbHandler::handleSecurityTypes()
+{
+    if (mAnswerMinor <= 3) {
+        // RFB 3.3: the server decides and sends the type as a U32.
+        if (!waitFor(4, "(security type)"))
+            return;
+        const quint32 type = readU32BE(mInputBuffer.data());
+        if (type == 0) {
+            if (!waitFor(8, "(failure reason length)"))
+                return;
+            const quint32 length = readU32BE(mInputBuffer.data() + 4);
+            if (length > RfbMessages::kMaxFailureReasonLength) {
+                fail(QStringLiteral("Server refused the connection"));
+                return;
+            }
+            if (!waitFor(8 + qint64(length), "(failure reason)"))
+                return;
+            fail(QStringLiteral("Server refused the connection: %1")
+                     .arg(QString::fromUtf8(reinterpret_cast<const char *>(mInputBuffer.data()) + 8, int(length))));
+            return;
+        }
+        if (type != 1) {
+            fail(QStringLiteral("Unsupported security type: %1").arg(type));
+            return;
+        }
+        mInputBuffer.consume(4);
+        // No SecurityResult follows the type None in 3.3.
+        sendClientInit();
+        if (!mInputBuffer.isEmpty())
+            emit signalCheckState();
+        return;
+    }
+
+    RfbSecurityTypes offered;
+    const RfbParseResult r = RfbMessages::parseSecurityTypes(mInputBuffer.data(), mInputBuffer.size(), offered);
+    qDebug() << "size expected:" << (r.isOk() ? r.length : qMax<qint64>(r.length, 1))
+             << ", received:" << mInputBuffer.size();
+    if (r.needsMore())
+        return;
+    if (r.isInvalid()) {
+        fail(offered.failureReason.isEmpty()
+                 ? QStringLiteral("Security handshake failed: %1").arg(QLatin1String(r.error))
+                 : QStringLiteral("Server refused the connection: %1").arg(QString::fromUtf8(offered.failureReason)));
+        return;
+    }
+    qDebug() << "all data received:" << QByteArray(reinterpret_cast<const char *>(mInputBuffer.data()), int(r.length)).toHex();
+    if (!offered.types.contains(char(1)))
+        qWarning() << "Server does not offer the security type None; offered:" << offered.types.toHex();
+    // The viewer always asks for no authentication.
+    sendMessageToVncServer(RfbMessages::securityChoice(1));
+    mInputBuffer.consume(int(r.length));
+    if (mAnswerMinor == 7) {
+        // RFB 3.7 sends no SecurityResult for the type None.
+        sendClientInit();
+    } else {
+        setState(RfbState::Authenticate);
+    }
+    qDebug("data cleared");
+    if (!mInputBuffer.isEmpty())
+        emit signalCheckState();
+}
+
+void RfbHandler::handleSecurityResult()
+{
+    if (!waitFor(4, "(SecurityResult)"))
+        return;
+    const quint32 result = readU32BE(mInputBuffer.data());
+    if (result != 0) {
+        // RFB 3.8 follows a failure with its reason.
+        if (!waitFor(8, "(failure reason length)"))
+            return;
+        const quint32 length = readU32BE(mInputBuffer.data() + 4);
+        if (length > RfbMessages::kMaxFailureReasonLength) {
+            fail(QStringLiteral("Security handshake failed"));
+            return;
+        }
+        if (!waitFor(8 + qint64(length), "(failure reason)"))
+            return;
+        fail(QStringLiteral("Security handshake failed: %1")
+                 .arg(QString::fromUtf8(reinterpret_cast<const char *>(mInputBuffer.data()) + 8, int(length))));
+        return;
+    }
+    mInputBuffer.consume(4);
+    sendClientInit();
+    qDebug("data cleared");
+    if (!mInputBuffer.isEmpty())
+        emit signalCheckState();
+}
+
+void RfbHandler::handleServerInit()
+{
+    if (!waitFor(RfbMessages::kServerInitFixedLength, "(ServerInit)"))
+        return;
+    const uchar *data = mInputBuffer.data();
+    if (data[7] == 0) {
+        fail(QStringLiteral("Unsupported pixel format (not true color)"));
+        return;
+    }
+    const quint32 nameLength = readU32BE(data + 20);
+    if (nameLength > RfbMessages::kMaxDesktopNameLength) {
+        fail(QStringLiteral("Desktop name too long: %1 bytes").arg(nameLength));
+        return;
+    }
+    const qint64 total = RfbMessages::kServerInitFixedLength + qint64(nameLength);
+    qDebug() << "expected size including name len:" << total;
+    if (!waitFor(total, "(ServerInit with name)"))
+        return;
+    qDebug("all data received: %s",
+           QByteArray(reinterpret_cast<const char *>(data), int(total)).toHex().constData());
+
+    RfbServerInit init;
+    if (!RfbMessages::parseServerInit(data, int(total), init).isOk()) {
+        fail(QStringLiteral("Malformed ServerInit"));
+        return;
+    }
+    mServerSettings.width = init.width;
+    mServerSettings.height = init.height;
+    // The server's format is replaced by the viewer's own, which SetPixelFormat asks for.
+    mServerSettings.pixelFormat = pixelFormatFor(loadEncodingSettings());
+    mServerSettings.desktopName = init.desktopName;
+    emit signalSendRfbInitData(mServerSettings);
+
+    if (!mFrameBuffer || init.width > mMaxFrameBufferSide || init.height > mMaxFrameBufferSide
+        || !mFrameBuffer->reinit(init.width, init.height, mServerSettings.pixelFormat)) {
+        fail(QStringLiteral("Pixel buffer initialization failed"));
+        return;
+    }
+    setState(RfbState::StreamingRequest);
+    mInputBuffer.consume(int(total));
+    if (!mInputBuffer.isEmpty())
+        qDebug("Message data cleared, buffer has more data.");
+    else
+        qDebug("data cleared");
+    emit signalCheckState();
+}
+
+void RfbHandler::startStreaming()
+{
+    // Bytes the server sent after ServerInit are server messages: they stay.
+    mDecoders.clear();
+    mDecoders.createDecoders();
+    if (const auto refused = mDecoders.initAll(mServerSettings.pixelFormat, mFrameBuffer)) {
+        fail(QStringLiteral("Decoder initialization failed, decoderId = %1").arg(*refused));
+        return;
+    }
+    mPseudoDecoder = std::make_unique<PseudoDecoder>(mFrameBuffer);
+    slotUpdateEncoderOptions();
+    sendSetPixelFormat();
+    sendFramebufferUpdateRequest(true);
+    sendEnumDisplaysRequest();
+    mLastUpdate = now();
+    mCurrentTimeout = mFirstTimeout;
+    mMessageState = Idle;
+    if (!mInputBuffer.isEmpty())
+        scheduleCheckState();
+}
+
+// ------------------------------------------------------------------ streaming
+
+void RfbHandler::handleServerMessage()
+{
+    if (mInputBuffer.isEmpty())
+        return;
+    if (mMessageState == Idle) {
+        mMessageType = mInputBuffer.data()[0];
+        if (mMessageType != RfbServerMessage::FramebufferUpdate)
+            qDebug("Message type: %s (%d)", RfbMessages::serverMessageName(mMessageType), int(mMessageType));
+    }
+    switch (mMessageType) {
+    case RfbServerMessage::FramebufferUpdate:
+        mCurrentTimeout = mFirstTimeout;
+        mLastUpdate = now();
+        handleFramebufferUpdate();
+        break;
+    case RfbServerMessage::SetColourMapEntries:
+        handleColourMapEntries();
+        break;
+    case RfbServerMessage::Bell:
+        qDebug("Check me! RfbHandler::serverBellMessage");
+        consumeMessage(1);
+        break;
+    case RfbServerMessage::ServerCutText:
+        handleServerCutText();
+        break;
+    case RfbServerMessage::DisplaysResult:
+        serverDisplaysResultMessage();
+        break;
+    case RfbServerMessage::SetViewModeReply:
+        serverSetViewModeReplyMessage();
+        break;
+    default:
+        // Its length is unknown, so nothing after it can be read.
+        fail(QStringLiteral("Invalid message type: %1 (%2)")
+                 .arg(QLatin1String(RfbMessages::serverMessageName(mMessageType)))
+                 .arg(mMessageType));
+        break;
+    }
+}
+
+void RfbHandler::consumeMessage(int n)
+{
+    mMessageState = Idle;
+    mInputBuffer.consume(n);
+    scheduleCheckState();
+}
+
+void RfbHandler::completeUpdate()
+{
+    mMessageState = Idle;
+    ++mCompletedUpdates;
+    sendFramebufferUpdateRequest(true);
+    if (!mFailed && !mInputBuffer.isEmpty())
+        scheduleCheckState();
+}
+
+void RfbHandler::handleFramebufferUpdate()
+{
+    if (mMessageState == Idle) {
+        if (mInputBuffer.size() < RfbMessages::kUpdateHeaderLength)
+            return;
+        mRectsDone = 0;
+        mRectsTotal = readU16BE(mInputBuffer.data() + 2);
+        mInputBuffer.consume(RfbMessages::kUpdateHeaderLength);
+        mMessageState = Inside;
+    }
+    while (mRectsDone < mRectsTotal) {
+        RfbRectHeader header;
+        if (!RfbMessages::parseRectHeader(mInputBuffer.data(), mInputBuffer.size(), header).isOk())
+            return; // the rest of the header is on its way
+        mCurrentRect = header.rect;
+        const qint32 encoding = header.encoding;
+        switch (encoding) {
+        case RfbEncoding::Tight:
+        case RfbEncoding::CopyRect: {
+            DecoderInterface *decoder = mDecoders.decoder(encoding);
+            if (!decoder) {
+                fail(QStringLiteral("No decoder for encoding %1").arg(encoding));
+                return;
+            }
+            const int result = decoder->decode(mInputBuffer, mCurrentRect);
+            if (result == DecoderInterface::NeedMore)
+                return;
+            if (result != DecoderInterface::Done) {
+                // The inflate streams and the stream position are lost with it.
+                fail(QStringLiteral("Rectangle decoding failed, encoding %1, %2x%3 at %4,%5: %6")
+                         .arg(encoding)
+                         .arg(mCurrentRect.width)
+                         .arg(mCurrentRect.height)
+                         .arg(mCurrentRect.x)
+                         .arg(mCurrentRect.y)
+                         .arg(decoder->errorString()));
+                return;
+            }
+            break;
+        }
+        case RfbEncoding::LastRect:
+            mInputBuffer.consume(RfbMessages::kRectHeaderLength);
+            ++mRectangleCounts[encoding];
+            completeUpdate();
+            return;
+        case RfbEncoding::PointerPos:
+        case RfbEncoding::DesktopSize: {
+            if (!mPseudoDecoder) {
+                fail(QStringLiteral("No pseudo decoder"));
+                return;
+            }
+            const int result = mPseudoDecoder->handle(mInputBuffer, mCurrentRect, encoding,
+                                                      [this](int w, int h) { applyDesktopSize(w, h); });
+            if (mFailed)
+                return;
+            if (result == DecoderInterface::NeedMore)
+                return;
+            if (result != DecoderInterface::Done) {
+                fail(QStringLiteral("Pseudo-rectangle refused, encoding %1").arg(encoding));
+                return;
+            }
+            break;
+        }
+        default:
+            qWarning() << "Unsupported encoding type:" << encoding;
+            qWarning() << "encoding != 7 && encoding != 1";
+            fail(QStringLiteral("Unsupported encoding type: %1").arg(encoding));
+            return;
+        }
+        // Pseudo-rectangles count towards the update's rectangles, as RFB defines it.
+        ++mRectsDone;
+        ++mRectangleCounts[encoding];
+    }
+    completeUpdate();
+}
+
+void RfbHandler::handleColourMapEntries()
+{
+    mMessageState = Inside;
+    RfbColourMapEntries entries;
+    const RfbParseResult r =
+        RfbMessages::parseSetColourMapEntries(mInputBuffer.data(), mInputBuffer.size(), entries);
+    if (!r.isOk())
+        return;
+    qDebug("Check me! RfbHandler::serverSetColourMapEntriesMessage");
+    consumeMessage(int(r.length));
+}
+
+void RfbHandler::handleServerCutText()
+{
+    mMessageState = Inside;
+    QByteArray utf8;
+    const RfbParseResult r = RfbMessages::parseServerCutText(mInputBuffer.data(), mInputBuffer.size(), utf8);
+    if (r.isInvalid()) {
+        fail(QStringLiteral("ServerCutText longer than %1 bytes: %2")
+                 .arg(RfbMessages::kMaxServerCutText)
+                 .arg(readU32BE(mInputBuffer.data() + 4)));
+        return;
+    }
+    if (r.needsMore())
+        return;
+    if (!utf8.isEmpty())
+        emit signalSetClipboardText(QString::fromUtf8(utf8));
+    consumeMessage(int(r.length));
+}
+
+// ------------------------------------------------------------------ sending
+
+void RfbHandler::sendFramebufferUpdateRequest(bool incremental)
+{
+    bool inc = incremental && !mIsThereNewSize;
+    if (mIsThereNewSize) {
+        mIsThereNewSize = false;
+        qDebug("mIsThereNewSize == true");
+    }
+    if (mPixelFormatPending) {
+        mPixelFormatPending = false;
+        applyPixelFormatChange();
+        if (mFailed)
+            return;
+        inc = false;
+    }
+    const QByteArray request = RfbMessages::framebufferUpdateRequest(inc, 0, 0, mServerSettings.width,
+                                                                     mServerSettings.height);
+    if (mState != RfbState::Streaming)
+        setState(RfbState::Streaming);
+    sendMessageToVncServer(request);
+    emit signalPauseDisplaying(false);
+}
+
+void RfbHandler::sendSetPixelFormat()
+{
+    sendMessageToVncServer(RfbMessages::setPixelFormat(mServerSettings.pixelFormat));
+}
+
+void RfbHandler::slotUpdateEncoderOptions()
+{
+    const settings::OspraySettings node = loadEncodingSettings();
+    sendMessageToVncServer(RfbMessages::setEncodings(
+        RfbMessages::encodingList(node.useCopyRect, node.imageCompLevel, node.imageQualityLevel)));
+    qDebug("Encoding message sent");
+}
+
+void RfbHandler::slotUpdatePixelFormat()
+{
+    mServerSettings.pixelFormat = pixelFormatFor(loadEncodingSettings());
+    // Before streaming the framebuffer is set up with this format anyway.
+    if (mState == RfbState::Streaming || mState == RfbState::StreamingRequest)
+        mPixelFormatPending = true;
+}
+
+void RfbHandler::slotPauseStreaming()
+{
+    emit signalPauseStreaming();
+}
+
+void RfbHandler::slotSendMessageToVncServer(const QByteArray &data)
+{
+    sendMessageToVncServer(data);
+}
+
+void RfbHandler::sendMessageToVncServer(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!mTransport) {
+        qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: sendMessageToVncServer");
+        return;
+    }
+    if (bytes.size() <= kMaxPieceSize) {
+        mTransport->sendRfbData(bytes);
+        return;
+    }
+    for (int offset = 0; offset < bytes.size(); offset += kMaxPieceSize)
+        mTransport->sendRfbPiece(bytes.mid(offset, kMaxPieceSize));
+}
+
+// ------------------------------------------------------------------ time-outs
+
+void RfbHandler::slotCheckServerTimeout()
+{
+    if (mFailed)
+        return;
+    const qint64 current = now();
+    switch (mState) {
+    case RfbState::Start:
+    case RfbState::Handshake:
+    case RfbState::Authenticate:
+    case RfbState::ClientInit:
+        if (mSessionBegun && current - mSessionStart > kHandshakeTimeout)
+            fail(QStringLiteral("Server did not complete the handshake within %1 ms (state %2)")
+                     .arg(kHandshakeTimeout)
+                     .arg(stateName(mState)));
+        return;
+    case RfbState::StreamingRequest:
+    case RfbState::Streaming:
+    case RfbState::Connecting:
+        break;
+    }
+    const qint64 elapsed = current - mLastUpdate;
+    if (elapsed <= mCurrentTimeout)
+        return;
+    if (mCurrentTimeout < mSecondTimeout) {
+        mCurrentTimeout = mSecondTimeout;
+        sendFramebufferUpdateRequest(false);
+        return;
+    }
+    const QDateTime lastUpdate = QDateTime::currentDateTimeUtc().addMSecs(mLastUpdate - current);
+    qWarning("VNC server timeout: last updated at: %s, timeout: %d ms",
+             qPrintable(lastUpdate.toString(Qt::ISODateWithMs)), int(mCurrentTimeout));
+    mLastUpdate = current;
+    mCurrentTimeout = mFirstTimeout;
+    emit signalReConnect();
+}
+
+// ------------------------------------------------------------------ re-initialisations
+
+void RfbHandler::applyDesktopSize(int width, int height)
+{
+    if (width != mServerSettings.width || height != mServerSettings.height) {
+        emit signalPauseDisplaying(true);
+        mIsThereNewSize = true;
+        if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
+            || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
+            fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
+            return;
+        }
+        mServerSettings.width = quint16(width);
+        mServerSettings.height = quint16(height);
+        emit signalUpdateRfbData(mServerSettings);
+        if (const auto refused = mDecoders.initAll(mServerSettings.pixelFormat, mFrameBuffer)) {
+            fail(QStringLiteral("Desktop size update decoder re-initialization is failed, decoderId = %1")
+                     .arg(*refused));
+            return;
+        }
+        emit signalPauseDisplaying(false);
+    }
+    emit signalDesktopSizeChanged(width, height);
+}
+
+void RfbHandler::applyPixelFormatChange()
+{
+    emit signalPauseDisplaying(true);
+    if (!mFrameBuffer
+        || !mFrameBuffer->reinit(mServerSettings.width, mServerSettings.height, mServerSettings.pixelFormat)) {
+        fail(QStringLiteral("Buffer reinitialization failed after pixel format change"));
+        return;
+    }
+    emit signalUpdateRfbData(mServerSettings);
+    if (const auto refused = mDecoders.initAll(mServerSettings.pixelFormat, mFrameBuffer)) {
+        fail(QStringLiteral("Desktop size update decoder re-initialization failed, decoderId = %1").arg(*refused));
+        return;
+    }
+    sendSetPixelFormat();
+    emit signalPauseDisplaying(false);
+}
+
+// ------------------------------------------------------------------ displays
+
+QList<RfbDisplayInfo> RfbHandler::displays() const
+{
+    QMutexLocker locker(&mDisplayMutex);
+    return mDisplays;
+}
+
+quint32 RfbHandler::viewMode() const
+{
+    QMutexLocker locker(&mDisplayMutex);
+    return mViewMode;
+}
+
+quint8 RfbHandler::currentDisplay() const
+{
+    QMutexLocker locker(&mDisplayMutex);
+    return mCurrentDisplay;
+}
+
+quint8 RfbHandler::displayCount() const
+{
+    QMutexLocker locker(&mDisplayMutex);
+    return mDisplayCount;
+}
+
+void RfbHandler::resetDisplays()
+{
+    QMutexLocker locker(&mDisplayMutex);
+    mViewMode = RfbViewMode::WholeDesktop;
+    mCurrentDisplay = 0;
+    mDisplays.clear();
+    mDisplayCount = 1;
+    emit signalViewPortStateChanged();
+}
+
+void RfbHandler::sendEnumDisplaysRequest()
+{
+    if (!mExtendedProtocol.load())
+        return;
+    if (int(mState) > int(RfbState::ClientInit))
+        sendMessageToVncServer(RfbMessages::enumDisplaysRequest());
+    else
+        qDebug() << "Invalid state for send EnumDisplaysRequest command. state :" << int(mState);
+}
+
+void RfbHandler::sendSetViewPortToDisplay(quint32 mode, quint32 display)
+{
+    if (!mExtendedProtocol.load())
+        return;
+    if (int(mState) > int(RfbState::ClientInit))
+        sendMessageToVncServer(RfbMessages::setViewPortToDisplay(mode, display));
+    else
+        qDebug("Invalid state for sent setViewPortToDisplay command: %s (%d)", qPrintable(stateName(mState)),
+               int(mState));
+}
+
+void RfbHandler::selectDisplay(int n)
+{
+    {
+        QMutexLocker locker(&mDisplayMutex);
+        if (n >= 0 && n <= mDisplays.size()) {
+            qDebug() << "SetViewPortToDisplay: " << n << " from: " << mDisplays.size();
+            if (n == 0) {
+                sendSetViewPortToDisplay(RfbViewMode::WholeDesktop, 0);
+                mViewMode = RfbViewMode::WholeDesktop;
+                mCurrentDisplay = 0;
+            } else {
+                sendSetViewPortToDisplay(RfbViewMode::OneDisplay, quint32(n));
+                mViewMode = RfbViewMode::OneDisplay;
+                mCurrentDisplay = quint8(n);
+            }
+        }
+    }
+    emit signalViewPortStateChanged();
+}
+
+void RfbHandler::slotSetViewPortToDisplay(int displayNumber)
+{
+    qDebug() << "slotSetViewPortToDisplay: " << displayNumber;
+    selectDisplay(displayNumber);
+}
+
+void RfbHandler::slotSwitchToNextDisplay()
+{
+    quint8 current;
+    quint8 count;
+    {
+        QMutexLocker locker(&mDisplayMutex);
+        current = mCurrentDisplay;
+        count = mDisplayCount;
+    }
+    if (count < 2)
+        return;
+    selectDisplay(current < count ? current + 1 : 0);
+}
+
+void RfbHandler::slotDesktopSizeChanged(int width, int height)
+{
+    qDebug() << "Desktop size updated:" << width << "x" << height;
+    sendEnumDisplaysRequest();
+}
+
+void RfbHandler::slotDisableHostInput(bool disable)
+{
+    if (int(mState) > int(RfbState::ClientInit))
+        sendMessageToVncServer(RfbMessages::disableHostInput(disable));
+    else
+        qDebug() << "Invalid state for send DisableHostInputMessage command. state :" << int(mState);
+}
+
+void RfbHandler::serverDisplaysResultMessage()
+{
+    mMessageState = Inside;
+    if (!mExtendedProtocol.load()) {
+        qWarning("Unexpected message for current protocol");
+        return;
+    }
+    if (mInputBuffer.size() < 8)
+        return;
+    const quint32 count = readU32BE(mInputBuffer.data() + 4);
+    if (count > RfbMessages::kMaxDisplays) {
+        qWarning() << "Invalid display number:" << count;
+        fail(QStringLiteral("DisplaysResult lists %1 displays, more than %2")
+                 .arg(count)
+                 .arg(RfbMessages::kMaxDisplays));
+        return;
+    }
+    const int total = 8 + 8 * int(count);
+    if (mInputBuffer.size() < total)
+        return;
+    QVector<RfbDisplayInfo> list;
+    if (!RfbMessages::parseDisplaysResult(mInputBuffer.data(), total, list).isOk()) {
+        fail(QStringLiteral("Malformed DisplaysResult"));
+        return;
+    }
+    for (const RfbDisplayInfo &d : list) {
+        if (d.width == 0 || d.height == 0) {
+            qWarning() << "DisplaysResult ignored: display" << d.index << "has the size" << d.width << "x" << d.height;
+            consumeMessage(total);
+            return;
+        }
+    }
+    {
+        QMutexLocker locker(&mDisplayMutex);
+        mDisplays.clear();
+        for (const RfbDisplayInfo &d : list) {
+            mDisplays.append(d);
+            if (d.width > 24999 || d.height > 24999)
+                qWarning() << "Invalid display size:" << d.width << "x" << d.height;
+            else
+                qDebug() << "Display found:" << d.width << "x" << d.height << " pos:" << d.x << ", " << d.y;
+        }
+        if (count > 0)
+            qDebug() << "Displays found:" << count;
+        else
+            qWarning() << "Invalid display number:" << 0;
+        mDisplayCount = quint8(count);
+        if (count < mCurrentDisplay)
+            selectDisplay(1);
+    }
+    emit signalViewPortStateChanged();
+    emit signalDisplaysEnumerated();
+    consumeMessage(total);
+}
+
+void RfbHandler::serverSetViewModeReplyMessage()
+{
+    mMessageState = Inside;
+    if (!mExtendedProtocol.load()) {
+        qWarning("Unexpected message for current protocol");
+        return;
+    }
+    qDebug("RfbHandler::serverSetViewModeReplyMessage");
+    RfbViewModeReply reply;
+    if (!RfbMessages::parseSetViewModeReply(mInputBuffer.data(), mInputBuffer.size(), reply).isOk())
+        return;
+    {
+        QMutexLocker locker(&mDisplayMutex);
+        switch (reply.viewMode) {
+        case RfbViewMode::WholeDesktop:
+            mViewMode = RfbViewMode::WholeDesktop;
+            mCurrentDisplay = 0;
+            break;
+        case RfbViewMode::FirstDisplay:
+        case RfbViewMode::OneDisplay: {
+            const quint32 display = reply.viewMode == RfbViewMode::FirstDisplay ? 1 : reply.display;
+            if (display == 0 || display > mDisplayCount) {
+                qWarning() << "SetViewModeReply ignored: display" << display << "is not in the list of"
+                           << mDisplayCount;
+                break;
+            }
+            mViewMode = reply.viewMode;
+            mCurrentDisplay = quint8(display);
+            break;
+        }
+        default:
+            qWarning() << "Not implemented ViewMode: " << reply.viewMode;
+            break;
+        }
+    }
+    qDebug() << "RfbHandler::serverSetViewModeReplyMessage Finished: " << reply.display << " | " << reply.value;
+    emit signalViewPortStateChanged();
+    consumeMessage(16);
+}
+
+} // namespace SkvViewer

@@ -1,0 +1,66 @@
+#include "rfb/RfbTcpTransport.h"
+
+#include "rfb/RfbHandler.h"
+
+namespace SkvViewer {
+
+RfbTcpTransport::RfbTcpTransport(QObject *parent)
+    : QObject(parent)
+{
+    mSocket.setParent(this);
+    connect(&mSocket, &QTcpSocket::connected, this, [this] {
+        mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit connected();
+    });
+    connect(&mSocket, &QTcpSocket::disconnected, this, &RfbTcpTransport::disconnected);
+    connect(&mSocket, &QTcpSocket::readyRead, this, &RfbTcpTransport::onReadyRead);
+    connect(&mSocket, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError) { emit errorOccurred(mSocket.errorString()); });
+}
+
+RfbTcpTransport::~RfbTcpTransport()
+{
+    mSocket.setParent(nullptr);
+    mSocket.abort();
+}
+
+void RfbTcpTransport::attach(RfbHandler *handler)
+{
+    handler->setTransport(this);
+    connect(this, &RfbTcpTransport::bytesReceived, handler, &RfbHandler::slotReceiveFromVncServer);
+    connect(this, &RfbTcpTransport::connected, handler, &RfbHandler::beginSession);
+    connect(this, &RfbTcpTransport::disconnected, handler, &RfbHandler::markChannelLost);
+}
+
+void RfbTcpTransport::connectToServer(const QString &host, quint16 port)
+{
+    mBytesSent = 0;
+    mSocket.connectToHost(host, port);
+}
+
+void RfbTcpTransport::disconnectFromServer()
+{
+    mSocket.disconnectFromHost();
+}
+
+bool RfbTcpTransport::isConnected() const
+{
+    return mSocket.state() == QAbstractSocket::ConnectedState;
+}
+
+void RfbTcpTransport::sendRfbData(const QByteArray &bytes)
+{
+    if (mSocket.state() != QAbstractSocket::ConnectedState)
+        return;
+    mSocket.write(bytes);
+    mBytesSent += bytes.size();
+}
+
+void RfbTcpTransport::onReadyRead()
+{
+    const QByteArray bytes = mSocket.readAll();
+    if (!bytes.isEmpty())
+        emit bytesReceived(bytes);
+}
+
+} // namespace SkvViewer

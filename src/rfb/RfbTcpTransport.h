@@ -1,0 +1,50 @@
+#pragma once
+
+#include "rfb/RfbTransport.h"
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+namespace SkvViewer {
+
+class RfbHandler;
+
+// The engine's transport over a plain TCP connection to an RFB server; used
+// by the tests and developer tools, the viewer itself uses the data channel.
+class RfbTcpTransport : public QObject, public RfbTransport
+{
+    Q_OBJECT
+public:
+    explicit RfbTcpTransport(QObject *parent = nullptr);
+    ~RfbTcpTransport() override;
+
+    // Wires this transport and the handler together: received bytes go to the
+    // handler, its messages come here, and the handshake clock starts when
+    // the connection is up. Both must live on the same thread.
+    void attach(RfbHandler *handler);
+
+    void connectToServer(const QString &host, quint16 port);
+    void disconnectFromServer();
+    bool isConnected() const;
+    QTcpSocket *socket() { return &mSocket; }
+
+    void sendRfbData(const QByteArray &bytes) override;
+
+    // Bytes written since the connection was made (tests use it to see what the engine sent).
+    qint64 bytesSent() const { return mBytesSent; }
+
+signals:
+    void connected();
+    void disconnected();
+    void bytesReceived(const QByteArray &bytes);
+    void errorOccurred(const QString &message);
+
+private:
+    void onReadyRead();
+
+    QTcpSocket mSocket;
+    qint64 mBytesSent = 0;
+};
+
+} // namespace SkvViewer

@@ -1,0 +1,133 @@
+// The RFB engine after a valid handshake. Input: byte 0 bit 0 announces the
+// dialect's extended messages, bytes 1 and 2 the desktop size (1..64), byte 3
+// seeds the piece sizes; the rest is what the server sends after ServerInit.
+// The bytes are fed whole to one engine and in pieces to another: failure,
+// completed updates, what each sent back and the framebuffers must agree.
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbHandler.h"
+#include "rfb/RfbMessages.h"
+#include "rfb/RfbTransport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+using namespace SkvViewer;
+
+namespace {
+
+// Keeps what the engine sends. The display list is asked for by a queued
+// call, whose place among the update requests depends on the event loop's
+// turns, so those requests are counted apart.
+class SinkTransport : public RfbTransport
+{
+public:
+    void sendRfbData(const QByteArray &bytes) override
+    {
+        if (bytes == RfbMessages::enumDisplaysRequest())
+            ++enumRequests;
+        else
+            sent << bytes;
+    }
+    QList<QByteArray> sent;
+    int enumRequests = 0;
+};
+
+void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+QByteArray handshake(bool extended, int width, int height)
+{
+    RfbServerInit init;
+    init.width = quint16(width);
+    init.height = quint16(height);
+    init.pixelFormat = {32, 24, 255, 255, 255, 16, 8, 0};
+    init.trueColour = true;
+    return RfbMessages::serverProtocolVersion(extended ? RfbVersion{103, 8} : RfbVersion{3, 8})
+        + RfbMessages::securityTypes(QByteArray(1, char(1))) + RfbMessages::securityResult(0)
+        + RfbMessages::serverInit(init, "fuzz");
+}
+
+struct Run
+{
+    Run()
+    {
+        handler.setTransport(&transport);
+        handler.setClock([] { return qint64(0); });
+        handler.setMaxFrameBufferSide(256);
+    }
+    void feed(const char *bytes, int size)
+    {
+        handler.slotReceiveFromVncServer(QByteArray::fromRawData(bytes, size));
+        drain();
+    }
+    // Runs the paced message handling, and the queued calls the handler
+    // makes to itself, until nothing is left to do.
+    void drain()
+    {
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    RfbFrameBuffer frameBuffer;
+    RfbHandler handler{&frameBuffer};
+    SinkTransport transport;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qInstallMessageHandler(dropMessages);
+    // Settings reads find nothing and keep the defaults.
+    const QString home = QDir::tempPath() + QStringLiteral("/ospray-fuzz-engine");
+    QDir().mkpath(home);
+    qputenv("XDG_CONFIG_HOME", home.toLocal8Bit());
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 4 || size > (1u << 20))
+        return 0;
+    const bool extended = data[0] & 1;
+    const int width = 1 + data[1] % 64;
+    const int height = 1 + data[2] % 64;
+    quint32 seed = data[3] | 0x100u;
+    const char *stream = reinterpret_cast<const char *>(data + 4);
+    const int length = int(size - 4);
+    const QByteArray prefix = handshake(extended, width, height);
+
+    Run whole;
+    Run pieces;
+    whole.feed(prefix.constData(), prefix.size());
+    pieces.feed(prefix.constData(), prefix.size());
+    if (whole.handler.state() != RfbState::Streaming || pieces.handler.state() != RfbState::Streaming)
+        std::abort();
+
+    whole.feed(stream, length);
+    for (int offset = 0; offset < length;) {
+        seed = seed * 1103515245u + 12345u;
+        const int piece = std::min(length - offset, 1 + int((seed >> 16) % 97));
+        pieces.feed(stream + offset, piece);
+        offset += piece;
+    }
+
+    if (whole.handler.hasFailed() != pieces.handler.hasFailed()
+        || whole.handler.completedUpdates() != pieces.handler.completedUpdates()
+        || whole.transport.sent != pieces.transport.sent
+        || whole.transport.enumRequests != pieces.transport.enumRequests)
+        std::abort();
+    const RfbFrameBuffer &a = whole.frameBuffer;
+    const RfbFrameBuffer &b = pieces.frameBuffer;
+    if (a.allocated != b.allocated || a.width != b.width || a.height != b.height)
+        std::abort();
+    if (a.allocated && std::memcmp(a.pixels, b.pixels, size_t(a.byteCount())) != 0)
+        std::abort();
+    return 0;
+}

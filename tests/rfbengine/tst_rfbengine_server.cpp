@@ -1,0 +1,376 @@
+// The engine over TCP against rfb-test-server, a real server on libvncserver:
+// handshakes, framebuffer equal to the server's, scrolling, resizing,
+// displays and view ports, input events, the time-outs, and a recorded
+// session replayed in pieces.
+#include "EngineTestSupport.h"
+#include "ServerProcess.h"
+#include "TestMain.h"
+
+#include "rfb/RfbTcpTransport.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace enginetest;
+
+namespace {
+
+struct Client
+{
+    explicit Client(quint16 port, bool fakeClock = false)
+    {
+        transport.attach(&handler);
+        if (fakeClock)
+            handler.setClock([this] { return clock; });
+        transport.connectToServer(QStringLiteral("127.0.0.1"), port);
+    }
+    RfbFrameBuffer frameBuffer;
+    RfbHandler handler{&frameBuffer};
+    RfbTcpTransport transport;
+    qint64 clock = 1000000;
+
+    QImage image() const { return RfbFrameBufferImage::toImage(frameBuffer); }
+};
+
+QImage serverImage(TestServerProcess &server, const QString &dir)
+{
+    static int n = 0;
+    const QString path = QStringLiteral("%1/dump%2.ppm").arg(dir).arg(++n);
+    if (!server.command(QStringLiteral("dump ") + path))
+        return QImage();
+    return QImage(path, "PPM");
+}
+
+bool waitForUpdates(const Client &c, quint64 n, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (c.handler.completedUpdates() < n && !c.handler.hasFailed() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return c.handler.completedUpdates() >= n;
+}
+
+// Waits until the engine shows what the server has; lossy rectangles pass with a PSNR bound.
+bool waitForSameImage(Client &c, TestServerProcess &server, const QString &dir, double minPsnr, QString *why)
+{
+    const QImage expected = serverImage(server, dir);
+    if (expected.isNull()) {
+        *why = QStringLiteral("no dump");
+        return false;
+    }
+    QDeadlineTimer deadline(15000);
+    for (;;) {
+        const QImage got = c.image();
+        const double p = psnr(expected, got);
+        if (minPsnr == INFINITY ? std::isinf(p) : p >= minPsnr)
+            return true;
+        if (deadline.hasExpired() || c.handler.hasFailed()) {
+            *why = QStringLiteral("size %1x%2 vs %3x%4, PSNR %5, %6 pixels differ, failure '%7'")
+                       .arg(got.width())
+                       .arg(got.height())
+                       .arg(expected.width())
+                       .arg(expected.height())
+                       .arg(p)
+                       .arg(differingPixels(expected, got))
+                       .arg(c.handler.failureText());
+            return false;
+        }
+        QTest::qWait(20);
+    }
+}
+
+} // namespace
+
+class TestRfbEngineServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        QVERIFY(mDir.isValid());
+    }
+
+    void handshake_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("3.8") << QStringLiteral("3.8") << false;
+        QTest::newRow("3.7") << QStringLiteral("3.7") << false;
+        QTest::newRow("3.3") << QStringLiteral("3.3") << false;
+        QTest::newRow("103.8 extended") << QStringLiteral("103.8") << true;
+    }
+
+    void handshake()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, extended);
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--version"), version, QStringLiteral("--size"), QStringLiteral("320x200"),
+                              QStringLiteral("--scene"), QStringLiteral("flat")}));
+        Client c(server.port());
+        QSignalSpy init(&c.handler, &RfbHandler::signalSendRfbInitData);
+        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QVERIFY(waitForUpdates(c, 1));
+        QCOMPARE(init.count(), 1);
+        const auto settings = init.at(0).at(0).value<RfbServerSettings>();
+        QCOMPARE(int(settings.width), 320);
+        QCOMPARE(int(settings.height), 200);
+        QCOMPARE(settings.desktopName, QStringLiteral("rfb-test-server"));
+        QCOMPARE(c.handler.extendedProtocol(), extended);
+        if (extended)
+            QTRY_COMPARE(enumerated.count(), 1);
+        QCOMPARE(server.hasLine(QStringLiteral("enum-displays")), extended);
+        QVERIFY(!c.handler.hasFailed());
+    }
+
+    void sameFramebuffer_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<double>("minPsnr");
+        QTest::newRow("flat, lossless") << QStringLiteral("flat") << double(INFINITY);
+        QTest::newRow("text, lossless") << QStringLiteral("text") << double(INFINITY);
+        QTest::newRow("photo, JPEG") << QStringLiteral("photo") << 30.0;
+        QTest::newRow("mixed") << QStringLiteral("mixed") << 30.0;
+    }
+
+    void sameFramebuffer()
+    {
+        QFETCH(QString, scene);
+        QFETCH(double, minPsnr);
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), scene}));
+        Client c(server.port());
+        QVERIFY(waitForUpdates(c, 1));
+        QString why;
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), minPsnr, &why), qPrintable(why));
+        QVERIFY(c.handler.rectangleCount(RfbEncoding::Tight) > 0);
+        if (scene == QLatin1String("photo")) {
+            // Smooth content comes as JPEG, so it is close but not equal.
+            QVERIFY(!std::isinf(psnr(serverImage(server, mDir.path()), c.image())));
+        }
+
+        // A changed screen arrives as an incremental update.
+        const quint64 before = c.handler.completedUpdates();
+        QVERIFY(server.command(QStringLiteral("draw 9")));
+        QVERIFY(waitForUpdates(c, before + 1));
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), minPsnr, &why), qPrintable(why));
+    }
+
+    void scrollingByCopyRect()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text")}));
+        Client c(server.port());
+        QVERIFY(waitForUpdates(c, 1));
+        QString why;
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), INFINITY, &why), qPrintable(why));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(server.command(QStringLiteral("scroll 40")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.handler.rectangleCount(RfbEncoding::CopyRect) > 0, 10000);
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), INFINITY, &why), qPrintable(why));
+    }
+
+    void resizeMidStream()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--extended")}));
+        Client c(server.port());
+        QSignalSpy updateData(&c.handler, &RfbHandler::signalUpdateRfbData);
+        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QVERIFY(waitForUpdates(c, 1));
+        QTRY_COMPARE(enumerated.count(), 1);
+        QVERIFY(server.command(QStringLiteral("resize 1280 720")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.frameBuffer.width, 1280, 10000);
+        QCOMPARE(c.frameBuffer.height, 720);
+        QCOMPARE(updateData.count(), 1);
+        QString why;
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), INFINITY, &why), qPrintable(why));
+        // The display list is asked for again after the new size.
+        QTRY_COMPARE(enumerated.count(), 2);
+        QVERIFY(c.handler.rectangleCount(RfbEncoding::DesktopSize) > 0);
+    }
+
+    void displaysAndViewPorts()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--extended"), QStringLiteral("--size"), QStringLiteral("320x200"),
+                              QStringLiteral("--displays"), QStringLiteral("1920x1080+0+0,1280x1024+1920+0")}));
+        Client c(server.port());
+        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QTRY_COMPARE_WITH_TIMEOUT(enumerated.count(), 1, 10000);
+        QCOMPARE(c.handler.displays(),
+                 (QList<RfbDisplayInfo>{{1, 0, 0, 1920, 1080}, {2, 1920, 0, 1280, 1024}}));
+        QCOMPARE(int(c.handler.displayCount()), 2);
+
+        QSignalSpy viewPort(&c.handler, &RfbHandler::signalViewPortStateChanged);
+        c.handler.slotSetViewPortToDisplay(2);
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^set-viewport mode=4 display=2 extra=0$")))
+                     .isEmpty());
+        // Our choice, then the server's reply.
+        QTRY_COMPARE(viewPort.count(), 2);
+        QCOMPARE(c.handler.viewMode(), 4u);
+        QCOMPARE(int(c.handler.currentDisplay()), 2);
+
+        c.handler.slotSwitchToNextDisplay();
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^set-viewport mode=0 display=0 extra=0$")))
+                     .isEmpty());
+        QTRY_COMPARE(viewPort.count(), 4);
+        QCOMPARE(int(c.handler.currentDisplay()), 0);
+
+        // Replies naming a display outside the list, or a display of zero size, change nothing.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SetViewModeReply ignored")));
+        QVERIFY(server.command(QStringLiteral("viewmode-reply 4 5 0")));
+        QTRY_COMPARE(viewPort.count(), 5);
+        QCOMPARE(int(c.handler.currentDisplay()), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("DisplaysResult ignored")));
+        QVERIFY(server.command(QStringLiteral("send-displays 800x0+0+0")));
+        QVERIFY(server.command(QStringLiteral("viewmode-reply 4 1 0")));
+        QTRY_COMPARE(int(c.handler.currentDisplay()), 1);
+        QCOMPARE(int(c.handler.displayCount()), 2);
+        QCOMPARE(enumerated.count(), 1);
+
+        c.handler.slotDisableHostInput(true);
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^disable-input flag=1$"))).isEmpty());
+        c.handler.slotDisableHostInput(false);
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^disable-input flag=0$"))).isEmpty());
+        QVERIFY(!c.handler.hasFailed());
+    }
+
+    void inputEventsReachTheServer()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--size"), QStringLiteral("320x200")}));
+        Client c(server.port());
+        QVERIFY(waitForUpdates(c, 1));
+        c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
+        c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(false, 0xffe3));
+        c.handler.slotSendMessageToVncServer(RfbMessages::pointerEvent(1, 10, 20));
+        c.handler.slotSendMessageToVncServer(RfbMessages::clientCutText(QStringLiteral("h\u00e9llo")));
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^key down=1 sym=0x61$"))).isEmpty());
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^key down=0 sym=0xffe3$"))).isEmpty());
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^pointer mask=1 x=10 y=20$"))).isEmpty());
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^cuttext len=6 hex=68c3a96c6c6f$"))).isEmpty());
+
+        // The server's clipboard and bell come back.
+        QSignalSpy clipboard(&c.handler, &RfbHandler::signalSetClipboardText);
+        QVERIFY(server.command(QStringLiteral("bell")));
+        QVERIFY(server.command(QStringLiteral("cuttext from the server")));
+        QTRY_COMPARE(clipboard.count(), 1);
+        QCOMPARE(clipboard.at(0).at(0).toString(), QStringLiteral("from the server"));
+    }
+
+    void serverTimeoutStages()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--size"), QStringLiteral("320x200")}));
+        Client c(server.port(), true);
+        QSignalSpy reconnect(&c.handler, &RfbHandler::signalReConnect);
+        QVERIFY(waitForUpdates(c, 1));
+
+        // First stage: a full request, which the server answers with the whole screen.
+        const quint64 before = c.handler.completedUpdates();
+        c.clock += 5001;
+        c.handler.slotCheckServerTimeout();
+        QVERIFY(waitForUpdates(c, before + 1));
+        QCOMPARE(reconnect.count(), 0);
+
+        // Silence past both stages on the next two ticks: the reconnection.
+        c.clock += 7501;
+        c.handler.slotCheckServerTimeout();
+        QCOMPARE(reconnect.count(), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^VNC server timeout")));
+        c.handler.slotCheckServerTimeout();
+        QCOMPARE(reconnect.count(), 1);
+    }
+
+    // A server that accepts the connection and then stops answering at one
+    // step of the handshake: an orderly failure 15 s (on the engine's clock) later.
+    void stallingServer_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("state");
+        QTest::newRow("silent") << QByteArray() << int(RfbState::Start);
+        QTest::newRow("after the version") << QByteArray("RFB 003.008\n") << int(RfbState::Handshake);
+        QTest::newRow("after the security types") << QByteArray("RFB 003.008\n\x01\x01", 14)
+                                                  << int(RfbState::Authenticate);
+        QTest::newRow("after SecurityResult") << QByteArray("RFB 003.008\n\x01\x01\0\0\0\0", 18)
+                                              << int(RfbState::ClientInit);
+        QTest::newRow("inside ServerInit") << QByteArray("RFB 003.008\n\x01\x01\0\0\0\0\0\x40\0\x30", 22)
+                                           << int(RfbState::ClientInit);
+    }
+
+    void stallingServer()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, state);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket *peer = nullptr;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            peer = listener.nextPendingConnection();
+            peer->write(sent);
+        });
+        Client c(listener.serverPort(), true);
+        QSignalSpy reconnect(&c.handler, &RfbHandler::signalReConnect);
+        QTRY_VERIFY(peer != nullptr);
+        QTRY_COMPARE(int(c.handler.state()), state);
+        c.clock += 15000;
+        c.handler.slotCheckServerTimeout();
+        QCOMPARE(reconnect.count(), 0);
+        c.clock += 1;
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("did not complete the handshake")));
+        c.handler.slotCheckServerTimeout();
+        QCOMPARE(reconnect.count(), 1);
+    }
+
+    // The server-to-client bytes of a real session, replayed into a fresh
+    // engine whole and in random pieces, give the same framebuffer.
+    void recordedSessionReplays()
+    {
+        const QString record = mDir.filePath(QStringLiteral("session.bin"));
+        QImage live;
+        quint64 liveUpdates = 0;
+        {
+            TestServerProcess server;
+            QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("mixed"), QStringLiteral("--extended"),
+                                  QStringLiteral("--record"), record}));
+            Client c(server.port());
+            QVERIFY(waitForUpdates(c, 1));
+            QVERIFY(server.command(QStringLiteral("scroll 60")));
+            QVERIFY(waitForUpdates(c, 2));
+            QVERIFY(server.command(QStringLiteral("resize 1024 768")));
+            QTRY_COMPARE_WITH_TIMEOUT(c.frameBuffer.width, 1024, 10000);
+            QVERIFY(server.command(QStringLiteral("draw 4")));
+            QString why;
+            QVERIFY2(waitForSameImage(c, server, mDir.path(), 30.0, &why), qPrintable(why));
+            // The server closes after its last byte is recorded and sent.
+            QSignalSpy disconnected(&c.transport, &RfbTcpTransport::disconnected);
+            server.stop();
+            QVERIFY(disconnected.count() == 1 || disconnected.wait(10000));
+            live = c.image();
+            liveUpdates = c.handler.completedUpdates();
+        }
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 1000);
+
+        for (int piece : {0, -4096, -300}) {
+            Engine e;
+            feed(e.handler, bytes, piece, 11);
+            QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+            QCOMPARE(e.handler.completedUpdates(), liveUpdates);
+            QCOMPARE(differingPixels(live, e.image()), qint64(0));
+        }
+    }
+
+private:
+    QTemporaryDir mDir;
+};
+
+OSPRAY_TEST_GUILESS_MAIN(TestRfbEngineServer)
+#include "tst_rfbengine_server.moc"
