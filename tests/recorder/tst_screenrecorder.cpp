@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "CountingImpl.h"
@@ -26,49 +27,7 @@ using namespace platform::media;
 
 namespace {
 
-// Collects every message of the process (the recorder logs from its own
-// thread too).
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        sCurrent = this;
-        mPrevious = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(mPrevious);
-        sCurrent = nullptr;
-    }
-    QStringList messages() const
-    {
-        QMutexLocker lock(&mMutex);
-        return mMessages;
-    }
-    bool contains(const QString &text) const
-    {
-        const QStringList all = messages();
-        for (const QString &m : all)
-            if (m.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (MessageLog *log = sCurrent) {
-            QMutexLocker lock(&log->mMutex);
-            log->mMessages << message;
-        }
-    }
-    static MessageLog *sCurrent;
-    mutable QMutex mMutex;
-    QStringList mMessages;
-    QtMessageHandler mPrevious = nullptr;
-};
-MessageLog *MessageLog::sCurrent = nullptr;
+using MessageLog = testsupport::LogCapture;
 
 // Mid-grey with a red marker over the top-left quarter of each side.
 QImage markerImage(const QSize &size)

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "LoopbackEngine.h"
@@ -43,39 +44,7 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// Every message logged while it exists, from any thread.
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        sCurrent = this;
-        mPrevious = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(mPrevious);
-        sCurrent = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker locker(&mMutex);
-        return mLines;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (sCurrent) {
-            QMutexLocker locker(&sCurrent->mMutex);
-            sCurrent->mLines.append(text);
-        }
-    }
-    static inline MessageLog *sCurrent = nullptr;
-    QtMessageHandler mPrevious = nullptr;
-    mutable QMutex mMutex;
-    QStringList mLines;
-};
+using MessageLog = testsupport::LogCapture;
 
 // Records a signal of an object on another thread in the test's own thread
 // (QSignalSpy appends on the emitting thread and can miss an emission that

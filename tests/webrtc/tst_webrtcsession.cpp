@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using testsupport::LogCapture;
+
 namespace {
 
 // The device agent simulator (tools/agent-sim) in a process of its own;

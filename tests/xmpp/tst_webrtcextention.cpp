@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using testsupport::LogCapture;
+
 namespace {
 
 // Records every IQ that reaches a plain client (agent or stranger).

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using testsupport::LogCapture;
+
 // The session without a server: configuration, command line, exit codes,
 // the traffic log and the reconnection schedule's table.
 class TestXmppClient : public QObject

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using testsupport::LogCapture;
+
 // The reconnection schedule against a prosody of the test's own (a copy of
 // the fixture's), which the test stops and starts again.
 class TestXmppReconnect : public QObject

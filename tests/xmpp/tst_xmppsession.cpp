@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using testsupport::LogCapture;
+
 // Sign-in, TLS modes, certificate checks, the direct-connection fallback and
 // the conflict delay against the fixture's prosody. Accounts: viewer1, viewer2.
 class TestXmppSession : public QObject

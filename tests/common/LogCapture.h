@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-// Collects every log message of the process (any thread) while it exists.
+namespace testsupport {
+
+// Collects every log message of the process, from any thread, while it
+// exists; warnings and worse still reach the handler it replaced, so a failing
+// test shows them.
 class LogCapture
 {
 public:
@@ -15,23 +19,24 @@ public:
 
     // Messages of one category ("xmpp"), or of all when empty.
     QStringList messages(const QString &category = QString()) const;
+    QStringList lines() const { return messages(); }
     // Number of messages of the category that contain the text.
     int count(const QString &text, const QString &category = QString()) const;
     bool contains(const QString &text, const QString &category = QString()) const { return count(text, category) > 0; }
     // All captured text, one message a line.
-    QString all() const;
+    QString all() const { return messages().join(QLatin1Char('\n')); }
     void clear();
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     struct Entry
     {
         QString category;
         QString text;
     };
-    mutable QMutex mMutex;
-    QList<Entry> mEntries;
+    QList<Entry> mEntries; // guarded by the capture mutex
     QtMessageHandler mPrevious = nullptr;
-    static LogCapture *sCurrent;
 };
+
+} // namespace testsupport
