@@ -12,6 +12,33 @@
 
 using namespace remote::ipc;
 
+namespace {
+
+// A raw controller socket and the viewer's client connected to it.
+struct ConnectedClient
+{
+    QLocalServer server;
+    IpcLocalClient client;
+    QSignalSpy connected{&client, &IpcLocalClient::onIpcConnected};
+    QSignalSpy disconnected{&client, &IpcLocalClient::onIpcDisconnected};
+    QSignalSpy received{&client, &IpcLocalClient::onReceiveMessage};
+    QLocalSocket *peer = nullptr;
+
+    bool connect(const QString &name)
+    {
+        if (!server.listen(name))
+            return false;
+        client.setServerName(server.fullServerName());
+        client.open();
+        if (!server.waitForNewConnection(5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return connected.count() == 1 || connected.wait();
+    }
+};
+
+} // namespace
+
 class TestIpcLink : public QObject
 {
     Q_OBJECT
@@ -29,17 +56,11 @@ private:
 
 void TestIpcLink::clientReceivesSplitAndCoalescedMessages()
 {
-    QLocalServer server;
-    QVERIFY(server.listen(uniqueName()));
-    IpcLocalClient client;
-    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
-    QSignalSpy received(&client, &IpcLocalClient::onReceiveMessage);
-    client.setServerName(server.fullServerName());
-    client.open();
-    QVERIFY(server.waitForNewConnection(5000));
-    QLocalSocket *peer = server.nextPendingConnection();
-    QVERIFY(connected.count() == 1 || connected.wait());
-    QVERIFY(client.isOpen());
+    ConnectedClient link;
+    QVERIFY(link.connect(uniqueName()));
+    QVERIFY(link.client.isOpen());
+    QLocalSocket *peer = link.peer;
+    QSignalSpy &received = link.received;
 
     peer->write(QByteArray("SHOW:\0CLOSE:\0STA", 16));
     QTRY_COMPARE(received.count(), 2);
@@ -54,22 +75,16 @@ void TestIpcLink::clientReceivesSplitAndCoalescedMessages()
 
 void TestIpcLink::clientSendsFramedMessages()
 {
-    QLocalServer server;
-    QVERIFY(server.listen(uniqueName()));
-    IpcLocalClient client;
-    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
-    client.setServerName(server.fullServerName());
-    client.open();
-    QVERIFY(server.waitForNewConnection(5000));
-    QLocalSocket *peer = server.nextPendingConnection();
-    QVERIFY(connected.count() == 1 || connected.wait());
+    ConnectedClient link;
+    QVERIFY(link.connect(uniqueName()));
+    IpcLocalClient &client = link.client;
 
     QVERIFY(client.send(IpcMessage{QStringLiteral("READY"), QString()}.toText()));
     QVERIFY(client.send(IpcMessage{QStringLiteral("ABOUT_TO_CLOSE"), 1}.toText()));
     QVERIFY(client.waitForBytesWritten(5000));
     const QByteArray expected("READY:\0ABOUT_TO_CLOSE:1\0", 24);
     QByteArray got;
-    QTRY_VERIFY((got += peer->readAll()).size() >= expected.size());
+    QTRY_VERIFY((got += link.peer->readAll()).size() >= expected.size());
     QCOMPARE(got, expected);
 }
 
@@ -87,23 +102,14 @@ void TestIpcLink::clientFailedConnectDisconnects()
 
 void TestIpcLink::clientPeerCloseDropsPendingBytes()
 {
-    QLocalServer server;
-    QVERIFY(server.listen(uniqueName()));
-    IpcLocalClient client;
-    QSignalSpy connected(&client, &IpcLocalClient::onIpcConnected);
-    QSignalSpy disconnected(&client, &IpcLocalClient::onIpcDisconnected);
-    QSignalSpy received(&client, &IpcLocalClient::onReceiveMessage);
-    client.setServerName(server.fullServerName());
-    client.open();
-    QVERIFY(server.waitForNewConnection(5000));
-    QLocalSocket *peer = server.nextPendingConnection();
-    QVERIFY(connected.count() == 1 || connected.wait());
-    peer->write("unfinished");
-    peer->flush();
-    peer->disconnectFromServer();
-    QTRY_COMPARE(disconnected.count(), 1);
-    QCOMPARE(received.count(), 0);
-    QVERIFY(!client.send(QStringLiteral("READY:")));
+    ConnectedClient link;
+    QVERIFY(link.connect(uniqueName()));
+    link.peer->write("unfinished");
+    link.peer->flush();
+    link.peer->disconnectFromServer();
+    QTRY_COMPARE(link.disconnected.count(), 1);
+    QCOMPARE(link.received.count(), 0);
+    QVERIFY(!link.client.send(QStringLiteral("READY:")));
 }
 
 void TestIpcLink::localServerTracksClients()
