@@ -77,8 +77,13 @@ void LoopbackEngine::shutdown()
 
 void LoopbackEngine::log(const QString &text) const
 {
-    if (mLogging)
-        qDebug().noquote() << "loopback:" << text;
+    if (!mLogging)
+        return;
+    // Agent addresses carry the link's token (32 to 40 hexadecimal digits):
+    // it never reaches the log.
+    static const QRegularExpression token(QStringLiteral("[0-9A-Fa-f]{32,40}"));
+    QString shown = text;
+    qDebug().noquote() << "loopback:" << shown.replace(token, QStringLiteral("***"));
 }
 
 LoopbackPeer *LoopbackEngine::findPeer(const QString &peer, const QString &label) const

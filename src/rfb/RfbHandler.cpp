@@ -88,6 +88,9 @@ void RfbHandler::markChannelLost()
 {
     mLastUpdate = now() - kOneDay;
     mSessionBegun = false;
+    // A message cut off by the loss would sit in front of the new ProtocolVersion.
+    mInputBuffer.clear();
+    mMessageState = Idle;
     setState(RfbState::Connecting);
 }
 
@@ -380,6 +383,10 @@ void RfbHandler::handleServerInit()
     mServerSettings.desktopName = init.desktopName;
     emit signalSendRfbInitData(mServerSettings);
 
+    // Decoders left from a stream before a lost channel release the framebuffer
+    // when dropped: drop them before the new memory is set up, not after.
+    mDecoders.clear();
+    mPseudoDecoder.reset();
     if (!mFrameBuffer || init.width > mMaxFrameBufferSide || init.height > mMaxFrameBufferSide
         || !mFrameBuffer->reinit(init.width, init.height, mServerSettings.pixelFormat)) {
         fail(QStringLiteral("Pixel buffer initialization failed"));

@@ -228,6 +228,11 @@ void NetworkQueueWorker::sendQueue(_id id, ProviderQueue &queue)
         queue.reply = via->post(request, body);
     else
         queue.reply = via->put(request, body);
+
+    // Only the reply's status matters; its body is dropped as it arrives so
+    // that a long answer cannot pile up in memory.
+    QNetworkReply *reply = queue.reply;
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
 }
 
 void NetworkQueueWorker::onReply(QNetworkReply *reply)

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 
@@ -81,6 +82,7 @@ private slots:
     void requestHeaders();
     void replyErrors_data();
     void replyErrors();
+    void longReplyBodyNotKept();
     void silentCollectorGivesUp();
     void changedAddress_data();
     void changedAddress();
@@ -224,6 +226,29 @@ void TestNetworkLogSender::replyErrors()
     QVERIFY(log.contains(logLine));
     QVERIFY(log.contains(QStringLiteral(" events: 2")));
     QCOMPARE(server.requests().size(), requests);
+}
+
+void TestNetworkLogSender::longReplyBodyNotKept()
+{
+    TestHttpServer server;
+    QVERIFY(server.listenLocal());
+    server.setDefaultAnswer({200, QByteArray(4 * 1024 * 1024, 'x')});
+
+    NetworkQueueWorker worker;
+    worker.onStart();
+    qint64 keptAtFinish = -1;
+    for (QNetworkAccessManager *manager : worker.findChildren<QNetworkAccessManager *>()) {
+        connect(manager, &QNetworkAccessManager::finished, this,
+                [&keptAtFinish](QNetworkReply *reply) { keptAtFinish = reply->bytesAvailable(); });
+    }
+    worker.onRegisteredProvider(kId);
+    worker.onSendOptions(kId, queueOptions(server.url(QStringLiteral("/events"))));
+    worker.onSendEvent(kId, record(1));
+
+    QTRY_VERIFY(keptAtFinish >= 0);
+    // The collector's answer is of no use to the queue: it must not pile up.
+    QVERIFY2(keptAtFinish < 64 * 1024, QByteArray::number(keptAtFinish).constData());
+    QCOMPARE(worker.queuedEvents(kId), 0);
 }
 
 void TestNetworkLogSender::silentCollectorGivesUp()

@@ -619,6 +619,33 @@ private slots:
         QCOMPARE(e.transport.messages, QList<QByteArray>{hex("fc00000900000001")});
     }
 
+    // A new handshake on the same handler after the channel was lost streams
+    // again, also when the loss cut a message in half.
+    void handshakeAfterChannelLost_data()
+    {
+        QTest::addColumn<QByteArray>("cutOff");
+        QTest::newRow("between messages") << QByteArray();
+        QTest::newRow("inside an update") << RfbMessages::framebufferUpdateHeader(2) + tightFill(0, 0, 4, 4, 1, 2, 3)
+                + RfbMessages::rectHeader(4, 0, 4, 4, RfbEncoding::Tight);
+    }
+
+    void handshakeAfterChannelLost()
+    {
+        QFETCH(QByteArray, cutOff);
+        Engine e;
+        startStreaming(e, 64, 48);
+        feed(e.handler, cutOff, 0);
+        e.handler.markChannelLost();
+        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        feed(e.handler, serverHandshake(32, 16), 0);
+        QCOMPARE(e.handler.state(), RfbState::Streaming);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(reconnect.count(), 0);
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 2, 2, 0x10, 0x20, 0x30), 0);
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(e.image().pixel(1, 1) & 0xFFFFFF, 0x102030u);
+    }
+
     void resetAfterActiveStateClearsDisplays()
     {
         Engine e;

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "LogCapture.h"
 #include "LoopbackEngine.h"
 
 #include <QJsonDocument>
@@ -197,6 +198,21 @@ private slots:
         engine.addIceCandidate(kViewer, QStringLiteral(R"({"candidate":"candidate:1 1 tcp 1 10.0.0.1 5000 typ host"})"));
         QTest::ignoreMessage(QtWarningMsg, "loopback: malformed candidate ignored");
         engine.addIceCandidate(kViewer, QStringLiteral("not json"));
+    }
+
+    void logHidesTheLinkToken()
+    {
+        const QString token = QStringLiteral("0123456789abcdef0123456789ABCDEF");
+        const QString agent = token + QStringLiteral(".acme@example.test/windows");
+        LoopbackEngine engine;
+        engine.setLogging(true, 1);
+        testsupport::LogCapture log;
+        qputenv("OSPRAY_LOOPBACK_REFUSE_PEER", "1");
+        QVERIFY(!engine.connectPeer(agent));
+        engine.addIceCandidate(agent, QString());
+        QVERIFY2(log.contains(QStringLiteral("refusing peer ***.acme@example.test")), qPrintable(log.all()));
+        QVERIFY2(log.contains(QStringLiteral("candidate for unknown peer ***.acme")), qPrintable(log.all()));
+        QVERIFY2(!log.all().contains(token, Qt::CaseInsensitive), qPrintable(log.all()));
     }
 };
 

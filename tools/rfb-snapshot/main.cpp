@@ -54,7 +54,7 @@ int main(int argc, char **argv)
             ok = false;
         else
             positional << a;
-        if (!ok || updates < 1 || timeoutSeconds < 1) {
+        if (!ok || updates < 1 || timeoutSeconds < 1 || timeoutSeconds > 86400) {
             usage();
             return 2;
         }
