@@ -1,6 +1,6 @@
 #include "Launcher.h"
 
-#include "app/ProductIdentity.h"
+#include "settings/ProductIdentity.h"
 #include "logging/FileLogger.h"
 #include "platform/identity/ProcessIdentity.h"
 #include "settings/Configuration.h"

@@ -1,7 +1,7 @@
 #include "MainApplication.h"
 
 #include "app/ConfigReader.h"
-#include "app/ProductIdentity.h"
+#include "settings/ProductIdentity.h"
 #include "app/ipc/IpcLocalClient.h"
 #include "app/ipc/IpcLogText.h"
 #include "app/ipc/IpcMessage.h"

@@ -1,4 +1,5 @@
 #include "FileLogger.h"
+#include "settings/ProductIdentity.h"
 
 #include "settings/Configuration.h"
 #include "settings/SettingsKeys.h"
@@ -22,7 +23,6 @@ namespace logging {
 
 namespace {
 
-constexpr char kProductVersion[] = "10.2.50966.25090";
 constexpr int kProtocolVersion = 1;
 
 struct LogState
@@ -271,7 +271,7 @@ void initLogging(const QString &component, const QString &commandLine)
     qInstallMessageHandler(fileLoggerMessageHandler);
 
     qInfo() << "Command line: " << commandLine;
-    qInfo() << "Product version: " << QString::fromLatin1(kProductVersion);
+    qInfo() << "Product version: " << QString::fromLatin1(ProductIdentity::kVersion);
     qInfo() << "Protocol version: " << kProtocolVersion;
     qInfo() << "PID: " << QCoreApplication::applicationPid();
 }

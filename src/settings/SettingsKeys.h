@@ -1,12 +1,15 @@
 #pragma once
 
+#include "settings/ProductIdentity.h"
+
 // Every settings group and key of the viewer's store (user store unless a
 // comment says otherwise). Letter case matters: the store keeps "Telemetry"
 // and "telemetry/Vantor" as distinct groups.
 namespace settings::keys {
 
-inline constexpr char kOrganization[] = "TALVEX";
-inline constexpr char kApplication[] = "Farolink";
+// The store is named after the product.
+inline constexpr const char *kOrganization = ProductIdentity::kOrganization;
+inline constexpr const char *kApplication = ProductIdentity::kApplicationName;
 
 // Root of the store.
 inline constexpr char kProductLanguage[] = "ProductLanguage"; // user store, then machine store

@@ -1,4 +1,5 @@
 #include "signalling/WebRtcHelper.h"
+#include "settings/ProductIdentity.h"
 
 #include "signalling/ChannelCodec.h"
 #include "signalling/RfbPacket.h"
@@ -28,7 +29,6 @@ namespace {
 
 const char kPluginFile[] = "webrtc-plugin";
 const char kPluginObjectName[] = "WebrtcPlugin";
-const char kProductVersion[] = "10.2.50966.25090";
 const char kChannelParam[] = "CHANNEL_PARAM";
 const char kChannelLabel[] = "CHANNEL_LABEL";
 const char kReconnecting[] = "RECONNECTING";
@@ -723,7 +723,7 @@ void WebRtcHelper::sendPing(const QString &peer_jid, int timeout)
         {QStringLiteral("max_proto"), int(kMaxProtocolVersion)},
         {QStringLiteral("cur_proto"), int(mProtocolVersion)},
         {QLatin1String(SignalKeys::kKvrProtocolVer), QLatin1String(SignalKeys::kProtocolVersion)},
-        {QLatin1String(SignalKeys::kVer), QLatin1String(kProductVersion)},
+        {QLatin1String(SignalKeys::kVer), QLatin1String(ProductIdentity::kVersion)},
         {QLatin1String(SignalKeys::kOrvoUser), mUserName},
         {QLatin1String(SignalKeys::kHost), QHostInfo::localHostName().toLower()},
     };

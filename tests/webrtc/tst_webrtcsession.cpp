@@ -153,6 +153,8 @@ private:
     std::unique_ptr<XmppClient> signIn(const QStringList &arguments = {});
     bool passPeerCheck(XmppClient *session);
     bool openChannel(XmppClient *session);
+    // Signed in, peer checked and channel open; null when a step failed.
+    std::unique_ptr<XmppClient> signInWithChannel();
 
     testsupport::XmppFixture mServer;
     QString mAgentJid;
@@ -191,6 +193,14 @@ bool TestWebRtcSession::passPeerCheck(XmppClient *session)
     if (!checked.wait(10000))
         return false;
     return checked.at(0).at(1).value<XmppPingCheckResult>() == XmppPingCheckResult::PingOk;
+}
+
+std::unique_ptr<XmppClient> TestWebRtcSession::signInWithChannel()
+{
+    auto session = signIn();
+    if (!session || !passPeerCheck(session.get()) || !openChannel(session.get()))
+        return nullptr;
+    return session;
 }
 
 bool TestWebRtcSession::openChannel(XmppClient *session)
@@ -356,10 +366,8 @@ void TestWebRtcSession::strangerIsIgnored()
 {
     AgentProcess agent(mServer, {});
     QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
-    auto session = signIn();
+    auto session = signInWithChannel();
     QVERIFY(session);
-    QVERIFY(passPeerCheck(session.get()));
-    QVERIFY(openChannel(session.get()));
 
     // A stranger account that knows the viewer's address.
     QXmppClient stranger;
@@ -399,10 +407,8 @@ void TestWebRtcSession::agentCommands()
 {
     AgentProcess agent(mServer, {});
     QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
-    auto session = signIn();
+    auto session = signInWithChannel();
     QVERIFY(session);
-    QVERIFY(passPeerCheck(session.get()));
-    QVERIFY(openChannel(session.get()));
     session->setPeerJid(mAgentJid);
     QSignalSpy errors(session.get(), &XmppClient::webRtcError);
     agent.command("skv_socket_error");
@@ -419,10 +425,8 @@ void TestWebRtcSession::stopReachesTheAgentBeforeSignOut()
 {
     AgentProcess agent(mServer, {});
     QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
-    auto session = signIn();
+    auto session = signInWithChannel();
     QVERIFY(session);
-    QVERIFY(passPeerCheck(session.get()));
-    QVERIFY(openChannel(session.get()));
     // As the RFB handler ends its thread: stop, then the session goes at once.
     session->extension()->stopChannelConnection(mAgentJid);
     session.reset();
