@@ -6,7 +6,7 @@
 #include "app/ipc/IpcLogText.h"
 #include "app/ipc/IpcMessage.h"
 #include "app/ipc/IpcServerName.h"
-#include "app/link/KvrLink.h"
+#include "settings/KvrLink.h"
 #include "platform/identity/PeerCredentials.h"
 #include "platform/identity/ProcessIdentity.h"
 #include "platform/identity/WindowActivation.h"

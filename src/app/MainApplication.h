@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ipc/IpcCommands.h"
+#include "settings/IpcCommands.h"
 
 #include <QApplication>
 #include <QJsonObject>

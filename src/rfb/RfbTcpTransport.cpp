@@ -1,6 +1,6 @@
 #include "rfb/RfbTcpTransport.h"
 
-#include "rfb/RfbHandler.h"
+#include "rfb/RfbEngine.h"
 
 namespace SkvViewer {
 
@@ -24,12 +24,12 @@ RfbTcpTransport::~RfbTcpTransport()
     mSocket.abort();
 }
 
-void RfbTcpTransport::attach(RfbHandler *handler)
+void RfbTcpTransport::attach(RfbEngine *handler)
 {
     handler->setTransport(this);
-    connect(this, &RfbTcpTransport::bytesReceived, handler, &RfbHandler::slotReceiveFromVncServer);
-    connect(this, &RfbTcpTransport::connected, handler, &RfbHandler::beginSession);
-    connect(this, &RfbTcpTransport::disconnected, handler, &RfbHandler::markChannelLost);
+    connect(this, &RfbTcpTransport::bytesReceived, handler, &RfbEngine::slotReceiveFromVncServer);
+    connect(this, &RfbTcpTransport::connected, handler, &RfbEngine::beginSession);
+    connect(this, &RfbTcpTransport::disconnected, handler, &RfbEngine::markChannelLost);
 }
 
 void RfbTcpTransport::connectToServer(const QString &host, quint16 port)

@@ -8,7 +8,7 @@
 
 namespace SkvViewer {
 
-class RfbHandler;
+class RfbEngine;
 
 // The engine's transport over a plain TCP connection to an RFB server; used
 // by the tests and developer tools, the viewer itself uses the data channel.
@@ -22,7 +22,7 @@ public:
     // Wires this transport and the handler together: received bytes go to the
     // handler, its messages come here, and the handshake clock starts when
     // the connection is up. Both must live on the same thread.
-    void attach(RfbHandler *handler);
+    void attach(RfbEngine *handler);
 
     void connectToServer(const QString &host, quint16 port);
     void disconnectFromServer();

@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "app/link/KvrLink.h"
+#include "settings/KvrLink.h"
 
 #include <QVariantMap>
 

@@ -5,7 +5,7 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbFrameBufferImage.h"
-#include "rfb/RfbHandler.h"
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbMessages.h"
 #include "rfb/RfbTransport.h"
 #include "rfb/RfbWire.h"
@@ -88,7 +88,7 @@ inline void settle(int rounds = 20)
 
 // Feeds the bytes in pieces of the given sizes (0 = whole, 1 = byte by byte,
 // negative = random sizes up to -n), letting the paced handling run between pieces.
-inline void feed(RfbHandler &handler, const QByteArray &bytes, int piece, quint32 seed = 1)
+inline void feed(RfbEngine &handler, const QByteArray &bytes, int piece, quint32 seed = 1)
 {
     if (piece == 0) {
         handler.slotReceiveFromVncServer(bytes);
@@ -114,7 +114,7 @@ struct Engine
         handler.beginSession();
     }
     RfbFrameBuffer frameBuffer;
-    RfbHandler handler{&frameBuffer};
+    RfbEngine handler{&frameBuffer};
     RecordingTransport transport;
     qint64 clock = 1000000;
 

@@ -105,8 +105,8 @@ private slots:
 
         for (int piece : {0, 1}) {
             Engine e;
-            QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
-            QSignalSpy initData(&e.handler, &RfbHandler::signalSendRfbInitData);
+            QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+            QSignalSpy initData(&e.handler, &RfbEngine::signalSendRfbInitData);
             if (!failure.isEmpty())
                 QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(failure)));
             feed(e.handler, server, piece);
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QByteArray, serverInit);
         QFETCH(QString, failure);
         Engine e;
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
         e.handler.slotReceiveFromVncServer(QByteArray("RFB 003.008\n") + hex("0101") + hex("00000000"));
         QCOMPARE(e.handler.state(), RfbState::ClientInit);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(failure)));
@@ -194,7 +194,7 @@ private slots:
     void bytesAfterServerInitAreKept()
     {
         Engine e;
-        QSignalSpy clipboard(&e.handler, &RfbHandler::signalSetClipboardText);
+        QSignalSpy clipboard(&e.handler, &RfbEngine::signalSetClipboardText);
         e.handler.slotReceiveFromVncServer(serverHandshake(16, 16) + RfbMessages::serverCutText("early"));
         settle();
         QCOMPARE(clipboard.count(), 1);
@@ -237,9 +237,9 @@ private slots:
 
         Engine e;
         startStreaming(e);
-        QSignalSpy clipboard(&e.handler, &RfbHandler::signalSetClipboardText);
-        QSignalSpy sizes(&e.handler, &RfbHandler::signalDesktopSizeChanged);
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy clipboard(&e.handler, &RfbEngine::signalSetClipboardText);
+        QSignalSpy sizes(&e.handler, &RfbEngine::signalDesktopSizeChanged);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
         feed(e.handler, stream, piece, 7);
 
         QCOMPARE(reconnect.count(), 0);
@@ -307,8 +307,8 @@ private slots:
 
         Engine e;
         startStreaming(e, 64, 48, extended ? RfbVersion{103, 8} : RfbVersion{3, 8});
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
-        QSignalSpy clipboard(&e.handler, &RfbHandler::signalSetClipboardText);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+        QSignalSpy clipboard(&e.handler, &RfbEngine::signalSetClipboardText);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(failure)));
         if (failure.startsWith(QLatin1String("Unsupported encoding"))) {
             QTest::ignoreMessage(QtWarningMsg, "Unsupported encoding type: 0");
@@ -328,7 +328,7 @@ private slots:
     void bufferCap()
     {
         Engine e;
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
         QTest::ignoreMessage(QtWarningMsg, "Parse error.");
         e.handler.slotReceiveFromVncServer(QByteArray("RFB 3.8\n    "));
         const QByteArray chunk(1024 * 1024, 'x');
@@ -346,7 +346,7 @@ private slots:
     {
         Engine e;
         startStreaming(e, 64, 48);
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
 
         e.clock += 5000;
         e.handler.slotCheckServerTimeout();
@@ -396,7 +396,7 @@ private slots:
         QFETCH(QByteArray, received);
         QFETCH(int, state);
         Engine e;
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
         if (!received.isEmpty())
             e.handler.slotReceiveFromVncServer(received);
         QCOMPARE(int(e.handler.state()), state);
@@ -413,10 +413,10 @@ private slots:
     void noTimeoutBeforeTheChannelOpens()
     {
         RfbFrameBuffer fb;
-        RfbHandler handler(&fb);
+        RfbEngine handler(&fb);
         qint64 clock = 0;
         handler.setClock([&] { return clock; });
-        QSignalSpy reconnect(&handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&handler, &RfbEngine::signalReConnect);
         clock += 60000;
         handler.slotCheckServerTimeout();
         QCOMPARE(reconnect.count(), 0);
@@ -451,7 +451,7 @@ private slots:
     void sendWithoutTransport()
     {
         RfbFrameBuffer fb;
-        RfbHandler handler(&fb);
+        RfbEngine handler(&fb);
         QTest::ignoreMessage(QtWarningMsg,
                              "Error: unexpected call for uninitialized mXmppClient. Fn: sendMessageToVncServer");
         handler.slotSendMessageToVncServer("x");
@@ -461,8 +461,8 @@ private slots:
     {
         Engine e;
         startStreaming(e, 16, 8);
-        QSignalSpy updateData(&e.handler, &RfbHandler::signalUpdateRfbData);
-        QSignalSpy pause(&e.handler, &RfbHandler::signalPauseDisplaying);
+        QSignalSpy updateData(&e.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy pause(&e.handler, &RfbEngine::signalPauseDisplaying);
 
         settings::OspraySettings node;
         node.use256Colors = true;
@@ -512,7 +512,7 @@ private slots:
 
         Engine e;
         startStreaming(e, 64, 48, {103, 8});
-        QSignalSpy enumerated(&e.handler, &RfbHandler::signalDisplaysEnumerated);
+        QSignalSpy enumerated(&e.handler, &RfbEngine::signalDisplaysEnumerated);
         if (count == 0)
             QTest::ignoreMessage(QtWarningMsg, "Invalid display number: 0");
         if (QByteArray(QTest::currentDataTag()).startsWith("30000"))
@@ -571,7 +571,7 @@ private slots:
         startStreaming(e, 64, 48, {103, 8});
         feed(e.handler, hex("0700000000000002" "0780043800000000" "0500040007800000"), 0);
         e.handler.slotSetViewPortToDisplay(2);
-        QSignalSpy viewPort(&e.handler, &RfbHandler::signalViewPortStateChanged);
+        QSignalSpy viewPort(&e.handler, &RfbEngine::signalViewPortStateChanged);
         if (mode == 2)
             QTest::ignoreMessage(QtWarningMsg, "Not implemented ViewMode:  2");
         if (mode == 4 && (display == 0 || display > 2))
@@ -600,7 +600,7 @@ private slots:
 
         // A number outside the list: nothing sent, the state is still reported.
         e.transport.clear();
-        QSignalSpy viewPort(&e.handler, &RfbHandler::signalViewPortStateChanged);
+        QSignalSpy viewPort(&e.handler, &RfbEngine::signalViewPortStateChanged);
         e.handler.slotSetViewPortToDisplay(3);
         QVERIFY(e.transport.messages.isEmpty());
         QCOMPARE(viewPort.count(), 1);
@@ -636,7 +636,7 @@ private slots:
         startStreaming(e, 64, 48);
         feed(e.handler, cutOff, 0);
         e.handler.markChannelLost();
-        QSignalSpy reconnect(&e.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
         feed(e.handler, serverHandshake(32, 16), 0);
         QCOMPARE(e.handler.state(), RfbState::Streaming);
         QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));

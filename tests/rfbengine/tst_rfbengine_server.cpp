@@ -28,7 +28,7 @@ struct Client
         transport.connectToServer(QStringLiteral("127.0.0.1"), port);
     }
     RfbFrameBuffer frameBuffer;
-    RfbHandler handler{&frameBuffer};
+    RfbEngine handler{&frameBuffer};
     RfbTcpTransport transport;
     qint64 clock = 1000000;
 
@@ -112,8 +112,8 @@ private slots:
         QVERIFY(server.start({QStringLiteral("--version"), version, QStringLiteral("--size"), QStringLiteral("320x200"),
                               QStringLiteral("--scene"), QStringLiteral("flat")}));
         Client c(server.port());
-        QSignalSpy init(&c.handler, &RfbHandler::signalSendRfbInitData);
-        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QSignalSpy init(&c.handler, &RfbEngine::signalSendRfbInitData);
+        QSignalSpy enumerated(&c.handler, &RfbEngine::signalDisplaysEnumerated);
         QVERIFY(waitForUpdates(c, 1));
         QCOMPARE(init.count(), 1);
         const auto settings = init.at(0).at(0).value<RfbServerSettings>();
@@ -179,8 +179,8 @@ private slots:
         TestServerProcess server;
         QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--extended")}));
         Client c(server.port());
-        QSignalSpy updateData(&c.handler, &RfbHandler::signalUpdateRfbData);
-        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy enumerated(&c.handler, &RfbEngine::signalDisplaysEnumerated);
         QVERIFY(waitForUpdates(c, 1));
         QTRY_COMPARE(enumerated.count(), 1);
         QVERIFY(server.command(QStringLiteral("resize 1280 720")));
@@ -200,13 +200,13 @@ private slots:
         QVERIFY(server.start({QStringLiteral("--extended"), QStringLiteral("--size"), QStringLiteral("320x200"),
                               QStringLiteral("--displays"), QStringLiteral("1920x1080+0+0,1280x1024+1920+0")}));
         Client c(server.port());
-        QSignalSpy enumerated(&c.handler, &RfbHandler::signalDisplaysEnumerated);
+        QSignalSpy enumerated(&c.handler, &RfbEngine::signalDisplaysEnumerated);
         QTRY_COMPARE_WITH_TIMEOUT(enumerated.count(), 1, 10000);
         QCOMPARE(c.handler.displays(),
                  (QList<RfbDisplayInfo>{{1, 0, 0, 1920, 1080}, {2, 1920, 0, 1280, 1024}}));
         QCOMPARE(int(c.handler.displayCount()), 2);
 
-        QSignalSpy viewPort(&c.handler, &RfbHandler::signalViewPortStateChanged);
+        QSignalSpy viewPort(&c.handler, &RfbEngine::signalViewPortStateChanged);
         c.handler.slotSetViewPortToDisplay(2);
         QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^set-viewport mode=4 display=2 extra=0$")))
                      .isEmpty());
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^cuttext len=6 hex=68c3a96c6c6f$"))).isEmpty());
 
         // The server's clipboard and bell come back.
-        QSignalSpy clipboard(&c.handler, &RfbHandler::signalSetClipboardText);
+        QSignalSpy clipboard(&c.handler, &RfbEngine::signalSetClipboardText);
         QVERIFY(server.command(QStringLiteral("bell")));
         QVERIFY(server.command(QStringLiteral("cuttext from the server")));
         QTRY_COMPARE(clipboard.count(), 1);
@@ -268,7 +268,7 @@ private slots:
         TestServerProcess server;
         QVERIFY(server.start({QStringLiteral("--size"), QStringLiteral("320x200")}));
         Client c(server.port(), true);
-        QSignalSpy reconnect(&c.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
         QVERIFY(waitForUpdates(c, 1));
 
         // First stage: a full request, which the server answers with the whole screen.
@@ -315,7 +315,7 @@ private slots:
             peer->write(sent);
         });
         Client c(listener.serverPort(), true);
-        QSignalSpy reconnect(&c.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
         QTRY_VERIFY(peer != nullptr);
         QTRY_COMPARE(int(c.handler.state()), state);
         c.clock += 15000;

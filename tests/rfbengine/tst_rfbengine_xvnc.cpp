@@ -24,7 +24,7 @@ struct Client
         transport.connectToServer(QStringLiteral("127.0.0.1"), port);
     }
     RfbFrameBuffer frameBuffer;
-    RfbHandler handler{&frameBuffer};
+    RfbEngine handler{&frameBuffer};
     RfbTcpTransport transport;
 
     QImage image() const { return RfbFrameBufferImage::toImage(frameBuffer); }
@@ -80,7 +80,7 @@ private slots:
     void handshakeAndJpeg()
     {
         Client c(mXvnc.port());
-        QSignalSpy init(&c.handler, &RfbHandler::signalSendRfbInitData);
+        QSignalSpy init(&c.handler, &RfbEngine::signalSendRfbInitData);
         QVERIFY(waitFor([&] { return c.handler.completedUpdates() >= 1 || c.handler.hasFailed(); }));
         QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
         QCOMPARE(init.count(), 1);
@@ -140,7 +140,7 @@ private slots:
     void desktopResizeThroughXrandr()
     {
         Client c(mXvnc.port());
-        QSignalSpy updateData(&c.handler, &RfbHandler::signalUpdateRfbData);
+        QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
         QVERIFY(waitFor([&] { return c.handler.completedUpdates() >= 1; }));
         QString output;
         QCOMPARE(mXvnc.runClient(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("1280x720")}, &output),

@@ -7,7 +7,7 @@
 // with the reason on standard error.
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbFrameBufferImage.h"
-#include "rfb/RfbHandler.h"
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbTcpTransport.h"
 
 #include <QCoreApplication>
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         qInstallMessageHandler(quietMessages);
 
     RfbFrameBuffer frameBuffer;
-    RfbHandler handler(&frameBuffer);
+    RfbEngine handler(&frameBuffer);
     RfbTcpTransport transport;
     transport.attach(&handler);
 
@@ -102,11 +102,11 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, [&] { app.exit(exitCode); });
     };
 
-    QObject::connect(&handler, &RfbHandler::signalPauseDisplaying, &app, [&](bool stop) {
+    QObject::connect(&handler, &RfbEngine::signalPauseDisplaying, &app, [&](bool stop) {
         if (!stop && handler.completedUpdates() >= quint64(updates))
             finish(0, QString());
     });
-    QObject::connect(&handler, &RfbHandler::signalReConnect, &app, [&] {
+    QObject::connect(&handler, &RfbEngine::signalReConnect, &app, [&] {
         finish(1, handler.hasFailed() ? handler.failureText() : QStringLiteral("the server stopped sending updates"));
     });
     QObject::connect(&transport, &RfbTcpTransport::errorOccurred, &app, [&](const QString &message) {
@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     });
 
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &handler, &RfbHandler::slotCheckServerTimeout);
+    QObject::connect(&tick, &QTimer::timeout, &handler, &RfbEngine::slotCheckServerTimeout);
     tick.start(1000);
     QTimer::singleShot(timeoutSeconds * 1000, &app, [&] {
         if (handler.completedUpdates() > 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/KvrLink.h"
+#include "settings/KvrLink.h"
 #include "settings/XmppOptions.h"
 
 #include <QObject>

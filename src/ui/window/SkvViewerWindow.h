@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ipc/IpcCommands.h"
-#include "app/link/KvrLink.h"
+#include "settings/IpcCommands.h"
+#include "settings/KvrLink.h"
 #include "rfb/ConnectionState.h"
 #include "settings/XmppOptions.h"
 

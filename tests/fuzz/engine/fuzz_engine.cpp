@@ -4,7 +4,7 @@
 // The bytes are fed whole to one engine and in pieces to another: failure,
 // completed updates, what each sent back and the framebuffers must agree.
 #include "rfb/RfbFrameBuffer.h"
-#include "rfb/RfbHandler.h"
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbMessages.h"
 #include "rfb/RfbTransport.h"
 
@@ -74,7 +74,7 @@ struct Run
         QCoreApplication::processEvents();
     }
     RfbFrameBuffer frameBuffer;
-    RfbHandler handler{&frameBuffer};
+    RfbEngine handler{&frameBuffer};
     SinkTransport transport;
 };
 

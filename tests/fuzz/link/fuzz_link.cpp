@@ -1,6 +1,6 @@
 // Connection links as the controller hands them over: the whole-link check,
 // the URL and query parsing, the Base64 "params" and their fields.
-#include "app/link/KvrLink.h"
+#include "settings/KvrLink.h"
 #include "app/link/ViewerGlobalData.h"
 
 #include <QtGlobal>

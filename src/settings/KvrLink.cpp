@@ -1,4 +1,4 @@
-#include "app/link/KvrLink.h"
+#include "settings/KvrLink.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -41,7 +41,7 @@ enum class RfbState : int {
 // loop with its two-stage server time-out, and the list of remote displays.
 // It reads and writes through an RfbTransport and knows no socket; it lives
 // on the protocol thread and is driven by queued slot calls from the window.
-class RfbHandler : public QObject
+class RfbEngine : public QObject
 {
     Q_OBJECT
 public:
@@ -56,8 +56,8 @@ public:
     // Received bytes that may wait for the rest of a message.
     static constexpr int kMaxBufferedBytes = 16 * 1024 * 1024;
 
-    explicit RfbHandler(RfbFrameBuffer *frameBuffer);
-    ~RfbHandler() override;
+    explicit RfbEngine(RfbFrameBuffer *frameBuffer);
+    ~RfbEngine() override;
 
     // Not owned; null sends nothing (with a warning).
     void setTransport(RfbTransport *transport);

@@ -1,4 +1,4 @@
-#include "rfb/RfbHandler.h"
+#include "rfb/RfbEngine.h"
 
 #include "rfb/PseudoDecoder.h"
 #include "rfb/RfbEncoding.h"
@@ -47,44 +47,44 @@ constexpr qint64 kOneDay = 24 * 60 * 60 * 1000;
 
 } // namespace
 
-RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
+RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer)
     : QObject(nullptr)
     , mFrameBuffer(frameBuffer)
     , mClock(steadyMilliseconds)
 {
     RfbServerSettings::registerMetaType();
     qRegisterMetaType<SkvViewer::ConnectionState>("SkvViewer::ConnectionState");
-    connect(this, &RfbHandler::signalCheckState, this, &RfbHandler::slotCheckState);
-    connect(this, &RfbHandler::signalDesktopSizeChanged, this, &RfbHandler::slotDesktopSizeChanged,
+    connect(this, &RfbEngine::signalCheckState, this, &RfbEngine::slotCheckState);
+    connect(this, &RfbEngine::signalDesktopSizeChanged, this, &RfbEngine::slotDesktopSizeChanged,
             Qt::QueuedConnection);
     qDebug("RfbState => %s (%d)", qPrintable(stateName(mState)), int(mState));
     resetDisplays();
 }
 
-RfbHandler::~RfbHandler()
+RfbEngine::~RfbEngine()
 {
     // The decoders release the framebuffer's pixel memory.
     mDecoders.clear();
     mPseudoDecoder.reset();
 }
 
-void RfbHandler::setTransport(RfbTransport *transport)
+void RfbEngine::setTransport(RfbTransport *transport)
 {
     mTransport = transport;
 }
 
-void RfbHandler::setClock(Clock clock)
+void RfbEngine::setClock(Clock clock)
 {
     mClock = clock ? std::move(clock) : Clock(steadyMilliseconds);
 }
 
-void RfbHandler::beginSession()
+void RfbEngine::beginSession()
 {
     mSessionBegun = true;
     mSessionStart = now();
 }
 
-void RfbHandler::markChannelLost()
+void RfbEngine::markChannelLost()
 {
     mLastUpdate = now() - kOneDay;
     mSessionBegun = false;
@@ -94,7 +94,7 @@ void RfbHandler::markChannelLost()
     setState(RfbState::Connecting);
 }
 
-void RfbHandler::resetSession()
+void RfbEngine::resetSession()
 {
     mDecoders.clear();
     mPseudoDecoder.reset();
@@ -113,12 +113,12 @@ void RfbHandler::resetSession()
     mExtendedProtocol.exchange(false);
 }
 
-QString RfbHandler::stateName(RfbState state)
+QString RfbEngine::stateName(RfbState state)
 {
     return stateName(int(state));
 }
 
-QString RfbHandler::stateName(int state)
+QString RfbEngine::stateName(int state)
 {
     switch (state) {
     case 0:
@@ -140,7 +140,7 @@ QString RfbHandler::stateName(int state)
     }
 }
 
-void RfbHandler::setState(RfbState state)
+void RfbEngine::setState(RfbState state)
 {
     qDebug("RfbState => %s (%d)", qPrintable(stateName(state)), int(state));
     const RfbState old = mState;
@@ -151,7 +151,7 @@ void RfbHandler::setState(RfbState state)
 
 // ------------------------------------------------------------------ receiving
 
-void RfbHandler::slotReceiveFromVncServer(const QByteArray &data)
+void RfbEngine::slotReceiveFromVncServer(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
@@ -170,7 +170,7 @@ void RfbHandler::slotReceiveFromVncServer(const QByteArray &data)
     emit signalCheckState();
 }
 
-void RfbHandler::slotCheckState()
+void RfbEngine::slotCheckState()
 {
     if (mFailed)
         return;
@@ -197,7 +197,7 @@ void RfbHandler::slotCheckState()
     }
 }
 
-void RfbHandler::scheduleCheckState()
+void RfbEngine::scheduleCheckState()
 {
     if (mCheckScheduled)
         return;
@@ -208,13 +208,13 @@ void RfbHandler::scheduleCheckState()
     });
 }
 
-bool RfbHandler::waitFor(qint64 needed, const char *what)
+bool RfbEngine::waitFor(qint64 needed, const char *what)
 {
     qDebug() << "size expected:" << needed << ", received:" << mInputBuffer.size() << what;
     return mInputBuffer.size() >= needed;
 }
 
-void RfbHandler::fail(const QString &text)
+void RfbEngine::fail(const QString &text)
 {
     qCritical("%s", qPrintable(text));
     mFailed = true;
@@ -226,7 +226,7 @@ void RfbHandler::fail(const QString &text)
 
 // ------------------------------------------------------------------ handshake
 
-void RfbHandler::handleProtocolVersion()
+void RfbEngine::handleProtocolVersion()
 {
     if (!waitFor(RfbMessages::kProtocolVersionLength, "(ProtocolVersion)"))
         return;
@@ -255,13 +255,13 @@ void RfbHandler::handleProtocolVersion()
         emit signalCheckState();
 }
 
-void RfbHandler::sendClientInit()
+void RfbEngine::sendClientInit()
 {
     sendMessageToVncServer(RfbMessages::clientInit(true));
     setState(RfbState::ClientInit);
 }
 
-void RfbHandler::handleSecurityTypes()
+void RfbEngine::handleSecurityTypes()
 {
     if (mAnswerMinor <= 3) {
         // RFB 3.3: the server decides and sends the type as a U32.
@@ -323,7 +323,7 @@ void RfbHandler::handleSecurityTypes()
         emit signalCheckState();
 }
 
-void RfbHandler::handleSecurityResult()
+void RfbEngine::handleSecurityResult()
 {
     if (!waitFor(4, "(SecurityResult)"))
         return;
@@ -350,7 +350,7 @@ void RfbHandler::handleSecurityResult()
         emit signalCheckState();
 }
 
-void RfbHandler::handleServerInit()
+void RfbEngine::handleServerInit()
 {
     if (!waitFor(RfbMessages::kServerInitFixedLength, "(ServerInit)"))
         return;
@@ -401,7 +401,7 @@ void RfbHandler::handleServerInit()
     emit signalCheckState();
 }
 
-void RfbHandler::startStreaming()
+void RfbEngine::startStreaming()
 {
     // Bytes the server sent after ServerInit are server messages: they stay.
     mDecoders.clear();
@@ -424,7 +424,7 @@ void RfbHandler::startStreaming()
 
 // ------------------------------------------------------------------ streaming
 
-void RfbHandler::handleServerMessage()
+void RfbEngine::handleServerMessage()
 {
     if (mInputBuffer.isEmpty())
         return;
@@ -464,14 +464,14 @@ void RfbHandler::handleServerMessage()
     }
 }
 
-void RfbHandler::consumeMessage(int n)
+void RfbEngine::consumeMessage(int n)
 {
     mMessageState = Idle;
     mInputBuffer.consume(n);
     scheduleCheckState();
 }
 
-void RfbHandler::completeUpdate()
+void RfbEngine::completeUpdate()
 {
     mMessageState = Idle;
     ++mCompletedUpdates;
@@ -480,7 +480,7 @@ void RfbHandler::completeUpdate()
         scheduleCheckState();
 }
 
-void RfbHandler::handleFramebufferUpdate()
+void RfbEngine::handleFramebufferUpdate()
 {
     if (mMessageState == Idle) {
         if (mInputBuffer.size() < RfbMessages::kUpdateHeaderLength)
@@ -556,7 +556,7 @@ void RfbHandler::handleFramebufferUpdate()
     completeUpdate();
 }
 
-void RfbHandler::handleColourMapEntries()
+void RfbEngine::handleColourMapEntries()
 {
     mMessageState = Inside;
     RfbColourMapEntries entries;
@@ -568,7 +568,7 @@ void RfbHandler::handleColourMapEntries()
     consumeMessage(int(r.length));
 }
 
-void RfbHandler::handleServerCutText()
+void RfbEngine::handleServerCutText()
 {
     mMessageState = Inside;
     QByteArray utf8;
@@ -588,7 +588,7 @@ void RfbHandler::handleServerCutText()
 
 // ------------------------------------------------------------------ sending
 
-void RfbHandler::sendFramebufferUpdateRequest(bool incremental)
+void RfbEngine::sendFramebufferUpdateRequest(bool incremental)
 {
     bool inc = incremental && !mIsThereNewSize;
     if (mIsThereNewSize) {
@@ -610,12 +610,12 @@ void RfbHandler::sendFramebufferUpdateRequest(bool incremental)
     emit signalPauseDisplaying(false);
 }
 
-void RfbHandler::sendSetPixelFormat()
+void RfbEngine::sendSetPixelFormat()
 {
     sendMessageToVncServer(RfbMessages::setPixelFormat(mServerSettings.pixelFormat));
 }
 
-void RfbHandler::slotUpdateEncoderOptions()
+void RfbEngine::slotUpdateEncoderOptions()
 {
     const settings::OspraySettings node = loadEncodingSettings();
     sendMessageToVncServer(RfbMessages::setEncodings(
@@ -623,7 +623,7 @@ void RfbHandler::slotUpdateEncoderOptions()
     qDebug("Encoding message sent");
 }
 
-void RfbHandler::slotUpdatePixelFormat()
+void RfbEngine::slotUpdatePixelFormat()
 {
     mServerSettings.pixelFormat = pixelFormatFor(loadEncodingSettings());
     // Before streaming the framebuffer is set up with this format anyway.
@@ -631,17 +631,17 @@ void RfbHandler::slotUpdatePixelFormat()
         mPixelFormatPending = true;
 }
 
-void RfbHandler::slotPauseStreaming()
+void RfbEngine::slotPauseStreaming()
 {
     emit signalPauseStreaming();
 }
 
-void RfbHandler::slotSendMessageToVncServer(const QByteArray &data)
+void RfbEngine::slotSendMessageToVncServer(const QByteArray &data)
 {
     sendMessageToVncServer(data);
 }
 
-void RfbHandler::sendMessageToVncServer(const QByteArray &bytes)
+void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
@@ -659,7 +659,7 @@ void RfbHandler::sendMessageToVncServer(const QByteArray &bytes)
 
 // ------------------------------------------------------------------ time-outs
 
-void RfbHandler::slotCheckServerTimeout()
+void RfbEngine::slotCheckServerTimeout()
 {
     if (mFailed)
         return;
@@ -697,7 +697,7 @@ void RfbHandler::slotCheckServerTimeout()
 
 // ------------------------------------------------------------------ re-initialisations
 
-void RfbHandler::applyDesktopSize(int width, int height)
+void RfbEngine::applyDesktopSize(int width, int height)
 {
     if (width != mServerSettings.width || height != mServerSettings.height) {
         emit signalPauseDisplaying(true);
@@ -720,7 +720,7 @@ void RfbHandler::applyDesktopSize(int width, int height)
     emit signalDesktopSizeChanged(width, height);
 }
 
-void RfbHandler::applyPixelFormatChange()
+void RfbEngine::applyPixelFormatChange()
 {
     emit signalPauseDisplaying(true);
     if (!mFrameBuffer
@@ -739,31 +739,31 @@ void RfbHandler::applyPixelFormatChange()
 
 // ------------------------------------------------------------------ displays
 
-QList<RfbDisplayInfo> RfbHandler::displays() const
+QList<RfbDisplayInfo> RfbEngine::displays() const
 {
     QMutexLocker locker(&mDisplayMutex);
     return mDisplays;
 }
 
-quint32 RfbHandler::viewMode() const
+quint32 RfbEngine::viewMode() const
 {
     QMutexLocker locker(&mDisplayMutex);
     return mViewMode;
 }
 
-quint8 RfbHandler::currentDisplay() const
+quint8 RfbEngine::currentDisplay() const
 {
     QMutexLocker locker(&mDisplayMutex);
     return mCurrentDisplay;
 }
 
-quint8 RfbHandler::displayCount() const
+quint8 RfbEngine::displayCount() const
 {
     QMutexLocker locker(&mDisplayMutex);
     return mDisplayCount;
 }
 
-void RfbHandler::resetDisplays()
+void RfbEngine::resetDisplays()
 {
     QMutexLocker locker(&mDisplayMutex);
     mViewMode = RfbViewMode::WholeDesktop;
@@ -773,7 +773,7 @@ void RfbHandler::resetDisplays()
     emit signalViewPortStateChanged();
 }
 
-void RfbHandler::sendEnumDisplaysRequest()
+void RfbEngine::sendEnumDisplaysRequest()
 {
     if (!mExtendedProtocol.load())
         return;
@@ -783,7 +783,7 @@ void RfbHandler::sendEnumDisplaysRequest()
         qDebug() << "Invalid state for send EnumDisplaysRequest command. state :" << int(mState);
 }
 
-void RfbHandler::sendSetViewPortToDisplay(quint32 mode, quint32 display)
+void RfbEngine::sendSetViewPortToDisplay(quint32 mode, quint32 display)
 {
     if (!mExtendedProtocol.load())
         return;
@@ -794,7 +794,7 @@ void RfbHandler::sendSetViewPortToDisplay(quint32 mode, quint32 display)
                int(mState));
 }
 
-void RfbHandler::selectDisplay(int n)
+void RfbEngine::selectDisplay(int n)
 {
     {
         QMutexLocker locker(&mDisplayMutex);
@@ -814,13 +814,13 @@ void RfbHandler::selectDisplay(int n)
     emit signalViewPortStateChanged();
 }
 
-void RfbHandler::slotSetViewPortToDisplay(int displayNumber)
+void RfbEngine::slotSetViewPortToDisplay(int displayNumber)
 {
     qDebug() << "slotSetViewPortToDisplay: " << displayNumber;
     selectDisplay(displayNumber);
 }
 
-void RfbHandler::slotSwitchToNextDisplay()
+void RfbEngine::slotSwitchToNextDisplay()
 {
     quint8 current;
     quint8 count;
@@ -834,13 +834,13 @@ void RfbHandler::slotSwitchToNextDisplay()
     selectDisplay(current < count ? current + 1 : 0);
 }
 
-void RfbHandler::slotDesktopSizeChanged(int width, int height)
+void RfbEngine::slotDesktopSizeChanged(int width, int height)
 {
     qDebug() << "Desktop size updated:" << width << "x" << height;
     sendEnumDisplaysRequest();
 }
 
-void RfbHandler::slotDisableHostInput(bool disable)
+void RfbEngine::slotDisableHostInput(bool disable)
 {
     if (int(mState) > int(RfbState::ClientInit))
         sendMessageToVncServer(RfbMessages::disableHostInput(disable));
@@ -848,7 +848,7 @@ void RfbHandler::slotDisableHostInput(bool disable)
         qDebug() << "Invalid state for send DisableHostInputMessage command. state :" << int(mState);
 }
 
-void RfbHandler::serverDisplaysResultMessage()
+void RfbEngine::serverDisplaysResultMessage()
 {
     mMessageState = Inside;
     if (!mExtendedProtocol.load()) {
@@ -903,7 +903,7 @@ void RfbHandler::serverDisplaysResultMessage()
     consumeMessage(total);
 }
 
-void RfbHandler::serverSetViewModeReplyMessage()
+void RfbEngine::serverSetViewModeReplyMessage()
 {
     mMessageState = Inside;
     if (!mExtendedProtocol.load()) {
