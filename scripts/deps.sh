@@ -11,7 +11,7 @@ PACKAGES=(
   x11proto-dev
   prosody openssl lua-sec
   libvncserver-dev tigervnc-standalone-server x11-xserver-utils
-  xauth xvfb
+  xauth xvfb dbus-daemon
 )
 
 missing=()
