@@ -17,7 +17,7 @@
 
 #include <csignal>
 
-namespace enginetest {
+namespace testsupport {
 
 inline quint16 freeTcpPort()
 {
@@ -36,7 +36,7 @@ public:
 
     bool start(const QStringList &arguments)
     {
-        mProcess.setProgram(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
+        mProcess.setProgram(TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
         mProcess.setArguments(arguments);
         mProcess.setProcessChannelMode(QProcess::SeparateChannels);
         mProcess.start();
@@ -198,4 +198,4 @@ private:
     int mDisplay = 0;
 };
 
-} // namespace enginetest
+} // namespace testsupport
