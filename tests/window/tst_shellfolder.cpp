@@ -3,6 +3,7 @@
 // CTest gives the process no session bus address, so nothing reaches for a
 // bus before the test has started its own.
 #include "TestMain.h"
+#include "WindowTestSupport.h"
 
 #include "platform/shell/ShellFolder.h"
 #include "platform/system/SystemErrorText.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 
 using platform::shell::ShellFolder;
+using windowtest::UrlSink;
 
 
 // Plays the desktop's file manager on the bus.
@@ -39,15 +41,6 @@ public slots:
     }
 };
 
-// Takes the URLs the desktop would open.
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestShellFolder : public QObject
 {

@@ -1,0 +1,6 @@
+#include "RemoteViewPlaceholder.h"
+
+RemoteViewPlaceholder::RemoteViewPlaceholder(QWidget *parent)
+    : QWidget(parent)
+{
+}
