@@ -28,6 +28,7 @@ HandlerHarness::HandlerHarness(const Options &options, QObject *parent)
     connect(mHandler.get(), &RfbHandler::signalHandlerStoped, this, &HandlerHarness::slotRfbHandlerStoped,
             Qt::QueuedConnection);
     mSessionTimer.setInterval(mOptions.sessionTimerInterval);
+    mClock.start();
 }
 
 HandlerHarness::~HandlerHarness()
@@ -188,6 +189,7 @@ void HandlerHarness::slotConnectionError(const QString &text)
 void HandlerHarness::slotConnectionStateChanged(ConnectionState state, const QString &message)
 {
     states << qMakePair(state, message);
+    stateTimes << mClock.elapsed();
     emit stateReported(state, message);
     if (!mOptions.reactToStates)
         return;

@@ -5,6 +5,7 @@
 #include "rfb/RfbServerSettings.h"
 #include "settings/XmppOptions.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMetaObject>
@@ -65,8 +66,9 @@ public:
     bool stopSession();
     qint64 lastStopMs() const { return mLastStopMs; }
 
-    // Every state the handler reported, in order.
+    // Every state the handler reported, in order, and when (ms since the harness was made).
     QList<QPair<SkvViewer::ConnectionState, QString>> states;
+    QList<qint64> stateTimes;
     QStringList connectionErrors;
     int starts = 0;           // slotRfbHandlerStarted
     int stops = 0;            // slotRfbHandlerStoped
@@ -128,6 +130,7 @@ private:
     QString mTurn;
     settings::XmppOptions mXmppOptions;
     QString mOrvoUser;
+    QElapsedTimer mClock;
     qint64 mLastStopMs = 0;
     bool mClosing = false;
 };
