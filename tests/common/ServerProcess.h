@@ -72,6 +72,9 @@ public:
         return answer.startsWith(QLatin1String("ok "));
     }
 
+    // Sends one command without waiting for its answer (for commands in quick succession).
+    void post(const QString &line) { mProcess.write(line.toUtf8() + '\n'); }
+
     // Waits for a line that matches and returns it (every line seen stays in lines()).
     QString waitForLine(const QRegularExpression &pattern, int timeoutMs = 10000)
     {
