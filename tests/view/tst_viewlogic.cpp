@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace SkvViewer;
 using namespace viewtest;
@@ -79,6 +80,7 @@ private slots:
     void wheel_data();
     void wheel();
 
+    void nothingBeforeTheSizeIsKnown();
     void fixedSequences();
     void keyPath_data();
     void keyPath();
@@ -232,6 +234,24 @@ void TestViewLogic::wheel()
     QCOMPARE(got, masks);
     // Nothing while the remote size is unknown.
     QVERIFY(input.wheelEvent(QPoint(1, 1), QSize(100, 100), QSize(-1, -1), Qt::NoButton, QPoint(0, 120)).isEmpty());
+}
+
+void TestViewLogic::nothingBeforeTheSizeIsKnown()
+{
+    KeyRig rig;
+    rig.view.resize(200, 100);
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&rig.view, &wheel);
+    QVERIFY(rig.sent.messages.isEmpty());
+    // Once the size is known, the same click goes out.
+    SkvViewer::RfbServerSettings settings;
+    settings.width = 400;
+    settings.height = 200;
+    rig.view.slotUpdateRfbData(settings);
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(rig.sent.pointers(), (Pointers{{1, 20, 20}, {0, 20, 20}}));
 }
 
 void TestViewLogic::fixedSequences()

@@ -115,7 +115,8 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
     }
     if (target == mCurrent) {
         copy(frameBuffer, mImages[mCurrent], changed);
-        mOtherLacks += changed;
+        if (!mImages[1 - mCurrent].isNull())
+            mOtherLacks += changed;
     } else {
         copy(frameBuffer, mImages[target], changed + mOtherLacks);
         mOtherLacks = changed;
