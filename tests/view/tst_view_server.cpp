@@ -56,19 +56,10 @@ void sendWheel(QWidget *w, const QPoint &pos, const QPoint &angleDelta)
     QApplication::sendEvent(w, &event);
 }
 
-QImage serverImage(TestServerProcess &server, const QString &dir)
-{
-    static int n = 0;
-    const QString path = QStringLiteral("%1/dump%2.ppm").arg(dir).arg(++n);
-    if (!server.command(QStringLiteral("dump ") + path))
-        return QImage();
-    return QImage(path, "PPM");
-}
-
 // Waits until the view shows the server's framebuffer, within a channel tolerance.
 bool waitForSameImage(ViewSession &s, TestServerProcess &server, const QString &dir, int tolerance, QString *why)
 {
-    const QImage expected = serverImage(server, dir);
+    const QImage expected = server.dumpImage(dir);
     QDeadlineTimer deadline(15000);
     int difference = -1;
     while (!deadline.hasExpired() && !s.engine.hasFailed()) {

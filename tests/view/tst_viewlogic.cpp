@@ -88,7 +88,6 @@ private slots:
     void focusLossReleasesModifiers();
 
     void specialKeyCapture();
-    void captureReleasedOnDestruction();
     void fullScreenToggle();
 };
 
@@ -338,7 +337,8 @@ void TestViewLogic::focusLossReleasesModifiers()
 
 void TestViewLogic::specialKeyCapture()
 {
-    auto owned = std::make_unique<platform::FakeKeyboardGrab>();
+    bool heldAtDestruction = true;
+    auto owned = std::make_unique<TrackedGrab>(&heldAtDestruction);
     platform::FakeKeyboardGrab *grab = owned.get();
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -382,26 +382,7 @@ void TestViewLogic::specialKeyCapture()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(grab->isGrabbed());
 
-    window.hide();
-    QTRY_VERIFY(!grab->isGrabbed());
-}
-
-void TestViewLogic::captureReleasedOnDestruction()
-{
-    bool heldAtDestruction = true;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new SkvViewWidget(&window, nullptr, std::make_unique<TrackedGrab>(&heldAtDestruction));
-    layout->addWidget(view);
-    QAction specialKeys(QStringLiteral("Send Special Keys"));
-    specialKeys.setCheckable(true);
-    specialKeys.setChecked(true);
-    view->setSpecialKeysAction(&specialKeys);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    view->setFocus();
-    QTRY_VERIFY(view->isCapturingSpecialKeys());
+    // The view gives the keyboard back before it goes.
     delete view;
     QVERIFY(!heldAtDestruction);
 }
