@@ -183,7 +183,11 @@ public:
             const QByteArray &u = updates.at(i % updates.size());
             QElapsedTimer t;
             t.start();
+            // A long update is decoded in slices between turns of the event loop.
+            const quint64 target = engine.completedUpdates() + 1;
             engine.slotReceiveFromVncServer(u);
+            while (engine.completedUpdates() < target && !engine.hasFailed())
+                QCoreApplication::processEvents();
             const double decoded = t.nsecsElapsed() / 1e6;
             const quint64 before = view.copiedPixels();
             const quint64 paintedBefore = painted.pixels;
@@ -223,10 +227,10 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Settings of our own (the engine reads its encoding options) and no display needed.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", config.path().toLocal8Bit());
+    // Folders of our own, and no display needed.
+    QTemporaryDir folders;
+    qputenv("XDG_CONFIG_HOME", folders.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", folders.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -7,8 +7,6 @@
 #include "ViewSession.h"
 #include "ViewTestSupport.h"
 
-#include "settings/Configuration.h"
-#include "settings/OspraySettings.h"
 #include "ui/view/KeySequenceBuilder.h"
 
 #include <QLineEdit>
@@ -16,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-using namespace enginetest;
+using namespace testsupport;
 using namespace viewtest;
 using SkvViewer::FitToOrigin;
 using SkvViewer::Scale;
@@ -99,8 +97,7 @@ private slots:
     void keepsRefreshingWhileScrolling();
 
 private:
-    bool startSession(TestServerProcess &server, std::unique_ptr<ViewSession> &session,
-                      const QStringList &arguments = {});
+    bool startSession(TestServerProcess &server, std::unique_ptr<ViewSession> &session);
     QTemporaryDir mDir;
 };
 
@@ -110,13 +107,10 @@ void TestViewServer::initTestCase()
     QVERIFY(mDir.isValid());
 }
 
-bool TestViewServer::startSession(TestServerProcess &server, std::unique_ptr<ViewSession> &session,
-                                  const QStringList &arguments)
+bool TestViewServer::startSession(TestServerProcess &server, std::unique_ptr<ViewSession> &session)
 {
-    QStringList args = {QStringLiteral("--size"), QStringLiteral("640x400"), QStringLiteral("--scene"),
-                        QStringLiteral("text")};
-    args << arguments;
-    if (!server.start(args))
+    if (!server.start({QStringLiteral("--size"), QStringLiteral("640x400"), QStringLiteral("--scene"),
+                       QStringLiteral("text")}))
         return false;
     session = std::make_unique<ViewSession>(server.port());
     return session->waitForFrame();
@@ -318,22 +312,21 @@ void TestViewServer::imageEqualsServer()
 
 void TestViewServer::imageIn256Colours()
 {
-    settings::OspraySettings node;
-    node.use256Colors = true;
-    QVERIFY(settings::Configuration::saveUserSettingsNode(node));
     TestServerProcess server;
-    std::unique_ptr<ViewSession> s;
-    const bool started = startSession(server, s, {QStringLiteral("--scene"), QStringLiteral("mixed")});
-    node.use256Colors = false;
-    QVERIFY(settings::Configuration::saveUserSettingsNode(node));
-    QVERIFY(started);
-    QCOMPARE(s->view->frameBuffer()->pixelFormat, pixelFormat256);
-    QCOMPARE(s->view->imageFormat(), QImage::Format_Indexed8);
+    QVERIFY(server.start({QStringLiteral("--size"), QStringLiteral("640x400"), QStringLiteral("--scene"),
+                          QStringLiteral("mixed")}));
+    ViewSession s(server.port());
+    SkvViewer::RfbEncodingOptions options;
+    options.use256Colors = true;
+    s.engine.setEncodingOptions(options); // before ServerInit arrives
+    QVERIFY(s.waitForFrame());
+    QCOMPARE(s.view->frameBuffer()->pixelFormat, pixelFormat256);
+    QCOMPARE(s.view->imageFormat(), QImage::Format_Indexed8);
     // One step of the 3-3-2 palette at most (blue has four levels).
     QString why;
-    QVERIFY2(waitForSameImage(*s, server, mDir.path(), 85, &why), qPrintable(why));
+    QVERIFY2(waitForSameImage(s, server, mDir.path(), 85, &why), qPrintable(why));
     QVERIFY(server.command(QStringLiteral("draw 9")));
-    QVERIFY2(waitForSameImage(*s, server, mDir.path(), 85, &why), qPrintable(why));
+    QVERIFY2(waitForSameImage(s, server, mDir.path(), 85, &why), qPrintable(why));
 }
 
 void TestViewServer::keepsRefreshingWhileScrolling()

@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-using namespace enginetest;
+using namespace testsupport;
 using namespace viewtest;
 
 class TestViewXvnc : public QObject
