@@ -91,6 +91,8 @@ void TestViewXvnc::typedTextArrives()
 
 void TestViewXvnc::scaledClickMovesThePointer()
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
     ViewSession s(mXvnc.port());
     QVERIFY2(s.waitForFrame(), qPrintable(s.engine.failureText()));
     // 1024 x 768 in a 512 x 600 area: half size.
