@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -94,6 +95,15 @@ public:
         }
     }
 
+    // The server's framebuffer, through its "dump" command into a file of dir.
+    QImage dumpImage(const QString &dir)
+    {
+        const QString path = QStringLiteral("%1/dump-%2-%3.ppm").arg(dir).arg(mPort).arg(++mDumps);
+        if (!command(QStringLiteral("dump ") + path))
+            return QImage();
+        return QImage(path, "PPM");
+    }
+
     bool hasLine(const QString &line)
     {
         readLines();
@@ -117,6 +127,7 @@ private:
     quint16 mPort = 0;
     QStringList mLines;
     int mScanned = 0;
+    int mDumps = 0;
 };
 
 // TigerVNC's Xvnc on 127.0.0.1 without authentication, on the first free
