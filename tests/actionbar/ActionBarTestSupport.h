@@ -2,11 +2,13 @@
 
 #include "telemetry/VantorLogger.h"
 #include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/PositionController.h"
 #include "ui/actionbar/ViewPortStateSource.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QObject>
+#include <QSignalSpy>
 #include <QStringList>
 
 namespace testsupport {
@@ -58,5 +60,19 @@ public:
     QList<QJsonObject> events;
     QStringList timeline;
 };
+
+// Waits for a slide of the bar that ends shown (or away); slides the other
+// way that end meanwhile are passed over.
+inline bool waitForSlide(ActionBarWidget *bar, bool shown)
+{
+    QSignalSpy slides(bar->positionController(), &PositionController::slideFinished);
+    for (int round = 0; round < 4; ++round) {
+        if (!slides.wait(5000))
+            return false;
+        if (slides.last().at(0).toBool() == shown)
+            return true;
+    }
+    return false;
+}
 
 } // namespace testsupport

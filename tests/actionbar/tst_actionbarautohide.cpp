@@ -60,18 +60,9 @@ void TestActionBarAutoHide::cleanup()
     mBar = nullptr;
 }
 
-// Waits for a slide that ends shown (or away); slides the other way that end
-// meanwhile are passed over.
 bool TestActionBarAutoHide::waitForSlide(bool shown)
 {
-    QSignalSpy slides(mBar->positionController(), &PositionController::slideFinished);
-    for (int round = 0; round < 4; ++round) {
-        if (!slides.wait(5000))
-            return false;
-        if (slides.last().at(0).toBool() == shown)
-            return true;
-    }
-    return false;
+    return testsupport::waitForSlide(mBar, shown);
 }
 
 void TestActionBarAutoHide::policy_data()

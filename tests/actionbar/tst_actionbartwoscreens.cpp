@@ -52,7 +52,6 @@ private slots:
 
 private:
     ActionBarWidget *showOn(int screenTop);
-    bool waitForSlide(ActionBarWidget *bar, bool shown);
 
     std::unique_ptr<testsupport::TestWindow> mWindow;
 };
@@ -86,18 +85,6 @@ ActionBarWidget *TestActionBarTwoScreens::showOn(int screenTop)
     return bar;
 }
 
-bool TestActionBarTwoScreens::waitForSlide(ActionBarWidget *bar, bool shown)
-{
-    QSignalSpy slides(bar->positionController(), &PositionController::slideFinished);
-    for (int round = 0; round < 4; ++round) {
-        if (!slides.wait(5000))
-            return false;
-        if (slides.last().at(0).toBool() == shown)
-            return true;
-    }
-    return false;
-}
-
 void TestActionBarTwoScreens::barOnTheLowerScreenFollowsThePointer()
 {
     ActionBarWidget *bar = showOn(kScreenHeight);
@@ -106,17 +93,17 @@ void TestActionBarTwoScreens::barOnTheLowerScreenFollowsThePointer()
 
     QCursor::setPos(500, kScreenHeight + 300);
     QTRY_COMPARE(QCursor::pos(), QPoint(500, kScreenHeight + 300));
-    QVERIFY(waitForSlide(bar, false));
+    QVERIFY(testsupport::waitForSlide(bar, false));
     QCOMPARE(bar->y(), -32);
 
     // The top band of the lower screen brings it back.
     QCursor::setPos(500, kScreenHeight + 10);
-    QVERIFY(waitForSlide(bar, true));
+    QVERIFY(testsupport::waitForSlide(bar, true));
     QCOMPARE(bar->y(), 0);
 
     // The top of the upper screen is not this window's band.
     QCursor::setPos(500, 10);
-    QVERIFY(waitForSlide(bar, false));
+    QVERIFY(testsupport::waitForSlide(bar, false));
     QVERIFY(bar->positionController()->isSlidUp());
 }
 
@@ -127,9 +114,9 @@ void TestActionBarTwoScreens::barOnTheUpperScreenIgnoresTheLowerOne()
     QCOMPARE(mWindow->screen(), QGuiApplication::screens().at(0));
 
     QCursor::setPos(500, kScreenHeight + 10);
-    QVERIFY(waitForSlide(bar, false));
+    QVERIFY(testsupport::waitForSlide(bar, false));
     QCursor::setPos(500, 5);
-    QVERIFY(waitForSlide(bar, true));
+    QVERIFY(testsupport::waitForSlide(bar, true));
     QCOMPARE(bar->y(), 0);
 }
 
