@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/actionbar/ActionBarForm.h"
-#include "ui/actionbar/SkvViewerFitType.h"
+#include "ui/view/SkvViewerFitType.h"
 #include "ui/actionbar/Transformer.h"
 #include "ui/actionbar/VolumeLevelWidget.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/actionbar/SkvViewerFitType.h"
+#include "ui/view/SkvViewerFitType.h"
 
 #include <QIcon>
 #include <QMenu>

@@ -4,7 +4,8 @@
 
 namespace SkvViewer {
 
-// How the remote view fits the remote desktop into the window.
+// How the remote screen is fitted into the window. Only FitToOrigin and Scale
+// are offered to the user; the other two are reached by name only.
 enum SkvViewerFitType : int {
     FitToHeight = 0,
     FitToWidth = 1,
