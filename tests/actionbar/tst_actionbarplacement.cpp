@@ -41,16 +41,23 @@ private:
     void fold(ActionBarWidget *bar);
     void dragHandle(ActionBarWidget *bar, const QList<int> &moves);
 
+    std::unique_ptr<QMainWindow> mDecoy;
     std::unique_ptr<TestWindow> mWindow;
 };
 
 void TestActionBarPlacement::cleanup()
 {
     mWindow.reset();
+    mDecoy.reset();
 }
 
 ActionBarWidget *TestActionBarPlacement::makeBar(int windowWidth, bool monitorButton)
 {
+    // Another main window, made first: the bar must place itself by its own
+    // window, not by the application's first one.
+    mDecoy = std::make_unique<QMainWindow>();
+    mDecoy->resize(500, 300);
+    mDecoy->show();
     mWindow = std::make_unique<TestWindow>();
     mWindow->setMinimumSize(0, 0);
     mWindow->resize(windowWidth, 400);

@@ -168,9 +168,9 @@ void ActionBarWidget::setupVolumePopup()
     connect(mVolumePopup, &VolumeLevelWidget::volumeChanged, this, &ActionBarWidget::sigVolumeChanged);
 }
 
-void ActionBarWidget::popupUnder(QWidget *button, QWidget *menu)
+void ActionBarWidget::popupUnder(QWidget *button, QMenu *menu)
 {
-    static_cast<QMenu *>(menu)->popup(button->mapToGlobal(QPoint(0, button->height())));
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 void ActionBarWidget::on_actionsButton_clicked()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/actionbar/ActionBarForm.h"
-#include "ui/view/SkvViewerFitType.h"
 #include "ui/actionbar/Transformer.h"
 #include "ui/actionbar/VolumeLevelWidget.h"
+#include "ui/view/SkvViewerFitType.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QMenu;
 class QTimer;
 class ActionsMenu;
 class MultiScreenMenu;
@@ -134,7 +135,7 @@ private:
     QList<QWidget *> middleButtons() const;
     bool middleButtonWanted(const QWidget *button) const;
     void applyVisibility(QWidget *button);
-    void popupUnder(QWidget *button, QWidget *menu);
+    void popupUnder(QWidget *button, QMenu *menu);
 
     ActionBarForm ui;
     ActionsMenu *mActionsMenu = nullptr;
