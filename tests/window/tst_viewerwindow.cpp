@@ -11,7 +11,9 @@
 #include "settings/ViewersSettings.h"
 #include "telemetry/TelvoLogger.h"
 #include "ui/recorder/ScreenRecorder.h"
-#include "ui/window/ActionBarPlaceholder.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/view/SkvViewWidget.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
+#include <QToolButton>
 
 using SkvViewer::ConnectionState;
 using namespace windowtest;
@@ -358,18 +361,21 @@ void TestViewerWindow::linkIntake()
 {
     mWindow = makeWindow(false);
     SkvViewerWindow &window = *mWindow;
-    ActionBarPlaceholder *bar = window.actionBar();
-    QVERIFY(bar->ctrlAltDelAction);
+    ActionsMenu *menu = window.actionBar()->actionsMenu();
+    QVERIFY(menu->ctrlAltDelAction());
     window.setConnectionData(linkWith(QStringLiteral("os_type=4&features=") + QString::number(0x2000)), deadXmppOptions());
-    QVERIFY(!bar->ctrlAltDelAction);
-    QVERIFY(bar->curtainAction->isEnabled());
-    QVERIFY(!bar->blockInputAction->isEnabled());
-    QVERIFY(bar->mainButtonsEnabled());
+    QVERIFY(!menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 4);
+    QVERIFY(menu->curtainModeAction()->isEnabled());
+    QVERIFY(!menu->userInputBlockAction()->isEnabled());
+    QVERIFY(window.actionBar()->form().actionsButton->isEnabled());
 
     QThread *thread = window.rfbThread();
     SkvViewer::RfbHandler *handler = window.rfbHandler();
     window.setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x4000)), deadXmppOptions());
-    QVERIFY(bar->blockInputAction->isEnabled());
+    QVERIFY(menu->userInputBlockAction()->isEnabled());
+    QVERIFY(menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 3);
     QCOMPARE(window.rfbThread(), thread);
     QCOMPARE(window.rfbHandler(), handler);
     QCOMPARE(thread->objectName(), QStringLiteral("rfb_handler_thread"));
@@ -385,7 +391,7 @@ void TestViewerWindow::invalidLink()
     mWindow->setConnectionData(link, deadXmppOptions());
     QVERIFY(mWindow->form().statusText->text().startsWith(
         QStringLiteral("Current version of Talvex Farolink doesn't support the format of TakeOver link provided.")));
-    QVERIFY(!mWindow->actionBar()->mainButtonsEnabled());
+    QVERIFY(!mWindow->actionBar()->form().actionsButton->isEnabled());
     // Shown, it still connects; the handler's own check ends it.
     QSignalSpy started(mWindow->rfbThread(), &QThread::started);
     mWindow->show();
@@ -395,7 +401,7 @@ void TestViewerWindow::invalidLink()
 void TestViewerWindow::specialKeysSavedOnClose()
 {
     mWindow = makeWindow(false);
-    QAction *keys = mWindow->actionBar()->specialKeysAction;
+    QAction *keys = mWindow->actionBar()->actionsMenu()->specialKeysAction();
     QVERIFY(keys->isEnabled());
     QVERIFY(keys->isChecked()); // the default
     keys->setChecked(false);
@@ -408,7 +414,7 @@ void TestViewerWindow::specialKeysSavedOnClose()
     QVERIFY(!stored.specialKeysChecked);
     // A new window starts from the stored choice; closing it unchanged saves nothing.
     mWindow = makeWindow(false);
-    QVERIFY(!mWindow->actionBar()->specialKeysAction->isChecked());
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->specialKeysAction()->isChecked());
     mWindow->close();
     QCOMPARE(changed.count(), 1);
 }
@@ -436,25 +442,28 @@ void TestViewerWindow::curtainAnswers()
     QFETCH(QString, message);
     mWindow = makeWindow(false);
     mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x6000)), deadXmppOptions());
-    ActionBarPlaceholder *bar = mWindow->actionBar();
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
     QSignalSpy asked(mWindow.get(), &SkvViewerWindow::signalActivateCurtainMode);
     QSignalSpy block(mWindow.get(), &SkvViewerWindow::signalDisableHostInput);
 
-    bar->curtainAction->setChecked(activate);
-    emit bar->sigCurtainMode(activate);
+    // A deactivation starts from an active curtain.
+    curtain->setChecked(!activate);
+    curtain->trigger();
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.at(0).at(0).toBool(), activate);
-    QVERIFY(!bar->curtainAction->isEnabled());
+    QVERIFY(!curtain->isEnabled());
 
     // The handler's answer.
     QVERIFY(QMetaObject::invokeMethod(mWindow.get(), "slotCurtainModeChanged", Q_ARG(bool, activate), Q_ARG(int, result)));
     QCOMPARE(block.count(), result == 0 ? 1 : 0);
     if (result == 0)
         QCOMPARE(block.at(0).at(0).toBool(), activate);
-    QVERIFY(bar->curtainAction->isEnabled());
-    QCOMPARE(bar->curtainAction->isChecked(), checked);
-    QVERIFY(bar->blockInputAction->isEnabled());
-    QCOMPARE(bar->blockInputAction->isChecked(), checked);
+    QVERIFY(curtain->isEnabled());
+    QCOMPARE(curtain->isChecked(), checked);
+    QVERIFY(blockInput->isEnabled());
+    QCOMPARE(blockInput->isChecked(), checked);
     if (message.isEmpty()) {
         QVERIFY(!mWindow->findChild<QMessageBox *>());
     } else {
@@ -470,20 +479,22 @@ void TestViewerWindow::curtainWithoutAnswer()
     mWindow = makeWindow(false);
     mWindow->setCurtainAnswerWaitMs(200);
     mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
-    ActionBarPlaceholder *bar = mWindow->actionBar();
-    QVERIFY(bar->curtainAction->isEnabled());
-    QVERIFY(!bar->blockInputAction->isEnabled());
-    bar->curtainAction->setChecked(true);
-    emit bar->sigCurtainMode(true);
-    QVERIFY(!bar->curtainAction->isEnabled());
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!blockInput->isEnabled());
+    curtain->trigger();
+    QVERIFY(curtain->isChecked());
+    QVERIFY(!curtain->isEnabled());
     // No handler runs (the window was never shown): no answer comes.
     QMessageBox *box = waitForMessageBox(mWindow.get());
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Curtain mode is currently not available. Please try again later"));
-    QVERIFY(bar->curtainAction->isEnabled());
-    QVERIFY(!bar->curtainAction->isChecked());
-    QVERIFY(!bar->blockInputAction->isEnabled());
-    QVERIFY(!bar->blockInputAction->isChecked());
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!curtain->isChecked());
+    QVERIFY(!blockInput->isEnabled());
+    QVERIFY(!blockInput->isChecked());
 }
 
 void TestViewerWindow::recordingFailureBox()
@@ -492,14 +503,14 @@ void TestViewerWindow::recordingFailureBox()
     ScreenRecorder *recorder = mWindow->recorder();
     recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(int(0x80070005)); });
     QSignalSpy state(recorder, &ScreenRecorder::recordingStateChanged);
-    emit mWindow->actionBar()->sigRecordScreen();
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
     QTRY_COMPARE(state.count(), 2);
     QMessageBox *box = waitForMessageBox(mWindow.get());
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("Screen Recording"));
     QCOMPARE(box->text(), QStringLiteral("Recording failed: Access is denied. (0x80070005)"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
-    QVERIFY(!mWindow->actionBar()->recordAction->isChecked());
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
 }
 
 void TestViewerWindow::finishedRecordingShownInFolder()
@@ -510,10 +521,10 @@ void TestViewerWindow::finishedRecordingShownInFolder()
     ScreenRecorder *recorder = mWindow->recorder();
     recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(0); });
     recorder->onExternalFrame(QImage(64, 48, QImage::Format_RGB32));
-    emit mWindow->actionBar()->sigRecordScreen();
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
     QTRY_VERIFY(recorder->isRecording());
-    QVERIFY(mWindow->actionBar()->recordAction->isChecked());
-    emit mWindow->actionBar()->sigRecordScreen();
+    QVERIFY(mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
     QTRY_COMPARE(sink.opened.count(), 1);
     QCOMPARE(sink.opened.at(0), QUrl::fromLocalFile(QFileInfo(recorder->path()).absolutePath()));
     QVERIFY(!mWindow->findChild<QMessageBox *>());

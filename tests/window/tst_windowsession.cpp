@@ -7,6 +7,7 @@
 // the refusal case runs in a process of its own (a second CTest entry names
 // it); run without arguments the program skips it.
 #include "AgentProcess.h"
+#include "ImageCompare.h"
 #include "LogCapture.h"
 #include "ServerProcess.h"
 #include "SessionAccount.h"
@@ -18,6 +19,8 @@
 #include "app/ipc/IpcLocalServer.h"
 #include "app/ipc/IpcServerName.h"
 #include "session/RfbHandler.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/view/SkvViewWidget.h"
 #include "signalling/WebRtcHelper.h"
 #include "ui/window/SessionInformation.h"
 #include "ui/window/SkvViewerWindow.h"
@@ -25,6 +28,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 using remote::ipc::IpcLocalServer;
@@ -170,6 +174,16 @@ void TestWindowSession::sessionInformationAndRemoteClose()
 
     QVERIFY2(waitFor([&] { return window.isStreaming(); }), qPrintable(window.lastMessage()));
     QCOMPARE(window.remoteSize(), QSize(640, 480));
+
+    // The remote screen in the view, as the window paints it, beside the bar.
+    QTemporaryDir dir;
+    const QImage expected = screen.dumpImage(dir.path());
+    QCOMPARE(expected.size(), QSize(640, 480));
+    QVERIFY(waitFor([&] { return testsupport::differingPixels(window.view()->image(), expected) == 0; }));
+    const QImage painted = window.view()->grab().toImage();
+    QCOMPARE(testsupport::differingPixels(painted.copy(window.view()->displayRect()), expected), qint64(0));
+    QVERIFY(window.actionBar()->isVisible());
+    QCOMPARE(window.actionBar()->parentWidget(), &window);
     QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);
     QCOMPARE(types.count(), 1);
     QCOMPARE(window.statusBarLabels().status->text(), QStringLiteral("Connected"));

@@ -10,10 +10,15 @@
 #include "telemetry/AuditLogger.h"
 #include "telemetry/TelvoLogger.h"
 #include "telemetry/VantorLogger.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/actionbar/PositionController.h"
 #include "ui/recorder/ScreenRecorder.h"
-#include "ui/window/ActionBarPlaceholder.h"
+#include "ui/view/FullScreenToggle.h"
+#include "ui/view/KeySequenceBuilder.h"
+#include "ui/view/SkvFitController.h"
+#include "ui/view/SkvViewWidget.h"
 #include "ui/window/ConnectionStateTable.h"
-#include "ui/window/RemoteViewPlaceholder.h"
 #include "ui/window/WindowPlacement.h"
 
 #include <QAction>
@@ -27,7 +32,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QThread>
 #include <QUrl>
 #include <QWindow>
@@ -64,7 +71,10 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     qRegisterMetaType<ViewerConnectionType>("ViewerConnectionType");
     qRegisterMetaType<IPCCommands::ViewerTerminationReason>("IPCCommands::ViewerTerminationReason");
 
+    qRegisterMetaType<SkvViewer::SkvViewerFitType>("SkvViewer::SkvViewerFitType");
+
     mForm.setupUi(this);
+    SkvViewWidget *view = mForm.skvWidget;
 
     mRecorder = new ScreenRecorder();
 
@@ -74,19 +84,33 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     mRemoteSize = QSize(0, 0);
     mInitialMaxViewSize = mForm.skvWidget->maximumSize();
 
-    mActionBar = new ActionBarPlaceholder(this);
+    mActionBar = new ActionBarWidget(this);
+    // The special-keys capture reads the bar's item; every key of the window
+    // goes through the view's key path.
+    view->setSpecialKeysAction(specialKeysAction());
+    view->installKeyPath(this);
 
     // Made once: the window's own wiring.
+    connect(view, &SkvViewWidget::signalTriggerFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(view, &SkvViewWidget::signalExitFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(view, &SkvViewWidget::signalFitTypeChanged, this, &SkvViewerWindow::slotFitTypeChanged);
+    connect(view, &SkvViewWidget::signalRfbSettingsChanged, this, &SkvViewerWindow::slotRfbSettingsChanged);
+    connect(view, &SkvViewWidget::sigClientFrame, this, &SkvViewerWindow::slotFrameReceived);
     connect(this, &SkvViewerWindow::signalUpdateStatus, this, &SkvViewerWindow::slotUpdateStatus);
     connect(this, &SkvViewerWindow::signalStopCommunication, this, &SkvViewerWindow::slotActionStop);
     connect(this, &SkvViewerWindow::signalWindowLoaded, this, &SkvViewerWindow::slotActionConnect);
     connect(this, &SkvViewerWindow::signalWindowSizeChanged, this, &SkvViewerWindow::slotWindowSizeChanged);
-    connect(this, &SkvViewerWindow::signalSendConnectionState, mForm.skvWidget, &RemoteViewPlaceholder::slotConnectionState);
+    connect(this, &SkvViewerWindow::signalSendConnectionState, view, &SkvViewWidget::slotConnectionState);
     connect(&mSessionTimer, &QTimer::timeout, this, &SkvViewerWindow::slotUpdateSessionTime);
     connect(this, &SkvViewerWindow::signalSendStatInformation, &mHttpClient, &HttpClient::slotSendEventRequest);
     connect(&mHttpClient, &HttpClient::signalResponseData, this, [](bool) {});
-    if (QClipboard *clipboard = QApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, &SkvViewerWindow::slotClipboardChanged);
+    // The clipboard bridge follows the application clipboard's changes
+    // itself (when there is one); its messages go out as the window's.
+    connect(&mClipboardBridge, &SkvViewer::ClipboardBridge::sendMessage, this, &SkvViewerWindow::signalSendMessage);
+    connect(&mClipboardBridge, &SkvViewer::ClipboardBridge::clipboardKeysAvailable, this, [this](bool available) {
+        if (QAction *action = mActionBar->actionsMenu()->clipboardAsKeysAction())
+            action->setEnabled(available);
+    });
 
     mReconnectTimer.setSingleShot(true);
     connect(&mReconnectTimer, &QTimer::timeout, this, &SkvViewerWindow::slotReConnect);
@@ -172,7 +196,7 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
     mToken = link.token;
     mTurnParams = link.turnParams;
     const bool windowsFour = link.os_type == QLatin1String("4");
-    // The view's remote operating-system type goes in with the view.
+    mForm.skvWidget->setRemoteOsType(windowsFour ? 4 : 3);
     mXmppOptions = options;
 
     if (!link.valid) {
@@ -180,7 +204,7 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
         mForm.statusText->setText(tr("Current version of %1 doesn't support the format of TakeOver link provided.\n"
                                      "Please update %1 or contact your administrator.")
                                       .arg(productName()));
-        mActionBar->disableMainButtons();
+        mActionBar->setMainButtonsEnabled(false);
         mForm.buttonStatus->hide();
         return;
     }
@@ -190,17 +214,10 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
     mSession.subdomain = url.host(QUrl::FullyDecoded).section(QLatin1Char('.'), 0, 0);
     telemetry::vantor::VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("agentId"), mSession.agentId}});
 
-    mActionBar->enableActionsButton();
-    if (windowsFour)
-        mActionBar->removeCtrlAltDel();
-    if (link.features & 0x2000) {
-        curtainAction()->setEnabled(true);
-        curtainAction()->setChecked(false);
-    }
-    if (link.features & 0x4000) {
-        blockInputAction()->setEnabled(true);
-        blockInputAction()->setChecked(false);
-    }
+    mActionBar->setMainButtonsEnabled(true);
+    mActionBar->setCtrlAltDelAvailable(!windowsFour);
+    // Curtain mode and blocking the remote user's input, as the link allows.
+    mActionBar->setLinkCapabilities((link.features & 0x2000) != 0, (link.features & 0x4000) != 0);
     createRfbHandler();
 }
 
@@ -230,26 +247,26 @@ bool SkvViewerWindow::createRfbHandler()
 
 void SkvViewerWindow::connectActionBar()
 {
-    ActionBarPlaceholder *bar = mActionBar;
-    connect(bar, &ActionBarPlaceholder::sigShowAboutDialog, this, &SkvViewerWindow::signalShowAboutDialog);
-    connect(bar, &ActionBarPlaceholder::sigFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
-    connect(bar, &ActionBarPlaceholder::sigScale, this, &SkvViewerWindow::slotActionScale);
-    connect(bar, &ActionBarPlaceholder::sigFitToOrign, this, &SkvViewerWindow::slotActionFitToOrigin);
-    connect(bar, &ActionBarPlaceholder::sigCtrlAltDel, this, &SkvViewerWindow::slotActionSendCtrlAltDel);
-    connect(bar, &ActionBarPlaceholder::sigCtrlEsc, this, &SkvViewerWindow::slotActionSendCtrlEsc);
-    connect(bar, &ActionBarPlaceholder::sigWinLock, this, &SkvViewerWindow::slotActionSendWinLock);
-    connect(bar, &ActionBarPlaceholder::sigClipboardAsKeys, this, &SkvViewerWindow::slotActionSendClipboardAsKeys);
+    ActionBarWidget *bar = mActionBar;
+    connect(bar, &ActionBarWidget::sigShowAboutDialog, this, &SkvViewerWindow::signalShowAboutDialog);
+    connect(bar, &ActionBarWidget::sigFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(bar, &ActionBarWidget::sigScale, this, &SkvViewerWindow::slotActionScale);
+    connect(bar, &ActionBarWidget::sigFitToOrign, this, &SkvViewerWindow::slotActionFitToOrigin);
+    connect(bar, &ActionBarWidget::sigCtrlAltDel, this, &SkvViewerWindow::slotActionSendCtrlAltDel);
+    connect(bar, &ActionBarWidget::sigCtrlEsc, this, &SkvViewerWindow::slotActionSendCtrlEsc);
+    connect(bar, &ActionBarWidget::sigWinLock, this, &SkvViewerWindow::slotActionSendWinLock);
+    connect(bar, &ActionBarWidget::sigClipboardAsKeys, this, &SkvViewerWindow::slotActionSendClipboardAsKeys);
     // The special-keys choice is read where it is needed.
-    connect(bar, &ActionBarPlaceholder::sigSpecialKeys, this, [](bool) {});
-    connect(bar, &ActionBarPlaceholder::sigCurtainMode, this, &SkvViewerWindow::slotCurtainMode);
-    connect(bar, &ActionBarPlaceholder::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
-    connect(bar, &ActionBarPlaceholder::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
-    connect(bar, &ActionBarPlaceholder::sigOptionFinished, this, &SkvViewerWindow::slotOptionScreenFinished);
-    connect(bar, &ActionBarPlaceholder::sigSwitchScreen, mRfbHandler.get(), &RfbHandler::slotSwitchToNextDisplay,
+    connect(bar, &ActionBarWidget::sigSpecialKeys, this, [](bool) {});
+    connect(bar, &ActionBarWidget::sigCurtainMode, this, &SkvViewerWindow::slotCurtainMode);
+    connect(bar, &ActionBarWidget::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
+    connect(bar, &ActionBarWidget::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
+    connect(bar, &ActionBarWidget::sigOptionFinished, this, &SkvViewerWindow::slotOptionScreenFinished);
+    connect(bar, &ActionBarWidget::sigSwitchScreen, mRfbHandler.get(), &RfbHandler::slotSwitchToNextDisplay,
             Qt::QueuedConnection);
-    connect(bar, &ActionBarPlaceholder::signalSetViewPortToDisplay, mRfbHandler.get(),
-            &RfbHandler::slotSetViewPortToDisplay, Qt::QueuedConnection);
-    connect(this, &SkvViewerWindow::signalViewPortStateChanged, bar, &ActionBarPlaceholder::slotViewPortStateChanged);
+    connect(bar, &ActionBarWidget::signalSetViewPortToDisplay, mRfbHandler.get(), &RfbHandler::slotSetViewPortToDisplay,
+            Qt::QueuedConnection);
+    connect(this, &SkvViewerWindow::signalViewPortStateChanged, bar, &ActionBarWidget::slotViewPortStateChanged);
     connect(mRecorder, &ScreenRecorder::recordingStateChanged, this, &SkvViewerWindow::slotRecordingStateChanged);
 }
 
@@ -268,12 +285,14 @@ void SkvViewerWindow::slotRfbHandlerStarted()
         return;
     }
     RfbHandler *handler = mRfbHandler.get();
-    RemoteViewPlaceholder *view = mForm.skvWidget;
+    SkvViewWidget *view = mForm.skvWidget;
     const auto unique = Qt::UniqueConnection;
     const auto add = [this](const QMetaObject::Connection &connection) {
         if (connection)
             mHandlerConnections.append(connection);
     };
+    add(connect(handler, &RfbHandler::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(connect(handler, &RfbHandler::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
     add(connect(handler, &RfbHandler::signalSendRfbInitData, this, &SkvViewerWindow::slotRfbInitData, unique));
     add(connect(handler, &RfbHandler::signalUpdateRfbData, this, &SkvViewerWindow::slotUpdateRfbData,
                 Qt::ConnectionType(Qt::BlockingQueuedConnection | unique)));
@@ -285,6 +304,7 @@ void SkvViewerWindow::slotRfbHandlerStarted()
     add(connect(handler, &RfbHandler::signalReConnect, this, &SkvViewerWindow::slotReConnect, unique));
     add(connect(handler, &RfbHandler::signalCloseAll, this, &SkvViewerWindow::slotClose, unique));
     add(connect(this, &SkvViewerWindow::signalSendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
+    add(connect(view, &SkvViewWidget::sendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
     add(connect(&mSessionTimer, &QTimer::timeout, handler, &RfbHandler::slotCheckServerTimeout, unique));
     add(connect(this, &SkvViewerWindow::signalConnectToServer, handler, &RfbHandler::slotConnectToServer, unique));
     add(connect(this, &SkvViewerWindow::signalPauseStreaming, handler, &RfbHandler::slotPauseStreaming, unique));
@@ -304,7 +324,6 @@ void SkvViewerWindow::slotRfbHandlerStarted()
                 Qt::ConnectionType(Qt::QueuedConnection | unique)));
     add(connect(this, &SkvViewerWindow::signalDisableHostInput, handler, &RfbHandler::slotDisableHostInput,
                 Qt::ConnectionType(Qt::QueuedConnection | unique)));
-    Q_UNUSED(view)
 
     const QString user = mOrvoUser;
     QMetaObject::invokeMethod(handler, [handler, user] { handler->slotOrvoUserNameChanged(user); }, Qt::QueuedConnection);
@@ -355,18 +374,16 @@ bool SkvViewerWindow::stopRfbThread(int boundMs)
     return true;
 }
 
-void SkvViewerWindow::readViewPortState(quint32 *viewMode, quint8 *currentDisplay, quint8 *displayCount) const
+ViewPortState SkvViewerWindow::readViewPortState() const
 {
-    SkvViewer::RfbViewPortState state;
-    state.displayCount = 0;
-    if (mRfbHandler)
-        state = mRfbHandler->viewPortState();
-    if (viewMode)
-        *viewMode = state.viewMode;
-    if (currentDisplay)
-        *currentDisplay = state.currentDisplay;
-    if (displayCount)
-        *displayCount = state.displayCount;
+    ViewPortState state;
+    if (!mRfbHandler)
+        return state;
+    const SkvViewer::RfbViewPortState read = mRfbHandler->viewPortState();
+    state.viewMode = read.viewMode;
+    state.currentDisplay = read.currentDisplay;
+    state.displayCount = read.displayCount;
+    return state;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +398,7 @@ void SkvViewerWindow::showEvent(QShowEvent *event)
         emit signalWindowLoaded();
         raise();
     }
-    mActionBar->updatePosition();
+    mActionBar->positionController()->update();
 }
 
 void SkvViewerWindow::slotActionConnect()
@@ -519,7 +536,7 @@ void SkvViewerWindow::slotUpdateRfbData(const SkvViewer::RfbServerSettings &data
 
 void SkvViewerWindow::slotPauseDisplaying(bool stop)
 {
-    Q_UNUSED(stop)
+    mForm.skvWidget->setDisplayPaused(stop);
 }
 
 void SkvViewerWindow::applyInitialWindowGeometry(const SkvViewer::RfbServerSettings &settings)
@@ -545,7 +562,7 @@ void SkvViewerWindow::applyInitialWindowGeometry(const SkvViewer::RfbServerSetti
         resize(plan.clientSize);
         move(WindowPlacement::position(available, frameGeometry().size(), plan.alignment));
     }
-    Q_UNUSED(plan.fitType)
+    mForm.skvWidget->setFitType(SkvViewer::SkvViewerFitType(plan.fitType), remote.width(), remote.height());
 }
 
 // ---------------------------------------------------------------------------
@@ -740,19 +757,18 @@ void SkvViewerWindow::slotDisplaySwitchMonitorButton()
 
 void SkvViewerWindow::slotCurtainMode(bool checked)
 {
-    QAction *curtain = curtainAction();
-    QAction *block = blockInputAction();
+    const QAction *curtain = curtainAction();
+    const QAction *block = blockInputAction();
     if (!mCurtainPending) {
+        // The item has already toggled itself: before the request it was the other way.
         mCurtainWasEnabled = curtain && curtain->isEnabled();
-        mCurtainWasChecked = curtain ? !checked : false;
+        mCurtainWasChecked = !checked;
         mBlockWasEnabled = block && block->isEnabled();
         mBlockWasChecked = block && block->isChecked();
     }
     mCurtainPending = true;
-    if (curtain) {
-        curtain->setEnabled(false);
-        curtain->setChecked(checked);
-    }
+    // Disabled until the handler answers.
+    mActionBar->slotCurtainModeStateChanged(false, checked);
     mCurtainTimer.start();
     emit signalActivateCurtainMode(checked);
 }
@@ -784,36 +800,21 @@ void SkvViewerWindow::slotCurtainModeChanged(bool activate, int result)
     mCurtainPending = false;
     if (!message.isEmpty())
         showMessageBox(QMessageBox::Information, productName(), message);
-    if (QAction *curtain = curtainAction()) {
-        curtain->setEnabled(true);
-        curtain->setChecked(checked);
-    }
-    if (QAction *block = blockInputAction()) {
-        block->setEnabled(true);
-        block->setChecked(checked);
-    }
+    mActionBar->slotCurtainModeStateChanged(true, checked);
+    mActionBar->slotUserInputBlockStateChanged(true, checked);
 }
 
 void SkvViewerWindow::finishCurtainRequest(const QString &message)
 {
     mCurtainPending = false;
     showMessageBox(QMessageBox::Information, productName(), message);
-    if (QAction *curtain = curtainAction()) {
-        curtain->setEnabled(mCurtainWasEnabled);
-        curtain->setChecked(mCurtainWasChecked);
-    }
-    if (QAction *block = blockInputAction()) {
-        block->setEnabled(mBlockWasEnabled);
-        block->setChecked(mBlockWasChecked);
-    }
+    mActionBar->slotCurtainModeStateChanged(mCurtainWasEnabled, mCurtainWasChecked);
+    mActionBar->slotUserInputBlockStateChanged(mBlockWasEnabled, mBlockWasChecked);
 }
 
 void SkvViewerWindow::slotInputUserBlockMode(bool checked)
 {
-    if (QAction *block = blockInputAction()) {
-        block->setEnabled(true);
-        block->setChecked(checked);
-    }
+    mActionBar->slotUserInputBlockStateChanged(true, checked);
     emit signalDisableHostInput(checked);
 }
 
@@ -841,8 +842,7 @@ void SkvViewerWindow::slotRecordingStateChanged(bool isActive)
             openShellFolder(mRecorder->path());
         }
     }
-    if (QAction *record = recordAction())
-        record->setChecked(isActive);
+    mActionBar->slotRecordingStateChanged(isActive);
 }
 
 void SkvViewerWindow::openShellFolder(const QString &filePath)
@@ -863,42 +863,125 @@ void SkvViewerWindow::showMessageBox(int icon, const QString &title, const QStri
 
 QAction *SkvViewerWindow::specialKeysAction() const
 {
-    return mActionBar ? mActionBar->specialKeysAction : nullptr;
+    return mActionBar ? mActionBar->actionsMenu()->specialKeysAction() : nullptr;
 }
 
 QAction *SkvViewerWindow::curtainAction() const
 {
-    return mActionBar ? mActionBar->curtainAction : nullptr;
+    return mActionBar ? mActionBar->actionsMenu()->curtainModeAction() : nullptr;
 }
 
 QAction *SkvViewerWindow::blockInputAction() const
 {
-    return mActionBar ? mActionBar->blockInputAction : nullptr;
-}
-
-QAction *SkvViewerWindow::recordAction() const
-{
-    return mActionBar ? mActionBar->recordAction : nullptr;
+    return mActionBar ? mActionBar->actionsMenu()->userInputBlockAction() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
-// Slots of the view and the input (filled in with the view)
+// The view: fit, full screen, keys, clipboard, frames
 
-void SkvViewerWindow::slotActionFullScreen() {}
-void SkvViewerWindow::slotActionSendCtrlAltDel() {}
-void SkvViewerWindow::slotActionSendCtrlEsc() {}
-void SkvViewerWindow::slotActionSendWinLock() {}
-void SkvViewerWindow::slotActionSendClipboardAsKeys() {}
-void SkvViewerWindow::slotActionFitToWidth() {}
-void SkvViewerWindow::slotActionFitToHeight() {}
-void SkvViewerWindow::slotActionScale() {}
-void SkvViewerWindow::slotActionFitToOrigin() {}
-void SkvViewerWindow::slotClipboardChanged() {}
-void SkvViewerWindow::slotSetClipboardText(const QString &) {}
-void SkvViewerWindow::slotRfbSettingsChanged(const SkvViewer::RfbServerSettings &) { refreshFitSize(); }
-void SkvViewerWindow::slotFrameReceived(const QImage &) {}
-void SkvViewerWindow::slotWindowSizeChanged(QResizeEvent *) { refreshFitSize(); }
-void SkvViewerWindow::refreshFitSize() {}
+void SkvViewerWindow::fitTo(SkvViewer::SkvViewerFitType type)
+{
+    SkvViewer::FitInput input;
+    input.remoteSize = mRemoteSize;
+    input.areaSize = mForm.scrollArea->size();
+    input.scrollBarExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    input.streaming = mStreaming;
+    input.initialMaximumSize = mInitialMaxViewSize;
+    mForm.skvWidget->fitTo(type, input);
+}
+
+void SkvViewerWindow::slotActionFitToWidth()
+{
+    fitTo(SkvViewer::FitToWidth);
+}
+
+void SkvViewerWindow::slotActionFitToHeight()
+{
+    fitTo(SkvViewer::FitToHeight);
+}
+
+void SkvViewerWindow::slotActionScale()
+{
+    fitTo(SkvViewer::Scale);
+}
+
+void SkvViewerWindow::slotActionFitToOrigin()
+{
+    fitTo(SkvViewer::FitToOrigin);
+}
+
+void SkvViewerWindow::refreshFitSize()
+{
+    fitTo(mForm.skvWidget->fitType());
+}
+
+void SkvViewerWindow::slotFitTypeChanged(SkvViewer::SkvViewerFitType currentFit, SkvViewer::SkvViewerFitType oldFit)
+{
+    // The view menu checks "Original" or "Scaled" (and warns of the others).
+    mActionBar->slotFitTypeChanged(currentFit, oldFit, mForm.skvWidget->isBestFitEnabled());
+    const Qt::ScrollBarPolicy policy = SkvViewer::SkvFitController::scrollBarPolicy(mForm.skvWidget->fitType());
+    mForm.scrollArea->setHorizontalScrollBarPolicy(policy);
+    mForm.scrollArea->setVerticalScrollBarPolicy(policy);
+}
+
+void SkvViewerWindow::slotRfbSettingsChanged(const SkvViewer::RfbServerSettings &)
+{
+    refreshFitSize();
+}
+
+void SkvViewerWindow::slotWindowSizeChanged(QResizeEvent *)
+{
+    refreshFitSize();
+    mActionBar->positionController()->update();
+}
+
+void SkvViewerWindow::slotFrameReceived(const QImage &frame)
+{
+    if (mRecorder)
+        QMetaObject::invokeMethod(mRecorder, "onExternalFrame", Qt::QueuedConnection, Q_ARG(QImage, frame));
+}
+
+void SkvViewerWindow::slotActionFullScreen()
+{
+    mFullScreen = SkvViewer::FullScreenToggle::toggle(this, mForm.statusBar);
+    mActionBar->setFullScreenMode(mFullScreen);
+}
+
+void SkvViewerWindow::sendKeyMessages(const QVector<QByteArray> &messages)
+{
+    for (const QByteArray &message : messages)
+        emit signalSendMessage(message);
+}
+
+void SkvViewerWindow::slotActionSendCtrlAltDel()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlAltDel());
+}
+
+void SkvViewerWindow::slotActionSendCtrlEsc()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlEsc());
+}
+
+void SkvViewerWindow::slotActionSendWinLock()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::winLock());
+}
+
+void SkvViewerWindow::slotActionSendClipboardAsKeys()
+{
+    mForm.skvWidget->typeKeys(mClipboardBridge.keySequence());
+}
+
+void SkvViewerWindow::slotClipboardChanged()
+{
+    mClipboardBridge.slotClipboardChanged();
+}
+
+void SkvViewerWindow::slotSetClipboardText(const QString &text)
+{
+    mClipboardBridge.slotSetClipboardText(text);
+}
 
 // ---------------------------------------------------------------------------
 // Members that nothing in the running viewer triggers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clipboard/QtClipboard.h"
 #include "platform/shell/ShellFolder.h"
 #include "rfb/ConnectionState.h"
 #include "rfb/RfbServerSettings.h"
@@ -7,7 +8,10 @@
 #include "settings/KvrLink.h"
 #include "settings/XmppOptions.h"
 #include "telemetry/HttpClient.h"
+#include "ui/actionbar/ViewPortStateSource.h"
 #include "ui/taskbar/TaskbarProgressView.h"
+#include "ui/view/ClipboardBridge.h"
+#include "ui/view/SkvViewerFitType.h"
 #include "ui/window/SessionInformation.h"
 #include "ui/window/SkvViewerWindowForm.h"
 #include "ui/window/StatusBarLabels.h"
@@ -20,15 +24,17 @@
 #include <QRect>
 #include <QSize>
 #include <QTimer>
+#include <QVector>
 
 #include <memory>
 
-class ActionBarPlaceholder;
+class ActionBarWidget;
 class QAction;
 class QMessageBox;
 class QMovie;
 class QThread;
 class ScreenRecorder;
+class SkvViewWidget;
 
 namespace SkvViewer {
 class RfbHandler;
@@ -45,7 +51,7 @@ class RfbHandler;
 // calls the handler makes into this window meanwhile (two of them block the
 // handler until the window has run them); a thread still running after the
 // bound is logged and left alone.
-class SkvViewerWindow : public QMainWindow
+class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
 public:
@@ -74,7 +80,7 @@ public:
 
     // View mode, current display and display count of the handler, read
     // together under its display mutex; all 0 without a handler.
-    void readViewPortState(quint32 *viewMode, quint8 *currentDisplay, quint8 *displayCount) const;
+    ViewPortState readViewPortState() const override;
 
     QString deviceName() const { return mDeviceName; }
     const KvrLink &link() const { return mLink; }
@@ -87,7 +93,8 @@ public:
     QSize remoteSize() const { return mRemoteSize; }
     const SkvViewerWindowForm &form() const { return mForm; }
     const StatusBarLabels &statusBarLabels() const { return mStatusBar; }
-    ActionBarPlaceholder *actionBar() const { return mActionBar; }
+    ActionBarWidget *actionBar() const { return mActionBar; }
+    SkvViewWidget *view() const { return mForm.skvWidget; }
     ScreenRecorder *recorder() const { return mRecorder; }
     common::TaskbarProgressView &taskbarProgress() { return mTaskbarProgress; }
     QThread *rfbThread() const { return mRfbThread; }
@@ -180,6 +187,7 @@ public slots:
     void slotRemoteHostNameChanged(const QString &deviceName);
     void slotRfbSettingsChanged(const SkvViewer::RfbServerSettings &data);
     void slotFrameReceived(const QImage &frame);
+    void slotFitTypeChanged(SkvViewer::SkvViewerFitType currentFit, SkvViewer::SkvViewerFitType oldFit);
 
 private slots:
     void slotOptionScreenFinished(int result);
@@ -220,18 +228,21 @@ private:
     void showMessageBox(int icon, const QString &title, const QString &text);
     void finishCurtainRequest(const QString &message);
     void saveSpecialKeysChoice();
+    void sendKeyMessages(const QVector<QByteArray> &messages);
+    void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;
     QAction *curtainAction() const;
     QAction *blockInputAction() const;
-    QAction *recordAction() const;
 
     SkvViewerWindowForm mForm;
     StatusBarLabels mStatusBar;
-    ActionBarPlaceholder *mActionBar = nullptr;
+    ActionBarWidget *mActionBar = nullptr;
     common::TaskbarProgressView mTaskbarProgress;
     HttpClient mHttpClient;
     ScreenRecorder *mRecorder = nullptr;
     platform::shell::ShellFolder mShellFolder;
+    platform::QtClipboard mClipboard;
+    SkvViewer::ClipboardBridge mClipboardBridge{&mClipboard};
 
     KvrLink mLink;
     QString mLinkText;

@@ -1,6 +1,6 @@
 #include "SkvViewerWindowForm.h"
 
-#include "ui/window/RemoteViewPlaceholder.h"
+#include "ui/view/SkvViewWidget.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -78,7 +78,7 @@ void SkvViewerWindowForm::setupUi(QMainWindow *window)
     gridLayout_2->setSpacing(6);
     gridLayout_2->setContentsMargins(0, 0, 0, 0);
 
-    skvWidget = new RemoteViewPlaceholder(scrollAreaWidgetContents);
+    skvWidget = new SkvViewWidget(scrollAreaWidgetContents);
     skvWidget->setObjectName(QStringLiteral("skvWidget"));
     skvWidget->setFocusPolicy(Qt::StrongFocus);
     verticalLayout = new QVBoxLayout(skvWidget);

@@ -11,7 +11,7 @@ class QScrollArea;
 class QStatusBar;
 class QVBoxLayout;
 class QWidget;
-class RemoteViewPlaceholder;
+class SkvViewWidget;
 
 // The widgets of the viewer window, built in code with the object names the
 // rest of the viewer (and the tests) look them up by.
@@ -25,7 +25,7 @@ public:
     QScrollArea *scrollArea = nullptr;
     QWidget *scrollAreaWidgetContents = nullptr;
     QGridLayout *gridLayout_2 = nullptr;
-    RemoteViewPlaceholder *skvWidget = nullptr;
+    SkvViewWidget *skvWidget = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
     QLabel *loadingLabel = nullptr;
     QPushButton *buttonStatus = nullptr;

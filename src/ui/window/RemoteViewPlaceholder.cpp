@@ -1,6 +1,0 @@
-#include "RemoteViewPlaceholder.h"
-
-RemoteViewPlaceholder::RemoteViewPlaceholder(QWidget *parent)
-    : QWidget(parent)
-{
-}
