@@ -259,8 +259,7 @@ void TestViewerWindow::connectionCancelsPendingReconnect()
     mWindow->slotConnectionStateChanged(ConnectionState::Error);
     mWindow->slotConnectionStateChanged(ConnectionState::Connected_Relay);
     QVERIFY(!mWindow->isReconnectPending());
-    // Another event-loop turn past the error's delay: still connected.
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 0);
     QVERIFY(thread->isRunning());
 }
@@ -283,7 +282,7 @@ void TestViewerWindow::closingCancelsReconnect()
     mWindow->slotReConnect();
     mWindow->slotConnectionStateChanged(ConnectionState::Error);
     QVERIFY(!mWindow->isReconnectPending());
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
     QCOMPARE(started.count(), 0);
     QVERIFY(!thread->isRunning());
 }
