@@ -199,20 +199,13 @@ void RfbHandler::slotFinishHandler()
 bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
                                      const settings::XmppOptions &xmppOptions)
 {
-    // token . (unused) @ company . domain, the whole text.
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A\\s*kvr:\\/\\/([0-9A-Fa-f]{32})\\.([^@]+)@([^. \\/]+)\\.([^\\/]+)\\/?\\s*\\z"));
-    const QRegularExpressionMatch match = pattern.match(kvrJid);
-    if (!match.hasMatch()) {
+    LinkAddress link;
+    if (!parseLink(kvrJid, &link)) {
         mAgentJid.clear();
         emit signalConnectionError(tr("kvr url is not valid"));
         return false;
     }
-    const QString linkToken = match.captured(1);
-    const QString company = match.captured(3);
-    // The domain may carry the blanks after it.
-    const QString domain = match.captured(4).trimmed();
-    qDebug("token: '%s', company: '%s', domain: '%s'", "***", qPrintable(company), qPrintable(domain));
+    qDebug("token: '%s', company: '%s', domain: '%s'", "***", qPrintable(link.company), qPrintable(link.domain));
 
     if (!mXmppClient) {
         qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: slotConnectToServer");
@@ -223,7 +216,7 @@ bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token
         mXmppClient->client()->disconnectFromServer();
     }
 
-    mAgentJid = linkToken + QLatin1Char('.') + company + QLatin1Char('@') + domain + QStringLiteral("/windows");
+    mAgentJid = link.agentJid;
 
     XmppConnectionData data;
     if (token.isEmpty()) {
@@ -232,8 +225,8 @@ bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token
     } else {
         data.resource = QStringLiteral("kestrel-") + token;
     }
-    data.company = company;
-    data.domain = domain;
+    data.company = link.company;
+    data.domain = link.domain;
     settings::ProxySettings proxy;
     settings::Configuration::loadUserSettingsNode(proxy);
     if (proxy.enabled) {
@@ -258,6 +251,23 @@ bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token
     // Options saved while no stream ran take effect with this connection.
     applyEncodingSettings();
     return mXmppClient->connectToServer(data);
+}
+
+bool RfbHandler::parseLink(const QString &kvrJid, LinkAddress *address)
+{
+    // token . (unused) @ company . domain, the whole text.
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A\\s*kvr:\\/\\/([0-9A-Fa-f]{32})\\.([^@]+)@([^. \\/]+)\\.([^\\/]+)\\/?\\s*\\z"));
+    const QRegularExpressionMatch match = pattern.match(kvrJid);
+    if (!match.hasMatch())
+        return false;
+    address->token = match.captured(1);
+    address->company = match.captured(3);
+    // The domain may carry the blanks after it.
+    address->domain = match.captured(4).trimmed();
+    address->agentJid = address->token + QLatin1Char('.') + address->company + QLatin1Char('@') + address->domain
+        + QStringLiteral("/windows");
+    return true;
 }
 
 void RfbHandler::slotCheckClient()
@@ -381,8 +391,8 @@ void RfbHandler::requestStats()
 void RfbHandler::slotStatsNotify(const QJsonObject &stats)
 {
     qDebug("DataChannel stats: %s", QJsonDocument(stats).toJson(QJsonDocument::Indented).constData());
-    const QJsonValue pairValue = stats.value(QStringLiteral("googCandidatePair"));
-    if (pairValue.isUndefined()) {
+    const ChannelVerdict verdict = judgeChannel(stats);
+    if (!verdict.hasPair) {
         if (!mXmppClient) {
             qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: slotStatsNotify");
             return;
@@ -401,24 +411,35 @@ void RfbHandler::slotStatsNotify(const QJsonObject &stats)
     if (mXmppClient)
         disconnect(mXmppClient.get(), &XmppClient::statsNotify, this, &RfbHandler::slotStatsNotify);
     mStatsRetry->stop();
-
-    const QJsonObject pair = pairValue.toObject();
-    const bool active = pair.value(QStringLiteral("googActiveConnection")).toBool();
-    const bool readable = pair.value(QStringLiteral("googReadable")).toBool();
-    const bool writable = pair.value(QStringLiteral("googWritable")).toBool();
-    const QString remoteType = pair.value(QStringLiteral("googRemoteCandidateType")).toString();
-    const QString localType = pair.value(QStringLiteral("googLocalCandidateType")).toString();
-    const bool relay = remoteType == QLatin1String("relay") || localType == QLatin1String("relay");
-    const ConnectionState state = relay ? ConnectionState::Connected_Relay : ConnectionState::Connected_P2P;
-    if (active && readable && writable) {
-        emit signalConnectionStateChanged(state, tr("Starting SKV session..."));
+    if (verdict.isGood()) {
+        emit signalConnectionStateChanged(verdict.relay ? ConnectionState::Connected_Relay
+                                                        : ConnectionState::Connected_P2P,
+                                          tr("Starting SKV session..."));
         return;
     }
     qWarning().noquote() << QStringLiteral("Bad channel: active = %1, readable = %2, writable = %3")
-                                .arg(int(active))
-                                .arg(int(readable))
-                                .arg(int(writable));
+                                .arg(int(verdict.active))
+                                .arg(int(verdict.readable))
+                                .arg(int(verdict.writable));
     emit signalConnectionStateChanged(ConnectionState::Error, QStringLiteral("Bad channel"));
+}
+
+RfbHandler::ChannelVerdict RfbHandler::judgeChannel(const QJsonObject &stats)
+{
+    ChannelVerdict verdict;
+    const QJsonValue pairValue = stats.value(QStringLiteral("googCandidatePair"));
+    if (pairValue.isUndefined())
+        return verdict;
+    verdict.hasPair = true;
+    // Flags of another type count as false, candidate types of another type as empty.
+    const QJsonObject pair = pairValue.toObject();
+    verdict.active = pair.value(QStringLiteral("googActiveConnection")).toBool();
+    verdict.readable = pair.value(QStringLiteral("googReadable")).toBool();
+    verdict.writable = pair.value(QStringLiteral("googWritable")).toBool();
+    const QString remoteType = pair.value(QStringLiteral("googRemoteCandidateType")).toString();
+    const QString localType = pair.value(QStringLiteral("googLocalCandidateType")).toString();
+    verdict.relay = remoteType == QLatin1String("relay") || localType == QLatin1String("relay");
+    return verdict;
 }
 
 void RfbHandler::slotChannelDisconnected()

@@ -82,6 +82,30 @@ public:
     // (the program's own when empty). Set before the thread starts.
     void setXmppArguments(const QStringList &arguments) { mXmppArguments = arguments; }
 
+    // The parts of a link's server part that the session signs in with.
+    struct LinkAddress
+    {
+        QString token;
+        QString company;
+        QString domain;
+        QString agentJid; // token "." company "@" domain "/windows"
+    };
+    // False when the text is not a whole "kvr://<32 hex digits>.<x>@<company>.<domain>[/]".
+    static bool parseLink(const QString &kvrJid, LinkAddress *address);
+
+    // What the channel statistics say: whether they hold a candidate pair,
+    // its three flags and whether either end is a relay.
+    struct ChannelVerdict
+    {
+        bool hasPair = false;
+        bool active = false;
+        bool readable = false;
+        bool writable = false;
+        bool relay = false;
+        bool isGood() const { return active && readable && writable; }
+    };
+    static ChannelVerdict judgeChannel(const QJsonObject &stats);
+
     // Result code of a curtain reply's "action_result" text.
     static int curtainResultCode(const QString &actionResult);
     // Whether a received action object is a curtain reply: (activate, code).

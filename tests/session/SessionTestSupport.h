@@ -5,6 +5,8 @@
 #include "HandlerHarness.h"
 #include "ImageCompare.h"
 #include "ServerProcess.h"
+#include "SessionAccount.h"
+#include "XmppFixture.h"
 
 #include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
@@ -28,6 +30,33 @@ using SkvViewer::ConnectionState;
 inline void usePluginOfTheBuild()
 {
     WebRtcHelper::setPluginFileNameForTesting(testsupport::TestEnvironment::binDir() + QStringLiteral("/webrtc-plugin"));
+}
+
+// Makes the test program ready to sign in with link account `account` of the
+// fixture's server: the server read, its CA trusted, the plug-in of the build
+// used. An error text when something is missing.
+inline QString prepareSessionTest(testsupport::XmppFixture *server, int account)
+{
+    *server = testsupport::XmppFixture::load();
+    if (!server->isValid())
+        return server->errorString();
+    if (server->linkAccountCount < account)
+        return QStringLiteral("the fixture has no link account %1").arg(account);
+    if (!server->trustCa())
+        return QStringLiteral("the fixture's CA cannot be read");
+    usePluginOfTheBuild();
+    return QString();
+}
+
+// Points the harness at link account `account`: the link and token the
+// window would hand over, the server's options, the data-channel protocol of
+// the command line and the TURN text of the link.
+inline void aimAt(HandlerHarness &harness, const testsupport::XmppFixture &server, int account, int protocol = 0,
+                  const QString &turn = QString())
+{
+    harness.handler()->setXmppArguments({QStringLiteral("ospray"), QStringLiteral("-p"), QString::number(protocol)});
+    harness.setConnectionData(server.linkText(account), testsupport::XmppFixture::linkToken(account), turn,
+                              testsupport::xmppOptionsFor(server));
 }
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
