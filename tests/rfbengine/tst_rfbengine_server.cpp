@@ -15,9 +15,6 @@
 #include <QtTest>
 
 using namespace enginetest;
-using testsupport::freeTcpPort;
-using testsupport::TestServerProcess;
-using testsupport::XvncProcess;
 
 namespace {
 

@@ -13,9 +13,6 @@
 #include <QtTest>
 
 using namespace enginetest;
-using testsupport::freeTcpPort;
-using testsupport::TestServerProcess;
-using testsupport::XvncProcess;
 
 namespace {
 

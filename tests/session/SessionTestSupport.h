@@ -120,21 +120,12 @@ inline quint64 completedUpdates(SkvViewer::RfbHandler *handler)
     return askHandler<quint64>(handler, [handler] { return handler->engine()->completedUpdates(); });
 }
 
-inline QImage serverImage(testsupport::TestServerProcess &server, const QString &dir)
-{
-    static int n = 0;
-    const QString path = QStringLiteral("%1/dump%2.ppm").arg(dir).arg(++n);
-    if (!server.command(QStringLiteral("dump ") + path))
-        return QImage();
-    return QImage(path, "PPM");
-}
-
 // Waits until the framebuffer shows what the server has; lossy pictures pass
 // with a PSNR bound (INFINITY: equal).
-inline bool waitForSameImage(HandlerHarness &harness, testsupport::TestServerProcess &server, const QString &dir,
+inline bool waitForSameImage(HandlerHarness &harness, enginetest::TestServerProcess &server, const QString &dir,
                              double minPsnr, QString *why, int timeoutMs = 15000)
 {
-    const QImage expected = serverImage(server, dir);
+    const QImage expected = server.dumpImage(dir);
     if (expected.isNull()) {
         *why = QStringLiteral("no dump");
         return false;

@@ -20,7 +20,7 @@
 using namespace sessiontest;
 using testsupport::AgentProcess;
 using testsupport::LogCapture;
-using testsupport::TestServerProcess;
+using enginetest::TestServerProcess;
 using testsupport::XmppFixture;
 
 namespace {
@@ -146,9 +146,9 @@ private slots:
 
     void inFrontOfXvnc()
     {
-        if (!testsupport::XvncProcess::available())
+        if (!enginetest::XvncProcess::available())
             QSKIP("Xvnc (tigervnc-standalone-server) is not installed");
-        testsupport::XvncProcess xvnc;
+        enginetest::XvncProcess xvnc;
         QVERIFY2(xvnc.start(1280, 720), qPrintable(xvnc.output()));
         QProcess painter;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

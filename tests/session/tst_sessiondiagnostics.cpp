@@ -17,7 +17,7 @@
 
 using namespace sessiontest;
 using testsupport::AgentProcess;
-using testsupport::TestServerProcess;
+using enginetest::TestServerProcess;
 using testsupport::XmppFixture;
 
 namespace {
