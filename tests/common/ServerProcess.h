@@ -18,7 +18,7 @@
 
 #include <csignal>
 
-namespace enginetest {
+namespace testsupport {
 
 inline quint16 freeTcpPort()
 {
@@ -37,7 +37,7 @@ public:
 
     bool start(const QStringList &arguments)
     {
-        mProcess.setProgram(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
+        mProcess.setProgram(TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
         mProcess.setArguments(arguments);
         mProcess.setProcessChannelMode(QProcess::SeparateChannels);
         mProcess.start();
@@ -73,7 +73,7 @@ public:
         return answer.startsWith(QLatin1String("ok "));
     }
 
-    // Sends one command without waiting for its answer (for commands in quick succession).
+    // Sends one command without waiting for its answer.
     void post(const QString &line) { mProcess.write(line.toUtf8() + '\n'); }
 
     // Waits for a line that matches and returns it (every line seen stays in lines()).
@@ -212,4 +212,4 @@ private:
     int mDisplay = 0;
 };
 
-} // namespace enginetest
+} // namespace testsupport

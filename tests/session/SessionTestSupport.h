@@ -122,7 +122,7 @@ inline quint64 completedUpdates(SkvViewer::RfbHandler *handler)
 
 // Waits until the framebuffer shows what the server has; lossy pictures pass
 // with a PSNR bound (INFINITY: equal).
-inline bool waitForSameImage(HandlerHarness &harness, enginetest::TestServerProcess &server, const QString &dir,
+inline bool waitForSameImage(HandlerHarness &harness, testsupport::TestServerProcess &server, const QString &dir,
                              double minPsnr, QString *why, int timeoutMs = 15000)
 {
     const QImage expected = server.dumpImage(dir);

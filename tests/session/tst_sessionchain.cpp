@@ -20,7 +20,7 @@
 using namespace sessiontest;
 using testsupport::AgentProcess;
 using testsupport::LogCapture;
-using enginetest::TestServerProcess;
+using testsupport::TestServerProcess;
 using testsupport::XmppFixture;
 
 namespace {
@@ -146,9 +146,9 @@ private slots:
 
     void inFrontOfXvnc()
     {
-        if (!enginetest::XvncProcess::available())
+        if (!testsupport::XvncProcess::available())
             QSKIP("Xvnc (tigervnc-standalone-server) is not installed");
-        enginetest::XvncProcess xvnc;
+        testsupport::XvncProcess xvnc;
         QVERIFY2(xvnc.start(1280, 720), qPrintable(xvnc.output()));
         QProcess painter;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -17,7 +17,7 @@
 
 using namespace sessiontest;
 using testsupport::AgentProcess;
-using enginetest::TestServerProcess;
+using testsupport::TestServerProcess;
 using testsupport::XmppFixture;
 
 namespace {

@@ -15,7 +15,7 @@
 
 using namespace sessiontest;
 using testsupport::AgentProcess;
-using enginetest::TestServerProcess;
+using testsupport::TestServerProcess;
 using testsupport::XmppFixture;
 
 namespace {
