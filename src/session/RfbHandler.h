@@ -6,7 +6,9 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbServerSettings.h"
 #include "session/DataChannelTransport.h"
+#include "settings/ProxyOptions.h"
 #include "settings/XmppOptions.h"
+#include "signalling/XmppConnectionData.h"
 #include "signalling/XmppPingCheckResult.h"
 
 #include <QElapsedTimer>
@@ -92,6 +94,13 @@ public:
     };
     // False when the text is not a whole "kvr://<32 hex digits>.<x>@<company>.<domain>[/]".
     static bool parseLink(const QString &kvrJid, LinkAddress *address);
+
+    // What the XMPP session signs in with for a link: the resource
+    // "kestrel-" + token (a generated one when the token is empty), the link's
+    // company and domain, the session's server options and the proxy settings.
+    static XmppConnectionData connectionDataFor(const LinkAddress &link, const QString &token,
+                                                const settings::XmppOptions &options,
+                                                const settings::ProxyOptions &proxy);
 
     // What the channel statistics say: whether they hold a candidate pair,
     // its three flags and whether either end is a relay.
