@@ -107,9 +107,11 @@ private slots:
             if (round == 3)
                 break;
             harness.slotReConnect();
+            qInfo("reconnection %d stopped the thread in %lld ms", round, harness.lastStopMs());
             QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         }
         QVERIFY(harness.stopSession());
+        qInfo("the stop took %lld ms", harness.lastStopMs());
         QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         painter.stop();
     }
