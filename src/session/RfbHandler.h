@@ -6,7 +6,9 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbServerSettings.h"
 #include "session/DataChannelTransport.h"
+#include "settings/ProxyOptions.h"
 #include "settings/XmppOptions.h"
+#include "signalling/XmppConnectionData.h"
 #include "signalling/XmppPingCheckResult.h"
 
 #include <QElapsedTimer>
@@ -81,6 +83,37 @@ public:
     // The command line the XMPP session reads its data-channel options from
     // (the program's own when empty). Set before the thread starts.
     void setXmppArguments(const QStringList &arguments) { mXmppArguments = arguments; }
+
+    // The parts of a link's server part that the session signs in with.
+    struct LinkAddress
+    {
+        QString token;
+        QString company;
+        QString domain;
+        QString agentJid; // token "." company "@" domain "/windows"
+    };
+    // False when the text is not a whole "kvr://<32 hex digits>.<x>@<company>.<domain>[/]".
+    static bool parseLink(const QString &kvrJid, LinkAddress *address);
+
+    // What the XMPP session signs in with for a link: the resource
+    // "kestrel-" + token (a generated one when the token is empty), the link's
+    // company and domain, the session's server options and the proxy settings.
+    static XmppConnectionData connectionDataFor(const LinkAddress &link, const QString &token,
+                                                const settings::XmppOptions &options,
+                                                const settings::ProxyOptions &proxy);
+
+    // What the channel statistics say: whether they hold a candidate pair,
+    // its three flags and whether either end is a relay.
+    struct ChannelVerdict
+    {
+        bool hasPair = false;
+        bool active = false;
+        bool readable = false;
+        bool writable = false;
+        bool relay = false;
+        bool isGood() const { return active && readable && writable; }
+    };
+    static ChannelVerdict judgeChannel(const QJsonObject &stats);
 
     // Result code of a curtain reply's "action_result" text.
     static int curtainResultCode(const QString &actionResult);

@@ -5,6 +5,8 @@
 #include "HandlerHarness.h"
 #include "ImageCompare.h"
 #include "ServerProcess.h"
+#include "SessionAccount.h"
+#include "XmppFixture.h"
 
 #include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
@@ -28,6 +30,33 @@ using SkvViewer::ConnectionState;
 inline void usePluginOfTheBuild()
 {
     WebRtcHelper::setPluginFileNameForTesting(testsupport::TestEnvironment::binDir() + QStringLiteral("/webrtc-plugin"));
+}
+
+// Makes the test program ready to sign in with link account `account` of the
+// fixture's server: the server read, its CA trusted, the plug-in of the build
+// used. An error text when something is missing.
+inline QString prepareSessionTest(testsupport::XmppFixture *server, int account)
+{
+    *server = testsupport::XmppFixture::load();
+    if (!server->isValid())
+        return server->errorString();
+    if (server->linkAccountCount < account)
+        return QStringLiteral("the fixture has no link account %1").arg(account);
+    if (!server->trustCa())
+        return QStringLiteral("the fixture's CA cannot be read");
+    usePluginOfTheBuild();
+    return QString();
+}
+
+// Points the harness at link account `account`: the link and token the
+// window would hand over, the server's options, the data-channel protocol of
+// the command line and the TURN text of the link.
+inline void aimAt(HandlerHarness &harness, const testsupport::XmppFixture &server, int account, int protocol = 0,
+                  const QString &turn = QString())
+{
+    harness.handler()->setXmppArguments({QStringLiteral("ospray"), QStringLiteral("-p"), QString::number(protocol)});
+    harness.setConnectionData(server.linkText(account), testsupport::XmppFixture::linkToken(account), turn,
+                              testsupport::xmppOptionsFor(server));
 }
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
@@ -91,21 +120,12 @@ inline quint64 completedUpdates(SkvViewer::RfbHandler *handler)
     return askHandler<quint64>(handler, [handler] { return handler->engine()->completedUpdates(); });
 }
 
-inline QImage serverImage(testsupport::TestServerProcess &server, const QString &dir)
-{
-    static int n = 0;
-    const QString path = QStringLiteral("%1/dump%2.ppm").arg(dir).arg(++n);
-    if (!server.command(QStringLiteral("dump ") + path))
-        return QImage();
-    return QImage(path, "PPM");
-}
-
 // Waits until the framebuffer shows what the server has; lossy pictures pass
 // with a PSNR bound (INFINITY: equal).
 inline bool waitForSameImage(HandlerHarness &harness, testsupport::TestServerProcess &server, const QString &dir,
                              double minPsnr, QString *why, int timeoutMs = 15000)
 {
-    const QImage expected = serverImage(server, dir);
+    const QImage expected = server.dumpImage(dir);
     if (expected.isNull()) {
         *why = QStringLiteral("no dump");
         return false;

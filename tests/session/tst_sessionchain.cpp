@@ -48,12 +48,9 @@ private slots:
     {
         // Everything is logged (and kept by the captures, not printed), so
         // that the checks for secrets see every line.
-        mServer = XmppFixture::load();
-        QVERIFY2(mServer.isValid(), qPrintable(mServer.errorString()));
-        QVERIFY(mServer.linkAccountCount >= kAccount);
-        QVERIFY(mServer.trustCa());
+        const QString error = prepareSessionTest(&mServer, kAccount);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(mDir.isValid());
-        usePluginOfTheBuild();
     }
 
     void linkToPixels_data()
@@ -93,10 +90,8 @@ private slots:
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
 
         HandlerHarness harness(harnessOptions());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray"), QStringLiteral("-p"), QString::number(protocol)});
+        aimAt(harness, mServer, kAccount, protocol, turn);
         harness.setOrvoUser(QStringLiteral("operator"));
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), turn,
-                                  testsupport::xmppOptionsFor(mServer));
         harness.connectSession();
 
         QVERIFY(waitForState(harness, connected));
@@ -171,9 +166,7 @@ private slots:
                             QString::number(xvnc.port())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
         HandlerHarness harness(harnessOptions());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray"), QStringLiteral("-p"), QStringLiteral("1")});
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, kAccount, 1);
         harness.connectSession();
         QVERIFY(waitForState(harness, ConnectionState::Connected_P2P));
         QVERIFY(waitFor([&] { return harness.image().size() == QSize(1280, 720); }));

@@ -39,11 +39,8 @@ struct Session
         HandlerHarness::Options options;
         options.reactToStates = false;
         harness = std::make_unique<HandlerHarness>(options);
-        harness->handler()->setXmppArguments(
-            {QStringLiteral("ospray"), QStringLiteral("-p"), QString::number(protocol)});
+        aimAt(*harness, fixture, kAccount, protocol);
         harness->setOrvoUser(QStringLiteral("operator"));
-        harness->setConnectionData(fixture.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                   testsupport::xmppOptionsFor(fixture));
     }
 
     bool start()
@@ -76,11 +73,8 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nxmpp.debug=false"));
-        mServer = XmppFixture::load();
-        QVERIFY2(mServer.isValid(), qPrintable(mServer.errorString()));
-        QVERIFY(mServer.linkAccountCount >= kAccount);
-        QVERIFY(mServer.trustCa());
-        usePluginOfTheBuild();
+        const QString error = prepareSessionTest(&mServer, kAccount);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     // Each answer of the agent maps to its result code; an answer without a

@@ -8,6 +8,7 @@
 #include "TestMain.h"
 #include "XmppFixture.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,12 +40,9 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nxmpp.debug=false"));
-        mServer = XmppFixture::load();
-        QVERIFY2(mServer.isValid(), qPrintable(mServer.errorString()));
-        QVERIFY(mServer.linkAccountCount >= kAccount);
-        QVERIFY(mServer.trustCa());
+        const QString error = prepareSessionTest(&mServer, kAccount);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(mDir.isValid());
-        usePluginOfTheBuild();
     }
 
     // The agent drops the channel without a word, five times: each time the
@@ -60,9 +58,7 @@ private slots:
                             QString::number(server.port())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
         HandlerHarness harness(recoveringWindow());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray"), QStringLiteral("-p"), QStringLiteral("1")});
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, kAccount, 1);
         harness.connectSession();
         QString why;
         for (int round = 1; round <= 6; ++round) {
@@ -98,9 +94,7 @@ private slots:
                             QString::number(server.port())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
         HandlerHarness harness(recoveringWindow());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray")});
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, kAccount);
         QTimer painter;
         int seed = 100;
         connect(&painter, &QTimer::timeout, this, [&] { server.post(QStringLiteral("draw %1").arg(++seed)); });
@@ -113,9 +107,11 @@ private slots:
             if (round == 3)
                 break;
             harness.slotReConnect();
+            qInfo("reconnection %d stopped the thread in %lld ms", round, harness.lastStopMs());
             QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         }
         QVERIFY(harness.stopSession());
+        qInfo("the stop took %lld ms", harness.lastStopMs());
         QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         painter.stop();
     }
@@ -133,12 +129,10 @@ private slots:
                            {QStringLiteral("--rfb-port"), QString::number(silent.serverPort())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
         HandlerHarness harness(recoveringWindow());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray")});
         SkvViewer::RfbHandler::Timings timings;
         timings.handshakeDeadline = 2000;
         harness.handler()->setTimings(timings);
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, kAccount);
         harness.connectSession();
         QVERIFY(waitForState(harness, ConnectionState::Connected_P2P));
         QVERIFY(waitFor([&] { return !accepted.isEmpty(); }));
@@ -165,17 +159,17 @@ private slots:
         QProcessEnvironment agentEnv;
         if (refusedByAgent)
             agentEnv.insert(QStringLiteral("OSPRAY_LOOPBACK_REFUSE_PEER"), QStringLiteral("1"));
-        else
-            qputenv("OSPRAY_LOOPBACK_REFUSE_PEER", "1");
         AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount), {}, agentEnv);
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        // The stand-in plug-in of this process reads the switch when it connects a peer.
+        const auto restore = qScopeGuard([] { qunsetenv("OSPRAY_LOOPBACK_REFUSE_PEER"); });
+        if (!refusedByAgent)
+            qputenv("OSPRAY_LOOPBACK_REFUSE_PEER", "1");
         HandlerHarness harness(recoveringWindow());
-        harness.handler()->setXmppArguments({QStringLiteral("ospray")});
         SkvViewer::RfbHandler::Timings timings;
         timings.channelDeadline = 2000;
         harness.handler()->setTimings(timings);
-        harness.setConnectionData(mServer.linkText(kAccount), XmppFixture::linkToken(kAccount), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, kAccount);
         harness.connectSession();
         QVERIFY(waitForState(harness, ConnectionState::Error, 15000));
         const QString message = harness.states.last().second;
@@ -183,7 +177,6 @@ private slots:
                                          : QStringLiteral("The connection to the device was closed"));
         QVERIFY(waitFor([&] { return stateList(harness).count(ConnectionState::Checking) >= 2; }));
         QVERIFY(harness.stopSession());
-        qunsetenv("OSPRAY_LOOPBACK_REFUSE_PEER");
         if (refusedByAgent)
             QVERIFY(agent.has(QStringLiteral("offer-refused")));
     }

@@ -30,11 +30,8 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nxmpp.debug=false"));
-        mServer = XmppFixture::load();
-        QVERIFY2(mServer.isValid(), qPrintable(mServer.errorString()));
-        QVERIFY(mServer.linkAccountCount >= kOfflineAccount);
-        QVERIFY(mServer.trustCa());
-        usePluginOfTheBuild();
+        const QString error = prepareSessionTest(&mServer, kOfflineAccount);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void refusal_data()
@@ -67,9 +64,7 @@ private slots:
         HandlerHarness::Options options;
         options.reactToStates = false;
         HandlerHarness harness(options);
-        harness.handler()->setXmppArguments({QStringLiteral("ospray")});
-        harness.setConnectionData(mServer.linkText(account), XmppFixture::linkToken(account), QString(),
-                                  testsupport::xmppOptionsFor(mServer));
+        aimAt(harness, mServer, account);
         harness.connectSession();
         QVERIFY(waitForState(harness, state, 20000));
         QCOMPARE(stateList(harness), (QList<ConnectionState>{ConnectionState::Checking, state}));
