@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -32,7 +31,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QThread>
@@ -70,7 +68,6 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     qRegisterMetaType<settings::XmppOptions>("settings::XmppOptions");
     qRegisterMetaType<ViewerConnectionType>("ViewerConnectionType");
     qRegisterMetaType<IPCCommands::ViewerTerminationReason>("IPCCommands::ViewerTerminationReason");
-
     qRegisterMetaType<SkvViewer::SkvViewerFitType>("SkvViewer::SkvViewerFitType");
 
     mForm.setupUi(this);
@@ -177,6 +174,7 @@ SkvViewerWindow::~SkvViewerWindow()
             connect(thread, &QThread::finished, thread, [handler]() mutable { handler.reset(); }, Qt::DirectConnection);
             connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         } else {
+            mRfbHandler.reset();
             delete mRfbThread;
         }
         mRfbThread = nullptr;
