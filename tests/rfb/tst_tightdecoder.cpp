@@ -531,6 +531,17 @@ void TestTightDecoder::malformed_data()
         QTest::newRow("JPEG with its last bytes missing")
             << false << h8 + QByteArray::fromHex("90") + B::compactLength(square.size() - 10) + square.left(square.size() - 10)
             << done << "";
+        // Tight's JPEG is baseline: anything else is refused before libjpeg
+        // buffers the whole image or runs a pass per scan.
+        const auto inScans = [&](B::JpegScans scans) {
+            const QByteArray image = B::encodeJpeg(8, 8, photoImage(8, 8), 80, scans);
+            return h8 + QByteArray::fromHex("90") + B::compactLength(image.size()) + image;
+        };
+        QTest::newRow("progressive JPEG") << false << inScans(B::JpegScans::Progressive) << refused
+                                          << "JPEG image in more than one scan (progressive) refused";
+        QTest::newRow("JPEG with a scan per component")
+            << false << inScans(B::JpegScans::ComponentPerScan) << refused
+            << "JPEG image in more than one scan (components in separate scans) refused";
         QTest::newRow("JPEG cut inside its header")
             << false << h8 + QByteArray::fromHex("90") + B::compactLength(100) + square.left(100) << refused
             << "JPEG decoding failed";
