@@ -96,8 +96,9 @@ void IpcLocalClient::incomingData()
     bool overflow = false;
     const QList<QByteArray> messages = mPending.feed(mSocket->readAll(), &overflow);
     for (const QByteArray &message : messages) {
-        qDebug("IPC: <<< '%s'", ipcLogText(message).constData());
-        emit onReceiveMessage(QString::fromUtf8(message));
+        const QString text = QString::fromUtf8(message);
+        qDebug("IPC: <<< '%s'", qUtf8Printable(ipcLogText(text)));
+        emit onReceiveMessage(text);
         if (!mSocket)
             return; // a handler closed the link
     }

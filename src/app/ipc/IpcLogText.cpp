@@ -1,5 +1,7 @@
 #include "IpcLogText.h"
 
+#include "settings/IpcCommands.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,28 +12,39 @@ const QString kMask = QStringLiteral("***");
 
 QJsonObject maskedStart(QJsonObject start)
 {
-    if (start.contains(QLatin1String("link")))
-        start.insert(QStringLiteral("link"), kMask);
-    if (start.value(QLatin1String("xmpp")).isObject()) {
-        QJsonObject xmpp = start.value(QLatin1String("xmpp")).toObject();
+    if (start.contains(QLatin1String(IPCCommands::kLink)))
+        start.insert(QLatin1String(IPCCommands::kLink), kMask);
+    if (start.value(QLatin1String(IPCCommands::kXmpp)).isObject()) {
+        QJsonObject xmpp = start.value(QLatin1String(IPCCommands::kXmpp)).toObject();
         if (xmpp.contains(QLatin1String("password")))
             xmpp.insert(QStringLiteral("password"), kMask);
-        start.insert(QStringLiteral("xmpp"), xmpp);
+        start.insert(QLatin1String(IPCCommands::kXmpp), xmpp);
     }
     return start;
 }
 } // namespace
 
+QString ipcLogText(const IpcMessage &message)
+{
+    if (!message.isCommand(IPCCommands::START))
+        return message.toText();
+    // Parsed as the START handler parses it; anything else is masked whole.
+    const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toString().toUtf8());
+    if (!doc.isObject())
+        return message.command + QLatin1Char(':') + kMask;
+    return message.command + QLatin1Char(':')
+        + QString::fromUtf8(QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact));
+}
+
+QString ipcLogText(const QString &text)
+{
+    const IpcMessage decoded = IpcMessage::fromText(text);
+    return decoded.isCommand(IPCCommands::START) ? ipcLogText(decoded) : text;
+}
+
 QByteArray ipcLogText(const QByteArray &message)
 {
-    const int colon = message.indexOf(':');
-    const QByteArray command = (colon < 0 ? message : message.left(colon)).trimmed();
-    if (command.compare("START", Qt::CaseInsensitive) != 0 || colon < 0)
-        return message;
-    const QJsonDocument doc = QJsonDocument::fromJson(message.mid(colon + 1));
-    if (!doc.isObject())
-        return command + ":" + kMask.toLatin1();
-    return command + ":" + QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact);
+    return ipcLogText(QString::fromUtf8(message)).toUtf8();
 }
 
 } // namespace remote::ipc
