@@ -1,6 +1,7 @@
 #include "signalling/WebRtcHelper.h"
 #include "settings/ProductIdentity.h"
 
+#include "signalling/AgentToken.h"
 #include "signalling/ChannelCodec.h"
 #include "signalling/RfbPacket.h"
 #include "signalling/SignalKeys.h"
@@ -40,12 +41,10 @@ constexpr int kProxyReconnectMs = 100;
 QString gPluginFileOverride;
 
 // The agent's address carries the link's token in its local part: tokens
-// (32 to 40 hexadecimal digits) never reach the log.
+// never reach the log.
 QString redacted(const QString &text)
 {
-    static const QRegularExpression token(QStringLiteral("[0-9A-Fa-f]{32,40}"));
-    QString out = text;
-    return out.replace(token, QStringLiteral("***"));
+    return AgentToken::redacted(text);
 }
 
 QString compactJson(const QJsonObject &object)
@@ -583,10 +582,13 @@ void WebRtcHelper::onRtcMessage(const RtcIq &iq)
         else
             replyRefusal(iq, QStringLiteral("ping"));
     } else if (command == QLatin1String("pong")) {
-        QJsonParseError parseError;
-        const QJsonDocument body = QJsonDocument::fromJson(iq.body().toUtf8(), &parseError);
-        if (parseError.error == QJsonParseError::NoError && body.isObject())
-            applyAgentVersion(body.object());
+        // Only the answer to a ping of ours tells the agent's version.
+        if (!pendingPingKey(sender).isEmpty()) {
+            QJsonParseError parseError;
+            const QJsonDocument body = QJsonDocument::fromJson(iq.body().toUtf8(), &parseError);
+            if (parseError.error == QJsonParseError::NoError && body.isObject())
+                applyAgentVersion(body.object());
+        }
         onPingReplyReceived(sender);
     } else if (command == QLatin1String("usr")) {
         // Sent by the viewer only.

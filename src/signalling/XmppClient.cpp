@@ -3,6 +3,7 @@
 #include "logging/FileLogger.h"
 #include "settings/Deployment.h"
 #include "settings/SettingsKeys.h"
+#include "signalling/AgentToken.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
@@ -276,7 +277,8 @@ QString XmppClient::maskSecrets(const QString &msg) const
         if (!secret.isEmpty())
             text.replace(secret, QLatin1String(kMask));
     }
-    return text;
+    // Tokens in any address, also the ones that no link of ours carried.
+    return AgentToken::redacted(text);
 }
 
 QString XmppClient::prettyXml(const QString &msg)

@@ -92,6 +92,8 @@ private slots:
     void init();
     void requestFromPeerIsRouted();
     void requestFromStrangerIsIgnored();
+    void noPeerAcceptsNoRequest_data();
+    void noPeerAcceptsNoRequest();
     void foreignNamespaceIsLeftToLibrary();
     void messagesAreNeverHandled();
     void pendingAnswer_data();
@@ -228,6 +230,31 @@ void TestWebRtcExtention::requestFromStrangerIsIgnored()
     // Nothing goes back to the stranger either.
     QVERIFY(sync(mStranger));
     QCOMPARE(strangerIqs.count(), 0);
+}
+
+void TestWebRtcExtention::noPeerAcceptsNoRequest_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("without sender") << QString();
+    QTest::newRow("from the agent") << QStringLiteral("agent3.acme@secure.test/windows");
+}
+
+// Before the handler names the agent, no request is taken from anyone, not
+// even one without a sender (which the server would have stamped).
+void TestWebRtcExtention::noPeerAcceptsNoRequest()
+{
+    QFETCH(QString, from);
+    WebRtcExtention *extension = mViewer->extension();
+    const QString peer = extension->expectedPeer();
+    extension->setExpectedPeer(QString());
+    QSignalSpy routed(extension, &WebRtcExtention::rtcMessage);
+    QDomDocument doc;
+    const QString attribute = from.isEmpty() ? QString() : QStringLiteral(" from='%1'").arg(from);
+    QVERIFY(doc.setContent(QStringLiteral("<iq type='set' id='x1'%1><rtc xmlns='urn:xmpp:rtc' command='stop'>"
+                                          "<body/></rtc></iq>").arg(attribute), true));
+    QVERIFY(extension->handleStanza(doc.documentElement()));
+    extension->setExpectedPeer(peer);
+    QCOMPARE(routed.count(), 0);
 }
 
 void TestWebRtcExtention::foreignNamespaceIsLeftToLibrary()
