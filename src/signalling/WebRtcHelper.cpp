@@ -9,7 +9,7 @@
 #include "signalling/WebRtcPluginInterface.h"
 #include "signalling/XmppAddress.h"
 #include "settings/Configuration.h"
-#include "settings/SettingsKeys.h"
+#include "settings/DebugSettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVersionNumber>
@@ -797,12 +796,11 @@ void WebRtcHelper::startChannelConnection()
         mPlugin->setConfiguration(QJsonDocument(ice));
     sendRtcCommand(peer, QStringLiteral("cred"), compactJson(ice));
 
-    const std::unique_ptr<QSettings> store = settings::Configuration::openUserSettings();
-    store->beginGroup(QLatin1String(settings::keys::kDebugGroup));
+    settings::DebugSettings debug;
+    settings::Configuration::loadUserSettingsNode(debug);
     const QJsonObject sett{
-        {QStringLiteral("webrtc_log_enabled"), store->value(QLatin1String(settings::keys::kDebugEnabled), false).toBool()},
-        {QStringLiteral("webrtc_log_level"),
-         store->value(QLatin1String(settings::keys::kDebugWebRtcLogLevel), settings::keys::kDefaultWebRtcLogLevel).toInt()},
+        {QStringLiteral("webrtc_log_enabled"), debug.enabled},
+        {QStringLiteral("webrtc_log_level"), debug.webRtcLogLevel},
     };
     sendRtcCommand(peer, QStringLiteral("sett"), compactJson(sett));
 

@@ -1,6 +1,8 @@
 #include "signalling/XmppClient.h"
 
 #include "logging/FileLogger.h"
+#include "settings/Configuration.h"
+#include "settings/DebugSettings.h"
 #include "settings/Deployment.h"
 #include "settings/SettingsKeys.h"
 #include "signalling/AgentToken.h"
@@ -30,14 +32,12 @@ constexpr char kMask[] = "***";
 
 WebRtcLoggingData readLoggingData()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(settings::keys::kOrganization),
-                       QLatin1String(settings::keys::kApplication));
-    settings.beginGroup(QLatin1String(settings::keys::kDebugGroup));
+    settings::DebugSettings debug;
+    settings::Configuration::loadUserSettingsNode(debug);
     WebRtcLoggingData data;
     data.flag = true;
-    data.enabled = settings.value(QLatin1String(settings::keys::kDebugEnabled), false).toBool();
-    data.level = settings.value(QLatin1String(settings::keys::kDebugWebRtcLogLevel), settings::keys::kDefaultWebRtcLogLevel)
-                     .toInt();
+    data.enabled = debug.enabled;
+    data.level = debug.webRtcLogLevel;
     data.logFilePath = logging::logFilePathFor(QStringLiteral("Kestrel.remoting.log"));
     return data;
 }
