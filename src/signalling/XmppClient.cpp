@@ -6,6 +6,7 @@
 #include "settings/Deployment.h"
 #include "settings/SettingsKeys.h"
 #include "signalling/AgentToken.h"
+#include "signalling/SignalKeys.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
@@ -252,7 +253,7 @@ void XmppClient::onXmppError(QXmppClient::Error error)
 
 void XmppClient::onWebRtcError(const QString &error)
 {
-    if (error == QLatin1String("plugin_error")) {
+    if (error == QLatin1String(SignalKeys::Error::kPlugin)) {
         requestExit(2);
         return;
     }
