@@ -14,6 +14,19 @@ if(OSPRAY_SANITIZE)
   endif()
 endif()
 
+# Sanitizer options of every test and fuzz replay (and of the programs they
+# start, which inherit them): leaks are reported and fail the run, except
+# those inside third-party libraries that cmake/lsan.supp lists. Tests unwind
+# allocation stacks by frame pointers (fast; through Qt, which keeps none, a
+# stack ends at the Qt function that allocated). The fuzz replays are short
+# and unwind in full, so that an entry can name a frame deep inside Qt.
+set(OSPRAY_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+set(OSPRAY_UBSAN_OPTIONS "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+set(OSPRAY_TEST_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" ${OSPRAY_LSAN_OPTIONS} ${OSPRAY_UBSAN_OPTIONS})
+set(OSPRAY_FUZZ_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0" ${OSPRAY_LSAN_OPTIONS} ${OSPRAY_UBSAN_OPTIONS})
+
 # Adds the directories below the current one that hold a CMakeLists.txt,
 # so that an area can grow sub-folders without editing its parent.
 function(ospray_add_subdirectories)
@@ -69,7 +82,7 @@ function(ospray_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSPRAY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;OSPRAY_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSPRAY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;OSPRAY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${OSPRAY_TEST_SANITIZER_ENV};${ARG_ENVIRONMENT}")
   if(ARG_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
@@ -96,7 +109,7 @@ function(ospray_add_fuzzer name)
   if(NOT OSPRAY_FUZZ AND OSPRAY_BUILD_TESTS)
     add_test(NAME ${name}_replay COMMAND ${name} ${ARG_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${OSPRAY_FUZZ_SANITIZER_ENV}")
   endif()
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "LoopbackEngine.h"
 
+#include "signalling/AgentToken.h"
+
 #include "LoopbackPeer.h"
 
 #include <QDebug>
@@ -79,11 +81,8 @@ void LoopbackEngine::log(const QString &text) const
 {
     if (!mLogging)
         return;
-    // Agent addresses carry the link's token (32 to 40 hexadecimal digits):
-    // it never reaches the log.
-    static const QRegularExpression token(QStringLiteral("[0-9A-Fa-f]{32,40}"));
-    QString shown = text;
-    qDebug().noquote() << "loopback:" << shown.replace(token, QStringLiteral("***"));
+    // Agent addresses carry the link's token: it never reaches the log.
+    qDebug().noquote() << "loopback:" << AgentToken::redacted(text);
 }
 
 LoopbackPeer *LoopbackEngine::findPeer(const QString &peer, const QString &label) const

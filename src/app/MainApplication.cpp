@@ -29,11 +29,6 @@ using telemetry::vantor::VantorLogger;
 
 namespace {
 constexpr int kFlushTimeoutMs = 3000;
-
-bool sameCommand(const QString &command, const char *name)
-{
-    return command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
 MainApplication::MainApplication(int &argc, char **argv)
@@ -124,22 +119,24 @@ void MainApplication::sltIpcDisconnected()
 
 void MainApplication::sltReceiveMessage(const QString &data)
 {
-    const QByteArray logged = remote::ipc::ipcLogText(data.toUtf8());
-    qDebug() << "MainAppication#slReceiveMessage: " << logged.constData();
+    // Decoded once: what is logged (masked) is what is dispatched.
     const IpcMessage message = IpcMessage::fromText(data);
-    const QString payload = message.payload.toString();
-    const int colon = logged.indexOf(':');
-    qDebug() << "Received command" << message.command << "from Pallock: " << (colon < 0 ? QByteArray() : logged.mid(colon + 1).trimmed()).constData();
+    const QString logged = remote::ipc::ipcLogText(message);
+    qDebug().noquote() << "MainAppication#slReceiveMessage: " << logged;
+    const int colon = logged.indexOf(QLatin1Char(':'));
+    qDebug().noquote() << "Received command" << message.command << "from Pallock: "
+                       << (colon < 0 ? QString() : logged.mid(colon + 1).trimmed());
 
-    if (sameCommand(message.command, IPCCommands::START))
+    const QString payload = message.payload.toString();
+    if (message.isCommand(IPCCommands::START))
         handleStart(payload);
-    else if (sameCommand(message.command, IPCCommands::DEVICE_INFO))
+    else if (message.isCommand(IPCCommands::DEVICE_INFO))
         handleDeviceInfo(payload);
-    else if (sameCommand(message.command, IPCCommands::BRING_WINDOW_TO_TOP))
+    else if (message.isCommand(IPCCommands::BRING_WINDOW_TO_TOP))
         handleBringWindowToTop(payload);
-    else if (sameCommand(message.command, IPCCommands::SHOW))
+    else if (message.isCommand(IPCCommands::SHOW))
         handleShow();
-    else if (sameCommand(message.command, IPCCommands::CLOSE))
+    else if (message.isCommand(IPCCommands::CLOSE))
         handleClose();
 }
 
@@ -160,7 +157,7 @@ void MainApplication::handleStart(const QString &payload)
         mWindow->setPolicy(start.value(QLatin1String(IPCCommands::kPolicy)).toInt());
     } else {
         // The payload is not logged: it may carry the link and the password.
-        qWarning() << "IPC: Error START parameter: " << remote::ipc::ipcLogText("START:" + payload.toUtf8()).mid(6).constData();
+        qWarning() << "IPC: Error START parameter: ***";
     }
     mWindow->show();
     if (mIpcClient) {

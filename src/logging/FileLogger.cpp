@@ -2,6 +2,7 @@
 #include "settings/ProductIdentity.h"
 
 #include "settings/Configuration.h"
+#include "settings/DebugSettings.h"
 #include "settings/SettingsKeys.h"
 
 #include <QCoreApplication>
@@ -131,15 +132,11 @@ void FileLogger::onTimer()
 
 void FileLogger::readSettings()
 {
-    const auto store = settings::Configuration::openUserSettings();
-    store->beginGroup(QLatin1String(settings::keys::kDebugGroup));
-    const QString enabledKey = QLatin1String(settings::keys::kDebugEnabled);
-    if (store->contains(enabledKey))
-        mEnabled = store->value(enabledKey).toBool() ? 1 : 0;
-    bool ok = false;
-    const int level = store->value(QLatin1String(settings::keys::kDebugLevel)).toInt(&ok);
-    mMinLevel = quint8(ok && level >= 0 && level <= 4 ? level : settings::keys::kDefaultDebugLevel);
-    store->endGroup();
+    settings::DebugSettings debug;
+    settings::Configuration::loadUserSettingsNode(debug);
+    if (debug.enabledStored)
+        mEnabled = debug.enabled ? 1 : 0;
+    mMinLevel = quint8(debug.level);
 }
 
 void FileLogger::openIfEnabled()

@@ -17,10 +17,6 @@ public:
     bool init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer) override;
     int decode(RfbInputBuffer &buffer, const RfbRect &rect) override;
     bool copyRectTo(const RfbRect &rect, RfbFrameBuffer *target) override;
-
-private:
-    bool mInitialized = false;
-    RfbFrameBuffer *mFrameBuffer = nullptr;
 };
 
 } // namespace SkvViewer

@@ -53,6 +53,10 @@ signals:
 protected:
     void setErrorString(const QString &text) { mErrorString = text; }
 
+    // The framebuffer that init() took, and whether it was initialised then.
+    RfbFrameBuffer *mFrameBuffer = nullptr;
+    bool mInitialized = false;
+
 private:
     QString mErrorString;
 };

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <cstring>
+
 // The framebuffer record: written by the decoders on the protocol thread,
 // read by the view on the GUI thread. Both hold `lock` while they touch
 // `pixels`, the size or the flags; reinit() and release() take it themselves.
@@ -50,6 +52,28 @@ public:
     int bytesPerPixel() const { return pixelFormat.bytesPerPixel(); }
     qint64 bytesPerLine() const { return qint64(width) * bytesPerPixel(); }
     qint64 byteCount() const { return bytesPerLine() * height; }
+
+    // One pixel's value as memory of 1, 2 or 4 bytes per pixel holds it, in
+    // the machine's byte order.
+    static quint32 loadPixel(const uchar *p, int bytesPerPixel)
+    {
+        switch (bytesPerPixel) {
+        case 1:
+            return p[0];
+        case 2: {
+            quint16 v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        default: {
+            quint32 v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        }
+    }
+    // The pixel at (x, y) inside the size; the caller holds `lock`.
+    quint32 pixelAt(int x, int y) const { return loadPixel(pixels + (qint64(y) * width + x) * bytesPerPixel(), bytesPerPixel()); }
 
     // Fields of the record; guarded by `lock`.
     bool initialized = false;

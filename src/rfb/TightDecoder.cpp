@@ -20,8 +20,6 @@ TightDecoder::~TightDecoder()
 {
     if (mFrameBuffer && mFrameBuffer->allocated)
         mFrameBuffer->release();
-    if (mContextInitialized)
-        tightDestroy(&mContext);
 }
 
 bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
@@ -32,10 +30,7 @@ bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
     QMutexLocker locker(&frameBuffer->lock);
     if (!frameBuffer->initialized)
         return false;
-    if (!mContextInitialized) {
-        tightInit(&mContext);
-        mContextInitialized = true;
-    }
+    mInitialized = true;
     if (!tightSetFramebuffer(&mContext, frameBuffer->pixels, frameBuffer->width, frameBuffer->height,
                              frameBuffer->width, frameBuffer->pixelFormat)) {
         qCWarning(lcRfbDecode) << "Frame Buffer couldn't be set";
@@ -46,7 +41,7 @@ bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
 
 int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
 {
-    if (!mContextInitialized || !mFrameBuffer) {
+    if (!mInitialized || !mFrameBuffer) {
         setErrorString(QStringLiteral("Tight decoder used before init"));
         return Refused;
     }

@@ -20,8 +20,6 @@ public:
     bool copyRectTo(const RfbRect &rect, RfbFrameBuffer *target) override;
 
 private:
-    bool mContextInitialized = false;
-    RfbFrameBuffer *mFrameBuffer = nullptr;
     TightDecoderContext mContext;
 };
 

@@ -1,6 +1,8 @@
 #include "rfb/TightDecoderContext.h"
 
+#include "rfb/RfbFrameBuffer.h"
 #include "rfb/TightJpegDecoder.h"
+#include "rfb/TightRowWriters.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -33,165 +35,13 @@ int fail(TightDecoderContext *ctx, const char *format, ...)
     return -1;
 }
 
-int framebufferBytesPerPixel(const TightDecoderContext *ctx)
-{
-    return ctx->pixelFormat.bitsPerPixel / 8;
-}
-
-uchar *rowPointer(const TightDecoderContext *ctx, int row)
-{
-    const qint64 pixel = qint64(ctx->y + row) * ctx->rowStride + ctx->x;
-    return ctx->fbPixels + pixel * framebufferBytesPerPixel(ctx);
-}
-
 quint32 readPixel(const TightDecoderContext *ctx, const uchar *p)
 {
     if (ctx->threeBytePixels) {
         const RfbPixelFormat &f = ctx->pixelFormat;
         return (quint32(p[0]) << f.redShift) | (quint32(p[1]) << f.greenShift) | (quint32(p[2]) << f.blueShift);
     }
-    switch (ctx->bytesPerPixel) {
-    case 1:
-        return p[0];
-    case 2: {
-        quint16 v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    default: {
-        quint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
-// ------------------------------------------------------------------ writers
-
-template <typename T>
-void fillRows(TightDecoderContext *ctx, quint32 value)
-{
-    for (int row = 0; row < ctx->h; ++row)
-        std::fill_n(reinterpret_cast<T *>(rowPointer(ctx, row)), ctx->w, T(value));
-}
-
-template <typename T>
-void paletteBitRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const int w = ctx->w;
-    const int rowBytes = (w + 7) / 8;
-    const T c0 = T(ctx->palette[0]);
-    const T c1 = T(ctx->palette[1]);
-    for (int r = 0; r < rows; ++r, src += rowBytes) {
-        T *out = reinterpret_cast<T *>(rowPointer(ctx, row0 + r));
-        int x = 0;
-        for (int i = 0; i < rowBytes; ++i) {
-            const uchar bits = src[i];
-            const int end = std::min(8, w - x);
-            for (int b = 0; b < end; ++b)
-                out[x + b] = (bits & (0x80 >> b)) ? c1 : c0;
-            x += 8;
-        }
-    }
-}
-
-template <typename T>
-void paletteByteRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const int w = ctx->w;
-    const quint32 *palette = ctx->palette;
-    for (int r = 0; r < rows; ++r, src += w) {
-        T *out = reinterpret_cast<T *>(rowPointer(ctx, row0 + r));
-        for (int x = 0; x < w; ++x)
-            out[x] = T(palette[src[x]]);
-    }
-}
-
-void copyThreeByteRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const int w = ctx->w;
-    const int rs = ctx->pixelFormat.redShift, gs = ctx->pixelFormat.greenShift, bs = ctx->pixelFormat.blueShift;
-    for (int r = 0; r < rows; ++r) {
-        quint32 *out = reinterpret_cast<quint32 *>(rowPointer(ctx, row0 + r));
-        for (int x = 0; x < w; ++x, src += 3)
-            out[x] = (quint32(src[0]) << rs) | (quint32(src[1]) << gs) | (quint32(src[2]) << bs);
-    }
-}
-
-void copyRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const size_t rowBytes = size_t(ctx->w) * ctx->bytesPerPixel;
-    for (int r = 0; r < rows; ++r, src += rowBytes)
-        std::memcpy(rowPointer(ctx, row0 + r), src, rowBytes);
-}
-
-// Gradient over three-byte pixels: each channel predicted from left, above
-// and above-left (zeros outside the rectangle), received values added mod 256.
-void gradientThreeByteRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const int w = ctx->w;
-    const int rs = ctx->pixelFormat.redShift, gs = ctx->pixelFormat.greenShift, bs = ctx->pixelFormat.blueShift;
-    int *prev = ctx->gradientRows.data();
-    int *cur = prev + 3 * w;
-    for (int r = 0; r < rows; ++r) {
-        quint32 *out = reinterpret_cast<quint32 *>(rowPointer(ctx, row0 + r));
-        // Left and above-left per channel; the first pixel is predicted from above.
-        int left[3], aboveLeft[3];
-        for (int c = 0; c < 3; ++c) {
-            aboveLeft[c] = prev[c];
-            left[c] = (prev[c] + src[c]) & 0xFF;
-            cur[c] = left[c];
-        }
-        out[0] = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
-        src += 3;
-        for (int x = 1; x < w; ++x, src += 3) {
-            for (int c = 0; c < 3; ++c) {
-                const int above = prev[3 * x + c];
-                const int prediction = std::clamp(left[c] + above - aboveLeft[c], 0, 255);
-                const int value = (prediction + src[c]) & 0xFF;
-                cur[3 * x + c] = value;
-                left[c] = value;
-                aboveLeft[c] = above;
-            }
-            out[x] = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
-        }
-        std::swap(prev, cur);
-    }
-    // The next chunk finds the last decoded row in the first half.
-    if (prev != ctx->gradientRows.data())
-        std::copy(prev, prev + 3 * w, ctx->gradientRows.data());
-}
-
-template <typename T>
-void gradientPixelRows(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
-{
-    const int w = ctx->w;
-    const RfbPixelFormat &f = ctx->pixelFormat;
-    const int maxima[3] = { f.redMax, f.greenMax, f.blueMax };
-    const int shifts[3] = { f.redShift, f.greenShift, f.blueShift };
-    int *prev = ctx->gradientRows.data();
-    int *cur = prev + 3 * w;
-    for (int r = 0; r < rows; ++r) {
-        T *out = reinterpret_cast<T *>(rowPointer(ctx, row0 + r));
-        for (int x = 0; x < w; ++x, src += sizeof(T)) {
-            T received;
-            std::memcpy(&received, src, sizeof(T));
-            quint32 pixel = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int above = prev[3 * x + c];
-                const int left = x > 0 ? cur[3 * (x - 1) + c] : 0;
-                const int aboveLeft = x > 0 ? prev[3 * (x - 1) + c] : 0;
-                const int prediction = std::clamp(left + above - aboveLeft, 0, maxima[c]);
-                const int value = (prediction + int((quint32(received) >> shifts[c]) & quint32(maxima[c]))) & maxima[c];
-                cur[3 * x + c] = value;
-                pixel |= quint32(value) << shifts[c];
-            }
-            out[x] = T(pixel);
-        }
-        std::swap(prev, cur);
-    }
-    if (prev != ctx->gradientRows.data())
-        std::copy(prev, prev + 3 * w, ctx->gradientRows.data());
+    return RfbFrameBuffer::loadPixel(p, ctx->bytesPerPixel);
 }
 
 // Prepares the filter for a block: gradient rows start at zero.
@@ -208,46 +58,30 @@ bool beginFilter(TightDecoderContext *ctx)
     return true;
 }
 
-// Writes `rows` rows of filtered data starting at rectangle row row0.
+// Checks the palette indices, then writes `rows` rows of filtered data
+// starting at rectangle row row0.
 bool applyFilter(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
 {
-    const int fbBpp = framebufferBytesPerPixel(ctx);
     switch (ctx->filter) {
     case 0:
-        if (ctx->threeBytePixels)
-            copyThreeByteRows(ctx, src, row0, rows);
-        else
-            copyRows(ctx, src, row0, rows);
+        TightRowWriters::copy(*ctx, src, row0, rows);
         return true;
     case 1:
-        if (ctx->colourCount <= 2) {
+        if (ctx->colourCount == 1) {
+            // Only index 0 exists: any set bit inside the row is out of range.
             const int rowBytes = (ctx->w + 7) / 8;
-            if (ctx->colourCount == 1) {
-                // Only index 0 exists: any set bit inside the row is out of range.
-                const int tailBits = ctx->w % 8;
-                const uchar tailMask = tailBits ? uchar(0xFF << (8 - tailBits)) : uchar(0xFF);
-                for (int r = 0; r < rows; ++r) {
-                    const uchar *row = src + qint64(r) * rowBytes;
-                    uchar any = 0;
-                    for (int i = 0; i < rowBytes - 1; ++i)
-                        any |= row[i];
-                    any |= row[rowBytes - 1] & tailMask;
-                    if (any)
-                        return fail(ctx, "Palette index beyond the palette of %d colours", ctx->colourCount), false;
-                }
+            const int tailBits = ctx->w % 8;
+            const uchar tailMask = tailBits ? uchar(0xFF << (8 - tailBits)) : uchar(0xFF);
+            for (int r = 0; r < rows; ++r) {
+                const uchar *row = src + qint64(r) * rowBytes;
+                uchar any = 0;
+                for (int i = 0; i < rowBytes - 1; ++i)
+                    any |= row[i];
+                any |= row[rowBytes - 1] & tailMask;
+                if (any)
+                    return fail(ctx, "Palette index beyond the palette of %d colours", ctx->colourCount), false;
             }
-            switch (fbBpp) {
-            case 1:
-                paletteBitRows<quint8>(ctx, src, row0, rows);
-                break;
-            case 2:
-                paletteBitRows<quint16>(ctx, src, row0, rows);
-                break;
-            default:
-                paletteBitRows<quint32>(ctx, src, row0, rows);
-                break;
-            }
-        } else {
+        } else if (ctx->colourCount > 2) {
             const qint64 count = qint64(rows) * ctx->w;
             uchar highest = 0;
             for (qint64 i = 0; i < count; ++i)
@@ -255,26 +89,11 @@ bool applyFilter(TightDecoderContext *ctx, const uchar *src, int row0, int rows)
             if (highest >= ctx->colourCount)
                 return fail(ctx, "Palette index %d beyond the palette of %d colours", highest, ctx->colourCount),
                        false;
-            switch (fbBpp) {
-            case 1:
-                paletteByteRows<quint8>(ctx, src, row0, rows);
-                break;
-            case 2:
-                paletteByteRows<quint16>(ctx, src, row0, rows);
-                break;
-            default:
-                paletteByteRows<quint32>(ctx, src, row0, rows);
-                break;
-            }
         }
+        TightRowWriters::palette(*ctx, src, row0, rows);
         return true;
     default:
-        if (ctx->threeBytePixels)
-            gradientThreeByteRows(ctx, src, row0, rows);
-        else if (fbBpp == 2)
-            gradientPixelRows<quint16>(ctx, src, row0, rows);
-        else
-            gradientPixelRows<quint32>(ctx, src, row0, rows);
+        TightRowWriters::gradient(*ctx, src, row0, rows);
         return true;
     }
 }
@@ -319,13 +138,10 @@ int stepControl(TightDecoderContext *ctx, const uchar *bytes)
         if (!(ctx->resetMask & (1 << i)))
             continue;
         ctx->streamBroken[i] = false;
-        if (ctx->streamActive[i]) {
-            ctx->streamActive[i] = false;
-            if (inflateEnd(&ctx->streams[i]) != Z_OK) {
-                if (ctx->streams[i].msg)
-                    return fail(ctx, "inflateEnd() failed: %s", ctx->streams[i].msg);
-                return fail(ctx, "inflateEnd() failed");
-            }
+        if (ctx->streams[i].end() != Z_OK) {
+            if (ctx->streams[i].message())
+                return fail(ctx, "inflateEnd() failed: %s", ctx->streams[i].message());
+            return fail(ctx, "inflateEnd() failed");
         }
     }
     ctx->jpeg = false;
@@ -360,18 +176,7 @@ int stepControl(TightDecoderContext *ctx, const uchar *bytes)
 
 int stepFill(TightDecoderContext *ctx, const uchar *bytes)
 {
-    const quint32 value = readPixel(ctx, bytes);
-    switch (framebufferBytesPerPixel(ctx)) {
-    case 1:
-        fillRows<quint8>(ctx, value);
-        break;
-    case 2:
-        fillRows<quint16>(ctx, value);
-        break;
-    default:
-        fillRows<quint32>(ctx, value);
-        break;
-    }
+    TightRowWriters::fill(*ctx, readPixel(ctx, bytes));
     return 0;
 }
 
@@ -463,8 +268,8 @@ int decodeJpeg(TightDecoderContext *ctx, const uchar *bytes)
 {
     if (!ctx->jpegDecoder)
         return fail(ctx, "JPEG decompressor unavailable");
-    const qint64 stride = qint64(ctx->rowStride) * framebufferBytesPerPixel(ctx);
-    if (!ctx->jpegDecoder->decode(bytes, size_t(ctx->compactLength), ctx->w, ctx->h, rowPointer(ctx, 0), stride,
+    const qint64 stride = qint64(ctx->rowStride) * ctx->framebufferBytesPerPixel();
+    if (!ctx->jpegDecoder->decode(bytes, size_t(ctx->compactLength), ctx->w, ctx->h, ctx->rowPointer(0), stride,
                                   ctx->pixelFormat))
         return fail(ctx, "%s", ctx->jpegDecoder->errorText());
     return 0;
@@ -475,18 +280,13 @@ int stepData(TightDecoderContext *ctx, const uchar *bytes)
     if (ctx->jpeg)
         return decodeJpeg(ctx, bytes);
 
-    const int index = ctx->streamIndex;
-    z_stream &zs = ctx->streams[index];
-    if (!ctx->streamActive[index]) {
-        std::memset(&zs, 0, sizeof zs);
-        const int result = inflateInit(&zs);
-        if (result != Z_OK) {
-            if (zs.msg)
-                return fail(ctx, "inflateInit() failed: %s", zs.msg);
-            return fail(ctx, "inflateInit() failed");
-        }
-        ctx->streamActive[index] = true;
+    TightInflateStream &stream = ctx->streams[ctx->streamIndex];
+    if (stream.start() != Z_OK) {
+        if (stream.message())
+            return fail(ctx, "inflateInit() failed: %s", stream.message());
+        return fail(ctx, "inflateInit() failed");
     }
+    z_stream &zs = stream.stream();
 
     const qint64 rowBytes = ctx->rawLength / ctx->h;
     const int rowsPerChunk = int(std::clamp<qint64>(kScratchBytes / rowBytes, 1, ctx->h));
@@ -549,28 +349,12 @@ int stepRawData(TightDecoderContext *ctx, const uchar *bytes)
 
 } // namespace
 
-int tightInit(TightDecoderContext *ctx)
+TightDecoderContext::TightDecoderContext()
+    : jpegDecoder(new (std::nothrow) TightJpegDecoder)
 {
-    *ctx = TightDecoderContext();
-    for (z_stream &zs : ctx->streams)
-        std::memset(&zs, 0, sizeof zs);
-    std::snprintf(ctx->errorText, sizeof ctx->errorText, "No error");
-    ctx->jpegDecoder = new (std::nothrow) TightJpegDecoder;
-    return 1;
 }
 
-void tightDestroy(TightDecoderContext *ctx)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (ctx->streamActive[i]) {
-            inflateEnd(&ctx->streams[i]);
-            ctx->streamActive[i] = false;
-        }
-    }
-    delete ctx->jpegDecoder;
-    ctx->jpegDecoder = nullptr;
-    ctx->nextStep = nullptr;
-}
+TightDecoderContext::~TightDecoderContext() = default;
 
 bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int height, int rowStride,
                          const RfbPixelFormat &format)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "rfb/RfbPixelFormat.h"
+#include "rfb/TightInflateStream.h"
 
 #include <QtGlobal>
 
-#include <zlib.h>
-
+#include <memory>
 #include <vector>
 
 class TightJpegDecoder;
@@ -16,12 +16,26 @@ struct TightDecoderContext;
 using TightStep = int (*)(TightDecoderContext *ctx, const uchar *bytes);
 
 // Decoding state of one Tight stream: the four persistent inflate streams,
-// the palette, the framebuffer target and the rectangle being parsed.
+// the palette, the framebuffer target and the rectangle being parsed. A
+// fresh context has no framebuffer, the error text "No error" and its JPEG
+// decompressor; its streams and decompressor end with it.
 struct TightDecoderContext
 {
+    TightDecoderContext();
+    ~TightDecoderContext();
+    TightDecoderContext(const TightDecoderContext &) = delete;
+    TightDecoderContext &operator=(const TightDecoderContext &) = delete;
+
+    int framebufferBytesPerPixel() const { return pixelFormat.bitsPerPixel / 8; }
+    // The first pixel of the current rectangle's row (0 is its top row).
+    uchar *rowPointer(int row) const
+    {
+        const qint64 pixel = qint64(y + row) * rowStride + x;
+        return fbPixels + pixel * framebufferBytesPerPixel();
+    }
+
     TightStep nextStep = nullptr;
-    z_stream streams[4];
-    bool streamActive[4] = {};
+    TightInflateStream streams[4];
     // A stream whose last block failed part-way no longer matches the
     // server's; it is refused until the server resets it.
     bool streamBroken[4] = {};
@@ -30,7 +44,7 @@ struct TightDecoderContext
     // A basic rectangle's block has been announced but not yet fully inflated.
     bool blockPending = false;
     bool jpeg = false;
-    TightJpegDecoder *jpegDecoder = nullptr;
+    std::unique_ptr<TightJpegDecoder> jpegDecoder;
 
     uchar *fbPixels = nullptr;
     int fbWidth = 0;
@@ -55,14 +69,9 @@ struct TightDecoderContext
     std::vector<uchar> scratch;
     std::vector<int> gradientRows;
 
-    char errorText[256] = {};
+    char errorText[256] = "No error";
 };
 
-// Clears the context, sets the error text to "No error" and creates the JPEG
-// decompressor. Always 1.
-int tightInit(TightDecoderContext *ctx);
-// Ends the active streams and destroys the JPEG decompressor.
-void tightDestroy(TightDecoderContext *ctx);
 // Validates and stores the target. Null pixels are accepted here; a rectangle
 // is then refused by tightBeginRect.
 bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int height, int rowStride,

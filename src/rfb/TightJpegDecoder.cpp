@@ -122,6 +122,15 @@ bool decodePlain(TightJpegState *s, const uchar *data, unsigned long size, int w
         jpeg_abort_decompress(cinfo);
         return false;
     }
+    // Tight sends baseline JPEG: one scan that holds every component. A
+    // progressive or multi-scan image makes libjpeg keep the whole image and
+    // run a pass per scan, so it is refused before decompression starts.
+    if (cinfo->progressive_mode || jpeg_has_multiple_scans(cinfo)) {
+        std::snprintf(s->errorText, sizeof s->errorText, "JPEG image in more than one scan (%s) refused",
+                      cinfo->progressive_mode ? "progressive" : "components in separate scans");
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
     if (int(cinfo->image_width) != width || int(cinfo->image_height) != height) {
         std::snprintf(s->errorText, sizeof s->errorText, "JPEG image %ux%u does not match the rectangle %dx%d",
                       cinfo->image_width, cinfo->image_height, width, height);
@@ -187,6 +196,9 @@ void createPlain(TightJpegState *s)
         return;
     }
     jpeg_create_decompress(&s->cinfo);
+    // A baseline image of the widest framebuffer needs a few MiB; whatever
+    // asks libjpeg for more fails its rectangle instead of taking the memory.
+    s->cinfo.mem->max_memory_to_use = TightJpegDecoder::kMaxMemory;
     s->created = true;
     std::snprintf(s->errorText, sizeof s->errorText, "No error");
 }

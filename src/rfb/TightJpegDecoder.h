@@ -11,10 +11,14 @@ struct TightJpegState;
 
 // Decodes a JPEG block straight into the rows of a framebuffer rectangle.
 // A corrupt block fails (libjpeg's error exit returns here instead of ending
-// the process) and the decompressor stays usable for the next block.
+// the process) and the decompressor stays usable for the next block. Only
+// baseline images in one scan are taken, and libjpeg's memory is capped.
 class TightJpegDecoder
 {
 public:
+    // What libjpeg may allocate for one image.
+    static constexpr long kMaxMemory = 16L * 1024 * 1024;
+
     TightJpegDecoder();
     ~TightJpegDecoder();
     TightJpegDecoder(const TightJpegDecoder &) = delete;

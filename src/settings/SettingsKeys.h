@@ -15,8 +15,8 @@ inline constexpr const char *kApplication = ProductIdentity::kApplicationName;
 inline constexpr char kProductLanguage[] = "ProductLanguage"; // user store, then machine store
 inline constexpr char kRecordingPath[] = "RecordingPath";
 
-// "Debug": read by the file logger, the XMPP session and the WebRTC set-up
-// through settings objects of their own.
+// "Debug" (DebugSettings): read by the file logger, the XMPP session and the
+// WebRTC set-up.
 inline constexpr char kDebugGroup[] = "Debug";
 inline constexpr char kDebugEnabled[] = "Enabled";         // bool, default false
 inline constexpr char kDebugLevel[] = "Level";             // 0..4, default 1 (other values count as 1)

@@ -1,8 +1,48 @@
 #pragma once
 
-// Keys and values of the JSON bodies of the signalling commands, with the
-// agent versions at which the viewer changes what it sends.
+// The signalling commands' names, the keys and values of their JSON bodies,
+// and the agent versions at which the viewer changes what it sends.
 namespace SignalKeys {
+
+// Command names (the "command" attribute of an RtcIq).
+namespace Command {
+inline constexpr char kPing[] = "ping";
+inline constexpr char kPong[] = "pong";
+inline constexpr char kUsr[] = "usr";
+inline constexpr char kCred[] = "cred";
+inline constexpr char kSett[] = "sett";
+inline constexpr char kOffer[] = "sdp2";
+inline constexpr char kAnswer[] = "sdp3";
+inline constexpr char kIceCandidate[] = "ice_cand";
+inline constexpr char kStar[] = "star";
+inline constexpr char kStop[] = "stop";
+inline constexpr char kAction[] = "action";
+inline constexpr char kBusy[] = "busy";
+inline constexpr char kAuthErr[] = "autherr";
+inline constexpr char kDeny[] = "deny";
+inline constexpr char kSkvSocketError[] = "skv_socket_error";
+inline constexpr char kTestXmpp[] = "test_xmpp";
+} // namespace Command
+
+// Texts of the WebRTC helper's error signal.
+namespace Error {
+inline constexpr char kPlugin[] = "plugin_error";
+inline constexpr char kPeerBusy[] = "peer_is_busy";
+inline constexpr char kSkvSocket[] = "skv_socket_error";
+} // namespace Error
+
+// Bodies that the viewer builds: the ping and the handshake reply, "cred"
+// and "sett"; and the key whose presence makes a refusal a Result.
+inline constexpr char kMaxProto[] = "max_proto";
+inline constexpr char kCurProto[] = "cur_proto";
+inline constexpr char kIceServers[] = "ice_servers";
+inline constexpr char kWebRtcLogEnabled[] = "webrtc_log_enabled";
+inline constexpr char kWebRtcLogLevel[] = "webrtc_log_level";
+inline constexpr char kKvrProtocolVersion[] = "kvr_protocol_version";
+
+// SDP types that the plug-in reports.
+inline constexpr char kSdpOffer[] = "offer";
+inline constexpr char kSdpAnswer[] = "answer";
 
 // Signalling protocol versions; the viewer announces the first.
 inline constexpr char kProtocolVersion[] = "0.0";

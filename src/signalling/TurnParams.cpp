@@ -1,6 +1,7 @@
 #include "signalling/TurnParams.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 QStringList TurnParams::entries(const QString &text)
 {
@@ -38,8 +39,12 @@ QStringList TurnParams::iceServerUrls(const QString &text)
         } else if (part.startsWith(QLatin1String("turn:")) || part.startsWith(QLatin1String("turns:"))) {
             const QRegularExpressionMatch match = turnPattern.match(part);
             if (match.hasMatch()) {
-                urls.append(match.captured(1) + QStringLiteral("://") + match.captured(3) + QLatin1Char(':') + match.captured(4)
-                            + QLatin1Char('@') + match.captured(2).trimmed());
+                // User and password go into the address's user-info part:
+                // "@", ":", "/" and "%" in them must not end it.
+                const QString user = QString::fromLatin1(QUrl::toPercentEncoding(match.captured(3)));
+                const QString password = QString::fromLatin1(QUrl::toPercentEncoding(match.captured(4)));
+                urls.append(match.captured(1) + QStringLiteral("://") + user + QLatin1Char(':') + password + QLatin1Char('@')
+                            + match.captured(2).trimmed());
             }
         }
     }

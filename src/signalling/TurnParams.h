@@ -24,7 +24,8 @@ public:
     static void parse(const QString &text, QStringList *stunServers, QList<TurnServer> *turnServers);
 
     // The URLs for the peer configuration and the "cred" command:
-    // "stun://host:port" and "turn[s]://user:password@host:port".
+    // "stun://host:port" and "turn[s]://user:password@host:port", user and
+    // password percent-encoded.
     static QStringList iceServerUrls(const QString &text);
 
 private:

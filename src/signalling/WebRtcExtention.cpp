@@ -1,5 +1,6 @@
 #include "signalling/WebRtcExtention.h"
 
+#include "signalling/AgentToken.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppAddress.h"
@@ -7,7 +8,6 @@
 #include <QDebug>
 #include <QDomElement>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSslSocket>
 
 #include <QXmppClient.h>
@@ -195,9 +195,7 @@ void WebRtcExtention::slError(const QString &message)
 
 QString WebRtcExtention::tokenOf(const QString &jid)
 {
-    static const QRegularExpression pattern(QStringLiteral("^.*-([0-9A-Za-z]{32,40})\\..*$"));
-    const QRegularExpressionMatch match = pattern.match(QXmppUtils::jidToUser(jid));
-    return match.hasMatch() ? match.captured(1) : QString();
+    return AgentToken::inLocalPart(QXmppUtils::jidToUser(jid));
 }
 
 void WebRtcExtention::onHandshakeRequest(const RtcIq &rtcIq)

@@ -9,7 +9,6 @@
 #include <QAbstractSocket>
 #include <QHostAddress>
 #include <QJsonObject>
-#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPluginLoader>
@@ -19,20 +18,27 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
+#include <utility>
 
 class QTcpSocket;
+class WebRtcBridge;
+class WebRtcCommands;
 class WebRtcPluginInterface;
 
 // Drives the WebRTC engine plug-in on the thread "webrtc_helper_thread":
 // loads it, hands it the ICE servers and log settings, turns its events into
-// signalling commands and channel signals, keeps the peers and the pending
-// peer checks, and moves data-channel bytes both ways.
+// signalling commands and channel signals, keeps the peers, and moves
+// data-channel bytes both ways.
+//
+// This class is the driver and the face of two parts that run on its thread:
+// the signalling commands with the peer check (WebRtcCommands) and the bridge
+// mode (WebRtcBridge).
 //
 // Public operations called from another thread re-post themselves to the
-// helper's thread by name: blocking, except getStats, startClientOnPeer,
-// sendPing and sendActionData, which are queued. A blocking call while the
-// helper's thread is not running is dropped with a log line instead of
-// waiting forever.
+// helper's thread: blocking, except getStats, startClientOnPeer, sendPing and
+// sendActionData, which are queued. A blocking call while the helper's thread
+// is not running is dropped with a log line instead of waiting forever.
 class WebRtcHelper : public QObject
 {
     Q_OBJECT
@@ -68,7 +74,7 @@ public:
     QMutex *loadMutex() { return &mLoadMutex; }
     QWaitCondition *loadCondition() { return &mLoadCondition; }
     bool isLoadDone() const { return mLoadDone; }
-    bool hasPlugin() const { return mPlugin != nullptr; }
+    bool hasPlugin() const { return mPluginLoaded; }
     QObject *pluginObject() const { return mPluginObject.data(); }
 
     Q_INVOKABLE void setLoggingData(const WebRtcLoggingData &data);
@@ -123,7 +129,8 @@ public slots:
 
     void viewerDataChannelPayloadReceived(const QByteArray &payload);
 
-    // Bridge mode.
+    // Bridge mode (WebRtcBridge does the work; the socket slots act on the
+    // socket that sent the signal).
     void agentDataChannelPayloadReceived(const QString &peer_jid, const QByteArray &payload);
     void readFromProxy(QTcpSocket *dc_proxy);
     void slProxySocketConnected();
@@ -154,45 +161,65 @@ private slots:
     void teardownPlugin();
 
 private:
+    // The two parts work on the driver's state, on its thread.
+    friend class WebRtcCommands;
+    friend class WebRtcBridge;
+
     bool onHelperThread() const;
     bool canBlockOnHelper(const char *operation) const;
+
+    // Runs `body` on the helper's thread: at once when called there, else
+    // through a blocking-queued call whose result is returned; `dropped` when
+    // the thread is not running.
+    template<typename R, typename Body>
+    R blocking(const char *operation, R dropped, Body body)
+    {
+        if (onHelperThread())
+            return body();
+        if (canBlockOnHelper(operation))
+            QMetaObject::invokeMethod(this, std::move(body), Qt::BlockingQueuedConnection, &dropped);
+        return dropped;
+    }
+    template<typename Body>
+    void blocking(const char *operation, Body body)
+    {
+        if (onHelperThread())
+            body();
+        else if (canBlockOnHelper(operation))
+            QMetaObject::invokeMethod(this, std::move(body), Qt::BlockingQueuedConnection);
+    }
+    // Runs `body` on the helper's thread: at once when called there, else
+    // queued; the caller does not wait.
+    template<typename Body>
+    void queued(Body body)
+    {
+        if (onHelperThread())
+            body();
+        else
+            QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
+    }
+
     bool loadPlugin();
     void releasePluginObject();
+    void applyTurnParams(const QString &turn_params);
 
     // The stored peer address that names the same account and resource as
     // jid (letter case aside), or an empty text.
     QString knownPeer(const QString &jid) const;
     QString firstPeer() const;
-    // A peer, or the bare address of a pending peer check.
-    bool isAgentAddress(const QString &jid) const;
     QString localUserPart() const;
-
-    void sendRtcCommand(const QString &peer, const QString &command, const QString &body);
-    void sendReply(const RtcIq &request, const QString &command, QXmppIq::Type type, const QString &body);
-    void replyRefusal(const RtcIq &request, const QString &command);
-    bool checkPeerAllowed(const RtcIq &request);
     void closePeer(const QString &peer);
-    void pingTimeoutFunctor(const QString &bare);
-    void delayedStarFunctor(const QString &body);
-    void applyAgentVersion(const QJsonObject &pong);
-    QString pendingPingKey(const QString &jid) const;
-    void runStar(const QString &peer, const QString &body);
-    void runBridgeStep(const QString &peer, const QString &body);
-    void createProxy(const QString &peer, const QString &label);
-    void discardProxy(const QString &peer);
-    QTcpSocket *proxyFor(const QString &peer) const;
 
     bool mChannelEnabled = true;
     int mChannelMode = Initiator;
     QString mUserJid;
     QString mTurnParams;
     WebRtcPluginInterface *mPlugin = nullptr;
+    // mPlugin is set and cleared on the helper's thread; other threads ask this.
+    std::atomic<bool> mPluginLoaded{false};
     QPointer<QObject> mPluginObject;
     QPluginLoader mPluginLoader;
     QStringList mPeers;
-    QMap<QString, QTcpSocket *> mProxies;
-    QMap<QString, QString> mPendingPings; // bare address -> id of the ping
-    QMap<QString, QString> mPendingStars; // peer -> "address:port" waiting for the channel
     QThread mThread;
     QMutex mLoadMutex;
     QWaitCondition mLoadCondition;
@@ -202,6 +229,6 @@ private:
     ProtocolVersion mProtocolVersion = kProtocolRaw;
     QString mUserName;
     WebRtcLoggingData mLoggingData;
-    bool mNeedsStarDelay = false;
-    bool mUsrRemoved = false;
+    std::unique_ptr<WebRtcCommands> mCommands;
+    std::unique_ptr<WebRtcBridge> mBridge;
 };

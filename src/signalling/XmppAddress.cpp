@@ -23,6 +23,8 @@ bool XmppAddress::same(const QString &a, const QString &b)
 
 bool XmppAddress::sameBare(const QString &a, const QString &b)
 {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
     return bareOf(a).compare(bareOf(b), Qt::CaseInsensitive) == 0;
 }
 

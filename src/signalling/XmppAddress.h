@@ -4,7 +4,8 @@
 
 // Comparison of XMPP addresses as servers treat them: the local part and the
 // domain without regard to letter case (servers stamp them in lower case),
-// the resource exactly.
+// the resource exactly. An empty address (a stanza without sender, a peer not
+// yet set) is the same as no address, not even another empty one.
 class XmppAddress
 {
 public:

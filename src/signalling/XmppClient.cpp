@@ -1,8 +1,12 @@
 #include "signalling/XmppClient.h"
 
 #include "logging/FileLogger.h"
+#include "settings/Configuration.h"
+#include "settings/DebugSettings.h"
 #include "settings/Deployment.h"
 #include "settings/SettingsKeys.h"
+#include "signalling/AgentToken.h"
+#include "signalling/SignalKeys.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
@@ -29,14 +33,12 @@ constexpr char kMask[] = "***";
 
 WebRtcLoggingData readLoggingData()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(settings::keys::kOrganization),
-                       QLatin1String(settings::keys::kApplication));
-    settings.beginGroup(QLatin1String(settings::keys::kDebugGroup));
+    settings::DebugSettings debug;
+    settings::Configuration::loadUserSettingsNode(debug);
     WebRtcLoggingData data;
     data.flag = true;
-    data.enabled = settings.value(QLatin1String(settings::keys::kDebugEnabled), false).toBool();
-    data.level = settings.value(QLatin1String(settings::keys::kDebugWebRtcLogLevel), settings::keys::kDefaultWebRtcLogLevel)
-                     .toInt();
+    data.enabled = debug.enabled;
+    data.level = debug.webRtcLogLevel;
     data.logFilePath = logging::logFilePathFor(QStringLiteral("Kestrel.remoting.log"));
     return data;
 }
@@ -251,7 +253,7 @@ void XmppClient::onXmppError(QXmppClient::Error error)
 
 void XmppClient::onWebRtcError(const QString &error)
 {
-    if (error == QLatin1String("plugin_error")) {
+    if (error == QLatin1String(SignalKeys::Error::kPlugin)) {
         requestExit(2);
         return;
     }
@@ -276,7 +278,8 @@ QString XmppClient::maskSecrets(const QString &msg) const
         if (!secret.isEmpty())
             text.replace(secret, QLatin1String(kMask));
     }
-    return text;
+    // Tokens in any address, also the ones that no link of ours carried.
+    return AgentToken::redacted(text);
 }
 
 QString XmppClient::prettyXml(const QString &msg)

@@ -1,5 +1,6 @@
 // The application object in this process, against a controller played by
 // the test: command handling that the window and the providers show.
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "app/MainApplication.h"
@@ -23,6 +24,8 @@ private slots:
     void xmppOptionsMerge();
     void statusUpdates();
     void telemetryRecordsAreFramed();
+    void startIsLoggedMasked_data();
+    void startIsLoggedMasked();
 
 private:
     bool waitForMessage(const QString &message);
@@ -139,6 +142,31 @@ void TestMainApplication::statusUpdates()
     emit window->signalShowAboutDialog();
     QVERIFY(waitForMessage(QStringLiteral("SHOW_ABOUT_DIALOG:")));
     QCOMPARE(mReceived.count(QStringLiteral("KVR_AUTH_FAILED:")), 1);
+}
+
+void TestMainApplication::startIsLoggedMasked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "START";
+    // The dispatcher trims any white space and ignores letter case: what it
+    // takes as START must be masked in every log line.
+    QTest::newRow("after a no-break space") << QStringLiteral("\u00A0START");
+    QTest::newRow("before an em space") << QStringLiteral("start\u2003");
+    QTest::newRow("long s") << QStringLiteral("\u017FTART");
+}
+
+void TestMainApplication::startIsLoggedMasked()
+{
+    QFETCH(QString, name);
+    testsupport::LogCapture log;
+    mServer.send(mClient, name + QStringLiteral(":{\"link\":\"kvr://0123456789abcdef0123456789abcdef.acme@x.test?params=c2VjcmV0\","
+                                                "\"xmpp\":{\"host\":\"h\",\"password\":\"hunter2\"},\"user\":\"op\"}"));
+    QVERIFY(waitForMessage(QStringLiteral("READY:")));
+    const QString all = log.all();
+    QVERIFY(all.contains(QStringLiteral("\"password\":\"***\"")));
+    QVERIFY2(!all.contains(QStringLiteral("hunter2")) && !all.contains(QStringLiteral("c2VjcmV0"))
+                 && !all.contains(QStringLiteral("0123456789abcdef")),
+             qPrintable(all));
 }
 
 void TestMainApplication::telemetryRecordsAreFramed()

@@ -68,6 +68,29 @@ QByteArray startPayload(const QString &password = QStringLiteral("pw"))
         .toUtf8();
 }
 
+// Debug logging on for the viewers started from here on (cleanup() clears
+// the store again).
+void enableDebugLog()
+{
+    QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"), QStringLiteral("Farolink"));
+    user.setValue(QStringLiteral("Debug/Enabled"), true);
+    user.setValue(QStringLiteral("Debug/Level"), 0);
+}
+
+// Every log file the viewers of this test wrote.
+QByteArray readLogs()
+{
+    QByteArray log;
+    QDirIterator it(testsupport::TestEnvironment::current()->dataHome(), {QStringLiteral("*.log")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    return log;
+}
+
 } // namespace
 
 class TestViewerProcess : public QObject
@@ -89,7 +112,9 @@ private slots:
 
 private:
     void startViewer(const QStringList &arguments = {QStringLiteral("session-42")});
-    bool waitForExit(int timeoutMs = 15000) { return mViewer->state() == QProcess::NotRunning || mViewer->waitForFinished(timeoutMs); }
+    // Generous: a sanitizer build of the viewer loads and unloads many
+    // libraries, which takes a while on a busy machine.
+    bool waitForExit(int timeoutMs = 60000) { return mViewer->state() == QProcess::NotRunning || mViewer->waitForFinished(timeoutMs); }
     void connectController(Controller &controller);
 
     QProcess *mViewer = nullptr;
@@ -140,14 +165,17 @@ void TestViewerProcess::noArgument()
 
 void TestViewerProcess::controllerAbsent()
 {
+    enableDebugLog();
     QLocalServer::removeServer(remote::ipc::ipcServerName());
-    QElapsedTimer timer;
-    timer.start();
     startViewer();
-    QVERIFY(waitForExit(20000));
+    QVERIFY(waitForExit());
     QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
     QCOMPARE(mViewer->exitCode(), 0);
-    QVERIFY2(timer.elapsed() < 15000, "the viewer must give up at once");
+    // One attempt, given up on its first error: no retry, no waiting.
+    const QByteArray log = readLogs();
+    QCOMPARE(log.count("Trying to open IPC local connection to"), 1);
+    QCOMPARE(log.count("IPC local socket error:"), 1);
+    QVERIFY(log.contains("IPC local connection is closed."));
 }
 
 void TestViewerProcess::happyPath()
@@ -249,11 +277,7 @@ void TestViewerProcess::unknownAndOddCommands()
 
 void TestViewerProcess::secretsStayOutOfTheLog()
 {
-    {
-        QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TALVEX"), QStringLiteral("Farolink"));
-        user.setValue(QStringLiteral("Debug/Enabled"), true);
-        user.setValue(QStringLiteral("Debug/Level"), 0);
-    }
+    enableDebugLog();
     Controller controller;
     connectController(controller);
     controller.send(startPayload(kSecretPassword));
@@ -261,14 +285,7 @@ void TestViewerProcess::secretsStayOutOfTheLog()
     controller.send("CLOSE:");
     QVERIFY(waitForExit());
 
-    QByteArray log;
-    QDirIterator it(testsupport::TestEnvironment::current()->dataHome(), {QStringLiteral("*.log")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        log += file.readAll();
-    }
+    const QByteArray log = readLogs();
     QVERIFY2(log.contains("START"), "debug logging shows the commands");
     QVERIFY(!log.contains(kSecretPassword.toUtf8()));
     QVERIFY(!log.contains(kSecretParams.toUtf8()));

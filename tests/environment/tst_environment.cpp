@@ -73,7 +73,7 @@ settings::EnvironmentDefaults testDefaults()
     };
     defaults.collectorHost = QStringLiteral("https://collector.test");
     defaults.collectorToken = QStringLiteral("0123456789abcdef0123456789abcdef");
-    defaults.apiKey = QStringLiteral("WnF4cHZ0a2JsbWRyZ3Nob2V5dWlxcGZ3bmN0a3ZoenA=");
+    defaults.apiKey = QStringLiteral("bWFkZS11cCBrZXksIGZvciB0aGUgdGVzdHMgb25seS4=");
     return defaults;
 }
 

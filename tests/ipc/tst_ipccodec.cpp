@@ -105,6 +105,11 @@ void TestIpcCodec::logText_data()
         << QByteArray(R"(start:{"link":"kvr://0123?params=c2VjcmV0","xmpp":{"host":"h","password":"pw"},"user":"u"})")
         << QByteArray(R"(start:{"link":"***","user":"u","xmpp":{"host":"h","password":"***"}})");
     QTest::newRow("start not json") << QByteArray("START:[\"pw\"]") << QByteArray("START:***");
+    // Names the dispatcher takes as START: decoded as it decodes them.
+    QTest::newRow("start after a no-break space")
+        << QByteArray("\xC2\xA0START:{\"xmpp\":{\"password\":\"pw\"}}") << QByteArray(R"(START:{"xmpp":{"password":"***"}})");
+    QTest::newRow("start with a long s") << QByteArray("\xC5\xBFTART\xE2\x80\x83:{\"link\":\"kvr://secret\"}")
+                                         << QByteArray("\xC5\xBFTART:{\"link\":\"***\"}");
 }
 
 void TestIpcCodec::logText()

@@ -45,25 +45,6 @@ QVector<quint32> photoImage(int w, int h)
     return px;
 }
 
-quint32 pixelAt(const RfbFrameBuffer &fb, int x, int y)
-{
-    const uchar *p = fb.pixels + (qint64(y) * fb.width + x) * fb.bytesPerPixel();
-    switch (fb.bytesPerPixel()) {
-    case 1:
-        return p[0];
-    case 2: {
-        quint16 v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    default: {
-        quint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
 // Compares the framebuffer area with the expected colours converted by the builder's format.
 bool areaEquals(const RfbFrameBuffer &fb, const TightStreamBuilder &builder, int x0, int y0, int w, int h,
                 const QVector<quint32> &rgb, QString *where)
@@ -71,7 +52,7 @@ bool areaEquals(const RfbFrameBuffer &fb, const TightStreamBuilder &builder, int
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const quint32 expected = builder.framebufferPixel(rgb.at(y * w + x));
-            const quint32 got = pixelAt(fb, x0 + x, y0 + y);
+            const quint32 got = fb.pixelAt(x0 + x, y0 + y);
             if (got != expected) {
                 *where = QStringLiteral("pixel %1,%2: got %3 expected %4")
                              .arg(x0 + x)
@@ -212,8 +193,8 @@ void TestTightDecoder::fill()
     QCOMPARE(outcome.rectsDone, 2);
     for (int y = 3; y < 7; ++y)
         for (int x = 2; x < 7; ++x)
-            QCOMPARE(pixelAt(fb, x, y), expected);
-    QVERIFY(pixelAt(fb, 1, 3) != expected || pixelAt(fb, 7, 3) != expected);
+            QCOMPARE(fb.pixelAt(x, y), expected);
+    QVERIFY(fb.pixelAt(1, 3) != expected || fb.pixelAt(7, 3) != expected);
 }
 
 void TestTightDecoder::copyFilter_data()
@@ -247,7 +228,7 @@ void TestTightDecoder::copyFilter()
     QCOMPARE(outcome.pending, 0);
     QString where;
     QVERIFY2(areaEquals(fb, b, 3, 2, size.width(), size.height(), image, &where), qPrintable(where));
-    QCOMPARE(pixelAt(fb, 0, 0), 0u);
+    QCOMPARE(fb.pixelAt(0, 0), 0u);
 }
 
 void TestTightDecoder::palette_data()
@@ -307,7 +288,7 @@ void TestTightDecoder::paletteBitsHandMade()
     const quint32 blue = 0x0000FF, red = 0xFF0000;
     const quint32 expected[10] = { red, blue, red, blue, blue, blue, blue, blue, red, red };
     for (int x = 0; x < 10; ++x)
-        QCOMPARE(pixelAt(fb, x, 0), expected[x]);
+        QCOMPARE(fb.pixelAt(x, 0), expected[x]);
 }
 
 void TestTightDecoder::gradientFormula_data()
@@ -336,7 +317,7 @@ void TestTightDecoder::gradientFormula()
     const DecodeOutcome outcome = play(fb, stream);
     QVERIFY2(!outcome.failed, qPrintable(outcome.error));
     for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(pixelAt(fb, 1 + i % size.width(), 1 + i / size.width()), expected.at(i));
+        QCOMPARE(fb.pixelAt(1 + i % size.width(), 1 + i / size.width()), expected.at(i));
 }
 
 void TestTightDecoder::gradientRoundTrip()
@@ -385,7 +366,7 @@ void TestTightDecoder::jpegMatchesLibjpeg()
     int worst = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const quint32 got = pixelAt(fb, 8 + x, 8 + y);
+            const quint32 got = fb.pixelAt(8 + x, 8 + y);
             const uchar *ref = reinterpret_cast<const uchar *>(rgb.constData()) + (y * w + x) * 3;
             const int channels[3][2] = { { int((got >> f.redShift) & quint32(f.redMax)), f.redMax },
                                          { int((got >> f.greenShift) & quint32(f.greenMax)), f.greenMax },
@@ -531,6 +512,17 @@ void TestTightDecoder::malformed_data()
         QTest::newRow("JPEG with its last bytes missing")
             << false << h8 + QByteArray::fromHex("90") + B::compactLength(square.size() - 10) + square.left(square.size() - 10)
             << done << "";
+        // Tight's JPEG is baseline: anything else is refused before libjpeg
+        // buffers the whole image or runs a pass per scan.
+        const auto inScans = [&](B::JpegScans scans) {
+            const QByteArray image = B::encodeJpeg(8, 8, photoImage(8, 8), 80, scans);
+            return h8 + QByteArray::fromHex("90") + B::compactLength(image.size()) + image;
+        };
+        QTest::newRow("progressive JPEG") << false << inScans(B::JpegScans::Progressive) << refused
+                                          << "JPEG image in more than one scan (progressive) refused";
+        QTest::newRow("JPEG with a scan per component")
+            << false << inScans(B::JpegScans::ComponentPerScan) << refused
+            << "JPEG image in more than one scan (components in separate scans) refused";
         QTest::newRow("JPEG cut inside its header")
             << false << h8 + QByteArray::fromHex("90") + B::compactLength(100) + square.left(100) << refused
             << "JPEG decoding failed";
@@ -605,7 +597,7 @@ void TestTightDecoder::badJpegThenGoodJpeg()
     }
     int rw = 0, rh = 0;
     const QByteArray rgb = referenceJpeg(good, &rw, &rh);
-    QCOMPARE(pixelAt(fb, 5, 7) & 0xFF, quint32(uchar(rgb.at((7 * 64 + 5) * 3 + 2))));
+    QCOMPARE(fb.pixelAt(5, 7) & 0xFF, quint32(uchar(rgb.at((7 * 64 + 5) * 3 + 2))));
 }
 
 void TestTightDecoder::brokenStreamNeedsReset()
@@ -650,7 +642,6 @@ void TestTightDecoder::compactLengthForms()
 
     // The decoder reads the same forms: a JPEG block of 10000 bytes asked for in full.
     TightDecoderContext ctx;
-    tightInit(&ctx);
     std::vector<uchar> pixels(64 * 64 * 4);
     QVERIFY(tightSetFramebuffer(&ctx, pixels.data(), 64, 64, 64, defaultPixelFormat));
     QCOMPARE(tightBeginRect(&ctx, 0, 0, 64, 64), 1);
@@ -668,7 +659,6 @@ void TestTightDecoder::compactLengthForms()
     QCOMPARE(tightBeginRect(&ctx, 0, 0, 65, 1), -1);
     QCOMPARE(tightFeed(&ctx, &control), -1);
     QCOMPARE(QByteArray(tightErrorText(&ctx)), QByteArray("Invalid decoder state"));
-    tightDestroy(&ctx);
 }
 
 void TestTightDecoder::contextRefusesBadFramebuffer_data()
@@ -692,7 +682,6 @@ void TestTightDecoder::contextRefusesBadFramebuffer()
     QFETCH(int, depth);
     QFETCH(QString, error);
     TightDecoderContext ctx;
-    tightInit(&ctx);
     QCOMPARE(QByteArray(tightErrorText(&ctx)), QByteArray("No error"));
     RfbPixelFormat format = defaultPixelFormat;
     format.bitsPerPixel = bitsPerPixel;
@@ -700,7 +689,6 @@ void TestTightDecoder::contextRefusesBadFramebuffer()
     std::vector<uchar> pixels(100 * 4);
     QVERIFY(!tightSetFramebuffer(&ctx, pixels.data(), width, 10, stride, format));
     QCOMPARE(QString::fromLatin1(tightErrorText(&ctx)), error);
-    tightDestroy(&ctx);
 }
 
 void TestTightDecoder::copyRectTo()
@@ -715,8 +703,8 @@ void TestTightDecoder::copyRectTo()
     RfbFrameBuffer target;
     QVERIFY(target.reinit(16, 16, defaultPixelFormat));
     QVERIFY(decoder.copyRectTo(RfbRect::fromGeometry(4, 4, 8, 8), &target));
-    QCOMPARE(pixelAt(target, 4, 4), 0x00FF00u);
-    QCOMPARE(pixelAt(target, 3, 4), 0u);
+    QCOMPARE(target.pixelAt(4, 4), 0x00FF00u);
+    QCOMPARE(target.pixelAt(3, 4), 0u);
     QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(10, 10, 8, 8), &target));
     QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(65535, 0, 2, 2), &target));
 }

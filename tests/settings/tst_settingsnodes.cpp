@@ -2,6 +2,7 @@
 
 #include "settings/AuditLoggerSettings.h"
 #include "settings/Configuration.h"
+#include "settings/DebugSettings.h"
 #include "settings/Deployment.h"
 #include "settings/EnvSettings.h"
 #include "settings/OspraySettings.h"
@@ -117,6 +118,15 @@ NodeUnderTest makeNode(const QString &name, const QVariantMap &preset)
         n->location = preset.value("location").toString();
         made.node.reset(n);
         made.dump = [n] { return QVariantMap{{"name", n->name}, {"location", n->location}}; };
+    } else if (name == QLatin1String("debug")) {
+        auto *n = new DebugSettings;
+        made.node.reset(n);
+        made.dump = [n] {
+            return QVariantMap{{"enabled", n->enabled},
+                               {"enabledStored", n->enabledStored},
+                               {"level", n->level},
+                               {"webRtcLogLevel", n->webRtcLogLevel}};
+        };
     } else if (name == QLatin1String("vantor")) {
         auto *n = new VantorSettings;
         n->enabled = preset.value("enabled").toBool();
@@ -247,6 +257,19 @@ void TestSettingsNodes::load_data()
         << envPreset << QVariantMap{{"name", "built-in"}, {"location", "us"}};
     QTest::newRow("env, machine store is left to the environment")
         << "env" << none << QVariantMap{{"Environment/Location", "machine"}} << envPreset << envPreset;
+
+    const QVariantMap debugDefaults{{"enabled", false}, {"enabledStored", false}, {"level", 1}, {"webRtcLogLevel", 5}};
+    QTest::newRow("debug, empty store") << "debug" << none << none << none << debugDefaults;
+    QTest::newRow("debug, stored as text")
+        << "debug" << QVariantMap{{"Debug/Enabled", "true"}, {"Debug/Level", "0"}, {"Debug/WebRtcLogLevel", "2"}} << none
+        << none << QVariantMap{{"enabled", true}, {"enabledStored", true}, {"level", 0}, {"webRtcLogLevel", 2}};
+    QTest::newRow("debug, level out of range counts as 1")
+        << "debug" << QVariantMap{{"Debug/Enabled", "false"}, {"Debug/Level", "5"}} << none << none
+        << QVariantMap{{"enabled", false}, {"enabledStored", true}, {"level", 1}, {"webRtcLogLevel", 5}};
+    QTest::newRow("debug, level not a number counts as 1")
+        << "debug" << QVariantMap{{"Debug/Level", "verbose"}} << none << none << debugDefaults;
+    QTest::newRow("debug, machine store is not a fallback")
+        << "debug" << none << QVariantMap{{"Debug/Enabled", true}} << none << debugDefaults;
 
     const QVariantMap vantorPreset{{"enabled", true}, {"host", "collector.invalid"}, {"token", "built-in"}};
     QTest::newRow("vantor, empty store keeps built-in values") << "vantor" << none << none << vantorPreset

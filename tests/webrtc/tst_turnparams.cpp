@@ -33,6 +33,9 @@ private slots:
         QTest::newRow("empty entries kept apart") << ",,\"\",stun:a:1," << QStringList{"stun:a:1"} << QStringList()
                                                   << QStringList{"stun://a:1"};
         QTest::newRow("lone quote") << "\"" << QStringList() << QStringList() << QStringList();
+        QTest::newRow("credentials percent-encoded") << "turn:host:3478[us@r:1|p@ss:w/rd%41 x]" << QStringList()
+                                                     << QStringList{"turn:host:3478|us@r:1|p@ss:w/rd%41 x"}
+                                                     << QStringList{"turn://us%40r%3A1:p%40ss%3Aw%2Frd%2541%20x@host:3478"};
         QTest::newRow("two pluses") << "turn:host:1++[u|p]" << QStringList() << QStringList() << QStringList();
     }
 

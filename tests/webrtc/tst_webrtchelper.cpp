@@ -88,20 +88,25 @@ private:
 class Harness : public QObject
 {
 public:
-    explicit Harness(ProtocolVersion protocol = 0, bool autoAgent = true)
-        : mAutoAgent(autoAgent)
+    explicit Harness(ProtocolVersion protocol = 0, bool autoAgent = true, const QString &agentJid = kAgentJid,
+                     bool pluginLogging = false)
+        : agentJid(agentJid)
+        , mAutoAgent(autoAgent)
     {
         helper = new WebRtcHelper;
         helper->setProtocolVersion(protocol);
+        WebRtcLoggingData logging;
+        logging.enabled = pluginLogging;
+        helper->setLoggingData(logging);
         helper->startThreadAndWaitForPlugin();
         helper->setUser(kViewerJid);
         helper->setUserName(QStringLiteral("operator"));
         connect(helper, &WebRtcHelper::sendRtcMessage, this, &Harness::onSent);
         connect(&agent, &LoopbackEngine::sdpReady, this, [this](const QString &, const QString &type, const QString &sdp) {
-            deliver(command(kAgentJid, type == QLatin1String("answer") ? QStringLiteral("sdp3") : QStringLiteral("sdp2"), sdp));
+            deliver(command(this->agentJid, type == QLatin1String("answer") ? QStringLiteral("sdp3") : QStringLiteral("sdp2"), sdp));
         });
         connect(&agent, &LoopbackEngine::iceCandidate, this, [this](const QString &, const QJsonObject &candidate) {
-            deliver(command(kAgentJid, QStringLiteral("ice_cand"), compact(candidate)));
+            deliver(command(this->agentJid, QStringLiteral("ice_cand"), compact(candidate)));
         });
     }
 
@@ -145,19 +150,20 @@ public:
     // Ping, pong with the given body, peer set: the state the handler starts the channel in.
     void passPeerCheck(const QString &pongBody)
     {
-        helper->sendPing(kAgentJid, 60000);
+        helper->sendPing(agentJid, 60000);
         QVERIFY(waitFor(QStringLiteral("ping")));
-        RtcIq pong = command(kAgentJid, QStringLiteral("pong"), pongBody, QXmppIq::Result);
+        RtcIq pong = command(agentJid, QStringLiteral("pong"), pongBody, QXmppIq::Result);
         pong.setId(lastSent(QStringLiteral("ping")).id());
         CrossSpy ok(helper, &WebRtcHelper::pingReplyReceived);
         QVERIFY(!helper->handleRtcAnswer(pong.id(), pong));
         deliver(pong);
         QVERIFY(ok.wait());
-        QCOMPARE(ok.at(0).at(0).toString(), kAgentBare);
+        QCOMPARE(ok.at(0).at(0).toString(), agentJid.left(agentJid.indexOf(QLatin1Char('/'))));
         QCOMPARE(ok.at(0).at(1).value<XmppPingCheckResult>(), XmppPingCheckResult::PingOk);
-        helper->setPeer(kAgentJid);
+        helper->setPeer(agentJid);
     }
 
+    const QString agentJid;
     WebRtcHelper *helper = nullptr;
     LoopbackEngine agent;
     QList<RtcIq> sent;
@@ -427,6 +433,32 @@ private slots:
         QVERIFY(!h.helper->handleRtcAnswer(answer.id(), answer));
     }
 
+    void unansweredPongChangesNothing_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("6.43 would drop usr") << "6.43";
+        QTest::newRow("6.41 would delay star") << "6.41";
+    }
+
+    // A pong that answers no ping of ours is not the agent's word on its version.
+    void unansweredPongChangesNothing()
+    {
+        QFETCH(QString, version);
+        Harness h(0, false);
+        h.helper->setPeer(kAgentJid);
+        QTest::ignoreMessage(QtWarningMsg, "Unexpected pong reply from ***.company@example.test/windows");
+        CrossSpy ok(h.helper, &WebRtcHelper::pingReplyReceived);
+        h.deliver(command(kAgentJid, QStringLiteral("pong"), QStringLiteral(R"({"ver":"%1"})").arg(version), QXmppIq::Result));
+        h.helper->startChannelConnection();
+        QVERIFY(h.waitFor(QStringLiteral("usr")));
+        QElapsedTimer clock;
+        clock.start();
+        h.helper->startClientOnPeer(QHostAddress(QHostAddress::LocalHost), 5910);
+        QVERIFY(h.waitFor(QStringLiteral("star")));
+        QVERIFY2(clock.elapsed() < 1400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ok.count(), 0);
+    }
+
     void pingTimesOut()
     {
         Harness h;
@@ -572,6 +604,36 @@ private slots:
         // Nor the link token in the agent's address.
         QVERIFY(all.contains(QStringLiteral("***.company@example.test/windows")));
         QVERIFY2(!all.contains(QStringLiteral("0123456789abcdef0123456789abcdef")), qPrintable(all));
+    }
+
+    void agentTokenNeverLogged_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("hexadecimal digits") << "0123456789abcdef0123456789abcdef";
+        QTest::newRow("letters only") << "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+        QTest::newRow("40 letters and digits") << "Zy0123456789abcdefghijklmnopqrstuvwxyzAB";
+    }
+
+    // Whatever the token's characters, neither the helper nor the plug-in
+    // writes it to the log.
+    void agentTokenNeverLogged()
+    {
+        QFETCH(QString, token);
+        const QString agent = token + QStringLiteral(".company@example.test/windows");
+        MessageLog log;
+        {
+            Harness h(0, true, agent, true);
+            h.passPeerCheck(QStringLiteral(R"({"ver":"6.43"})"));
+            CrossSpy connected(h.helper, &WebRtcHelper::channelConnected);
+            h.helper->startChannelConnection();
+            QVERIFY(connected.wait());
+            h.helper->stopChannelConnection(agent);
+            QVERIFY(h.waitFor(QStringLiteral("stop")));
+        }
+        const QString all = log.all();
+        QVERIFY2(all.contains(QStringLiteral("loopback: channel open to ***.company@example.test/windows")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("cmd:pong m_peer_jid:***.company@example.test/windows")));
+        QVERIFY2(!all.contains(token), qPrintable(all));
     }
 
     void actionData()

@@ -238,7 +238,8 @@ void TestSignallingStanza::addresses_data()
     QTest::newRow("empty resource and bare") << "t.c@d.test/" << "t.c@d.test" << false << true;
     QTest::newRow("other account") << "x.c@d.test/windows" << "t.c@d.test/windows" << false << false;
     QTest::newRow("prefix only") << "t.c@d.tes" << "t.c@d.test" << false << false;
-    QTest::newRow("empty and empty") << "" << "" << true << true;
+    // An empty address (a stanza without sender, no peer set) names nobody.
+    QTest::newRow("empty and empty") << "" << "" << false << false;
     QTest::newRow("empty and address") << "" << "t.c@d.test" << false << false;
 }
 

@@ -8,6 +8,7 @@
 #include "signalling/XmppClient.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QXmppClient.h>
 #include <QXmppClientExtension.h>
 #include <QXmppConfiguration.h>
@@ -51,6 +52,25 @@ protected:
     }
 };
 
+// The first IQ with the given id that the spy has recorded or records
+// within the time-out: "" when none came. Other IQs (late answers of an
+// earlier step) may arrive in between.
+QString waitForIq(QSignalSpy &iqs, const QString &id, int timeout = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int seen = 0;; ) {
+        for (; seen < iqs.count(); ++seen) {
+            if (iqs.at(seen).at(0).toString() == id)
+                return iqs.at(seen).at(1).toString();
+        }
+        const qint64 left = timeout - clock.elapsed();
+        if (left <= 0)
+            return QString();
+        iqs.wait(int(left));
+    }
+}
+
 struct Peer
 {
     std::unique_ptr<QXmppClient> client;
@@ -72,6 +92,8 @@ private slots:
     void init();
     void requestFromPeerIsRouted();
     void requestFromStrangerIsIgnored();
+    void noPeerAcceptsNoRequest_data();
+    void noPeerAcceptsNoRequest();
     void foreignNamespaceIsLeftToLibrary();
     void messagesAreNeverHandled();
     void pendingAnswer_data();
@@ -181,6 +203,7 @@ bool TestWebRtcExtention::sync(Peer &from)
 void TestWebRtcExtention::requestFromPeerIsRouted()
 {
     QSignalSpy routed(mViewer->extension(), &WebRtcExtention::rtcMessage);
+    QSignalSpy agentIqs(mAgent.recorder, &IqRecorder::iqReceived);
     const RtcIq ping = request(QStringLiteral("ping"));
     mAgent.client->sendPacket(ping);
     QVERIFY(routed.wait(10000));
@@ -190,6 +213,9 @@ void TestWebRtcExtention::requestFromPeerIsRouted()
     QCOMPARE(got.body(), QStringLiteral("{\"n\":1}"));
     QCOMPARE(got.from(), mAgent.jid);
     QVERIFY(mAnswers.isEmpty());
+    // The helper refuses it (the peer is not set on it yet); that answer
+    // comes from its own thread and must be in before the next test looks.
+    QCOMPARE(waitForIq(agentIqs, ping.id()), QStringLiteral("error"));
 }
 
 void TestWebRtcExtention::requestFromStrangerIsIgnored()
@@ -206,6 +232,31 @@ void TestWebRtcExtention::requestFromStrangerIsIgnored()
     QCOMPARE(strangerIqs.count(), 0);
 }
 
+void TestWebRtcExtention::noPeerAcceptsNoRequest_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("without sender") << QString();
+    QTest::newRow("from the agent") << QStringLiteral("agent3.acme@secure.test/windows");
+}
+
+// Before the handler names the agent, no request is taken from anyone, not
+// even one without a sender (which the server would have stamped).
+void TestWebRtcExtention::noPeerAcceptsNoRequest()
+{
+    QFETCH(QString, from);
+    WebRtcExtention *extension = mViewer->extension();
+    const QString peer = extension->expectedPeer();
+    extension->setExpectedPeer(QString());
+    QSignalSpy routed(extension, &WebRtcExtention::rtcMessage);
+    QDomDocument doc;
+    const QString attribute = from.isEmpty() ? QString() : QStringLiteral(" from='%1'").arg(from);
+    QVERIFY(doc.setContent(QStringLiteral("<iq type='set' id='x1'%1><rtc xmlns='urn:xmpp:rtc' command='stop'>"
+                                          "<body/></rtc></iq>").arg(attribute), true));
+    QVERIFY(extension->handleStanza(doc.documentElement()));
+    extension->setExpectedPeer(peer);
+    QCOMPARE(routed.count(), 0);
+}
+
 void TestWebRtcExtention::foreignNamespaceIsLeftToLibrary()
 {
     QSignalSpy routed(mViewer->extension(), &WebRtcExtention::rtcMessage);
@@ -214,9 +265,7 @@ void TestWebRtcExtention::foreignNamespaceIsLeftToLibrary()
     foreign.setTo(mViewerJid);
     mAgent.client->sendPacket(foreign);
     // The library answers what nobody handled.
-    QVERIFY(agentIqs.wait(10000));
-    QCOMPARE(agentIqs.at(0).at(0).toString(), foreign.id());
-    QCOMPARE(agentIqs.at(0).at(1).toString(), QStringLiteral("error"));
+    QCOMPARE(waitForIq(agentIqs, foreign.id()), QStringLiteral("error"));
     QCOMPARE(routed.count(), 0);
 }
 
@@ -252,8 +301,7 @@ void TestWebRtcExtention::pendingAnswer()
     ping.setCommand(QStringLiteral("ping"));
     mViewer->extension()->onSendRtcMessage(ping);
     QVERIFY(mViewer->extension()->isPending(ping.id()));
-    QVERIFY(agentIqs.wait(10000));
-    QCOMPARE(agentIqs.at(0).at(0).toString(), ping.id());
+    QCOMPARE(waitForIq(agentIqs, ping.id()), QStringLiteral("get"));
 
     RtcIq pong(QXmppIq::Result);
     pong.setId(ping.id());
@@ -291,7 +339,7 @@ void TestWebRtcExtention::answerFromStrangerKeepsRequestPending()
     ping.setTo(mAgent.jid);
     ping.setCommand(QStringLiteral("ping"));
     mViewer->extension()->onSendRtcMessage(ping);
-    QVERIFY(agentIqs.wait(10000));
+    QCOMPARE(waitForIq(agentIqs, ping.id()), QStringLiteral("get"));
 
     RtcIq spoofed(QXmppIq::Result);
     spoofed.setId(ping.id());

@@ -6,6 +6,8 @@
 #include "signalling/XmppClient.h"
 #include "signalling/XmppConnector.h"
 
+#include <QScopeGuard>
+
 #include <memory>
 
 using testsupport::LogCapture;
@@ -64,12 +66,22 @@ void TestXmppReconnect::serverStoppedAndRestarted()
     XmppConnector *connector = session.connector();
     QSignalSpy connected(&session, &XmppClient::xmppConnected);
     QSignalSpy scheduled(connector, &XmppConnector::reconnectionScheduled);
+    // Seen as each schedule is announced: the timer runs for only a moment
+    // before the next attempt, so a later look may find an attempt instead.
+    QList<bool> timerRunning;
+    connect(connector, &XmppConnector::reconnectionScheduled, this,
+            [&] { timerRunning << connector->isReconnectionScheduled(); });
     session.connectToServer(record());
     QVERIFY(connected.wait(15000));
 
     // The server shuts down (a stream error, then the socket closes), and
     // every failed attempt counts one more try.
-    QVERIFY(mServer.stopInstance());
+    bool serverDown = false;
+    const auto restore = qScopeGuard([&] {
+        if (serverDown)
+            mServer.restartInstance();
+    });
+    QVERIFY(serverDown = mServer.stopInstance());
     QTRY_VERIFY_WITH_TIMEOUT(connector->tries() >= 2, 15000);
     QCOMPARE(scheduled.at(0).at(0).toInt(), mDelays.maximum);
     QVERIFY(log.contains(QStringLiteral("• Reconnecting to server"), QStringLiteral("xmpp")));
@@ -77,21 +89,23 @@ void TestXmppReconnect::serverStoppedAndRestarted()
     const QList<QVariant> last = scheduled.last();
     QCOMPARE(last.at(0).toInt(), mDelays.first); // socket errors, fewer than five tries
     QVERIFY(last.at(1).toInt() >= 1);
-    QVERIFY(connector->isReconnectionScheduled());
+    QVERIFY(!timerRunning.contains(false));
 
     // Back again: the schedule signs in and the count starts over.
     const int before = connected.count();
     QVERIFY(mServer.restartInstance());
+    serverDown = false;
     QTRY_VERIFY_WITH_TIMEOUT(connected.count() > before, 15000);
     QCOMPARE(connector->tries(), 0);
     QVERIFY(!connector->isReconnectionScheduled());
 
     // The next loss (a crash this time) starts the schedule from its first step again.
     scheduled.clear();
-    QVERIFY(mServer.killInstance());
+    QVERIFY(serverDown = mServer.killInstance());
     QTRY_VERIFY_WITH_TIMEOUT(scheduled.count() >= 1, 15000);
     QCOMPARE(scheduled.at(0).at(1).toInt(), 0);
     QVERIFY(mServer.restartInstance());
+    serverDown = false;
     QTRY_VERIFY_WITH_TIMEOUT(session.client()->isConnected(), 15000);
 }
 
@@ -102,7 +116,12 @@ void TestXmppReconnect::disconnectStopsTheSchedule()
     QSignalSpy connected(&session, &XmppClient::xmppConnected);
     session.connectToServer(record());
     QVERIFY(connected.wait(15000));
-    QVERIFY(mServer.killInstance());
+    bool serverDown = false;
+    const auto restore = qScopeGuard([&] {
+        if (serverDown)
+            mServer.restartInstance();
+    });
+    QVERIFY(serverDown = mServer.killInstance());
     QTRY_VERIFY_WITH_TIMEOUT(session.connector()->isReconnectionScheduled(), 15000);
     session.connector()->disconnectFromServer();
     QVERIFY(!session.connector()->isReconnectionScheduled());
@@ -110,6 +129,7 @@ void TestXmppReconnect::disconnectStopsTheSchedule()
     QTest::qWait(3 * mDelays.first);
     QCOMPARE(session.connector()->tries(), tries);
     QVERIFY(mServer.restartInstance());
+    serverDown = false;
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestXmppReconnect)

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "app/ipc/IpcFrameSplitter.h"
+#include "app/ipc/IpcClientBase.h"
 
 #include <QLocalSocket>
-#include <QObject>
 
 namespace remote::ipc {
 
 // The viewer's end of the controller link: one local-socket connection,
 // NUL-terminated UTF-8 messages both ways. One connection attempt; once
 // closed the client stays closed.
-class IpcLocalClient : public QObject
+class IpcLocalClient : public IpcClientBase
 {
     Q_OBJECT
 public:
@@ -21,9 +20,6 @@ public:
 
     // Starts the one connection attempt unless the link is already open.
     void open();
-    bool isOpen() const;
-    bool send(const QString &text);
-    bool sendData(const QByteArray &bytes);
 
     // Bytes written but not yet taken by the peer (0 without a socket).
     qint64 bytesToWrite() const;
@@ -32,22 +28,13 @@ public:
     // The connected socket's descriptor, -1 without a connection.
     qintptr socketDescriptor() const;
 
-signals:
-    void onReceiveMessage(const QString &message);
-    void onIpcConnected();
-    void onIpcDisconnected();
-
-public slots:
-    void closeConnection();
-
 private slots:
-    void connected();
-    void incomingData();
     void socketError(QLocalSocket::LocalSocketError socketError);
 
 private:
-    QLocalSocket *mSocket = nullptr;
-    IpcFrameSplitter mPending;
+    bool isConnected() const override;
+    QLocalSocket *localSocket() const { return socketAs<QLocalSocket>(); }
+
     QString mServerName;
 };
 

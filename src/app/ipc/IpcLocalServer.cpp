@@ -1,24 +1,16 @@
 #include "IpcLocalServer.h"
 
-#include "app/ipc/IpcLogText.h"
-
 #include <QDebug>
 
 namespace remote::ipc {
 
 IpcLocalServer::IpcLocalServer(QObject *parent)
-    : QObject(parent)
+    : IpcServerBase({"IPC incoming local connection: duplicate connect", "IPC reading local socket: sender is dead",
+                     "IPC closing local connection: sender is dead", true},
+                    parent)
 {
-    qRegisterMetaType<SocketDescriptor>("remote::ipc::SocketDescriptor");
     mServer.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&mServer, &QLocalServer::newConnection, this, &IpcLocalServer::incomingConnection);
-}
-
-IpcLocalServer::~IpcLocalServer()
-{
-    // The sockets die with the server member; they must not call back into
-    // this half-destroyed object.
-    mClients.disconnectAll(this);
 }
 
 bool IpcLocalServer::listen(const QString &name)
@@ -29,8 +21,7 @@ bool IpcLocalServer::listen(const QString &name)
 
 void IpcLocalServer::close()
 {
-    for (const SocketDescriptor descriptor : mClients.descriptors())
-        removeClient(descriptor);
+    removeAll();
     mServer.close();
 }
 
@@ -38,66 +29,22 @@ void IpcLocalServer::incomingConnection()
 {
     while (QLocalSocket *socket = mServer.nextPendingConnection()) {
         const SocketDescriptor descriptor = socket->socketDescriptor();
-        if (mClients.contains(descriptor)) {
-            qDebug() << "IPC incoming local connection: duplicate connect";
+        if (!addClient(descriptor, socket))
             continue;
-        }
-        mClients.add(descriptor, socket);
-        connect(socket, &QLocalSocket::disconnected, this, &IpcLocalServer::closeConnection);
-        connect(socket, &QLocalSocket::readyRead, this, &IpcLocalServer::incomingData);
+        connect(socket, &QLocalSocket::disconnected, this, &IpcLocalServer::clientGone);
         connect(socket, &QLocalSocket::errorOccurred, this, &IpcLocalServer::socketError);
         emit sigClientConnected(descriptor);
     }
 }
 
-void IpcLocalServer::incomingData()
-{
-    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
-    IpcClientTable<QLocalSocket>::ReadResult result;
-    const QList<QByteArray> messages = mClients.read(descriptor, &result);
-    if (result == IpcClientTable<QLocalSocket>::ReadResult::UnknownSender) {
-        qDebug() << "IPC reading local socket: sender is dead";
-        return;
-    }
-    for (const QByteArray &message : messages) {
-        qDebug("IPC: <<< '%s'", ipcLogText(message).constData());
-        emit sigMessageReceived(descriptor, QString::fromUtf8(message));
-    }
-    if (result == IpcClientTable<QLocalSocket>::ReadResult::Overflow) {
-        qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing client" << descriptor;
-        removeClient(descriptor);
-    }
-}
-
-void IpcLocalServer::closeConnection()
-{
-    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
-    if (!mClients.contains(descriptor)) {
-        qDebug() << "IPC closing local connection: sender is dead";
-        return;
-    }
-    removeClient(descriptor);
-}
-
 void IpcLocalServer::socketError(QLocalSocket::LocalSocketError error)
 {
     auto *socket = qobject_cast<QLocalSocket *>(sender());
-    const SocketDescriptor descriptor = mClients.descriptorOf(socket);
-    if (!socket || !mClients.contains(descriptor))
+    const SocketDescriptor descriptor = descriptorOf(socket);
+    if (!socket || !isClient(descriptor))
         return;
     qDebug("IPC local socket %lld error: %s (%d)", qlonglong(descriptor), qPrintable(socket->errorString()), int(error));
     removeClient(descriptor);
-}
-
-void IpcLocalServer::removeClient(SocketDescriptor descriptor)
-{
-    QLocalSocket *socket = mClients.take(descriptor);
-    if (!socket)
-        return;
-    socket->disconnect(this);
-    socket->close();
-    socket->deleteLater();
-    emit sigClientDisconnected(descriptor);
 }
 
 } // namespace remote::ipc

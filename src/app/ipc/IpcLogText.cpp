@@ -1,6 +1,7 @@
 #include "IpcLogText.h"
 
 #include "logging/LogMasking.h"
+#include "settings/IpcCommands.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,32 +13,50 @@ const QString kMask = QStringLiteral("***");
 
 QJsonObject maskedStart(QJsonObject start)
 {
-    if (start.contains(QLatin1String("link")))
-        start.insert(QStringLiteral("link"), kMask);
-    if (start.value(QLatin1String("xmpp")).isObject()) {
-        QJsonObject xmpp = start.value(QLatin1String("xmpp")).toObject();
+    if (start.contains(QLatin1String(IPCCommands::kLink)))
+        start.insert(QLatin1String(IPCCommands::kLink), kMask);
+    if (start.value(QLatin1String(IPCCommands::kXmpp)).isObject()) {
+        QJsonObject xmpp = start.value(QLatin1String(IPCCommands::kXmpp)).toObject();
         if (xmpp.contains(QLatin1String("password")))
             xmpp.insert(QStringLiteral("password"), kMask);
-        start.insert(QStringLiteral("xmpp"), xmpp);
+        start.insert(QLatin1String(IPCCommands::kXmpp), xmpp);
     }
     return start;
 }
+
+bool isTelemetryRecord(const IpcMessage &message)
+{
+    return message.command.startsWith(QLatin1String("LOG_"));
+}
 } // namespace
+
+QString ipcLogText(const IpcMessage &message)
+{
+    if (isTelemetryRecord(message)) {
+        const QJsonDocument record = QJsonDocument::fromJson(message.payload.toString().toUtf8());
+        if (!record.isObject())
+            return message.toText();
+        return message.command + QLatin1Char(':') + QString::fromUtf8(logging::recordLogText(record.object()));
+    }
+    if (!message.isCommand(IPCCommands::START))
+        return message.toText();
+    // Parsed as the START handler parses it; anything else is masked whole.
+    const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toString().toUtf8());
+    if (!doc.isObject())
+        return message.command + QLatin1Char(':') + kMask;
+    return message.command + QLatin1Char(':')
+        + QString::fromUtf8(QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact));
+}
+
+QString ipcLogText(const QString &text)
+{
+    const IpcMessage decoded = IpcMessage::fromText(text);
+    return decoded.isCommand(IPCCommands::START) || isTelemetryRecord(decoded) ? ipcLogText(decoded) : text;
+}
 
 QByteArray ipcLogText(const QByteArray &message)
 {
-    const int colon = message.indexOf(':');
-    const QByteArray command = (colon < 0 ? message : message.left(colon)).trimmed();
-    if (command.startsWith("LOG_") && colon >= 0) {
-        const QJsonDocument record = QJsonDocument::fromJson(message.mid(colon + 1));
-        return record.isObject() ? command + ":" + logging::recordLogText(record.object()) : message;
-    }
-    if (command.compare("START", Qt::CaseInsensitive) != 0 || colon < 0)
-        return message;
-    const QJsonDocument doc = QJsonDocument::fromJson(message.mid(colon + 1));
-    if (!doc.isObject())
-        return command + ":" + kMask.toLatin1();
-    return command + ":" + QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact);
+    return ipcLogText(QString::fromUtf8(message)).toUtf8();
 }
 
 } // namespace remote::ipc

@@ -14,4 +14,7 @@ struct IpcMessage
 
     static IpcMessage fromText(const QString &text);
     QString toText() const;
+
+    // Command names are matched without regard to letter case.
+    bool isCommand(const char *name) const { return command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 };

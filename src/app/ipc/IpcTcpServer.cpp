@@ -5,15 +5,11 @@
 namespace remote::ipc {
 
 IpcTcpServer::IpcTcpServer(QObject *parent)
-    : QObject(parent)
+    : IpcServerBase({"IpcTcpServer::incomingConnection: dublicate connect", "IpcTcpServer::incomingData: socket dead",
+                     "IpcTcpServer::closeConnection: socket already dead", false},
+                    parent)
 {
-    qRegisterMetaType<SocketDescriptor>("remote::ipc::SocketDescriptor");
     connect(&mServer, &QTcpServer::newConnection, this, &IpcTcpServer::incomingConnection);
-}
-
-IpcTcpServer::~IpcTcpServer()
-{
-    mClients.disconnectAll(this);
 }
 
 bool IpcTcpServer::listen(const QHostAddress &address, quint16 port)
@@ -23,8 +19,7 @@ bool IpcTcpServer::listen(const QHostAddress &address, quint16 port)
 
 void IpcTcpServer::close()
 {
-    for (const SocketDescriptor descriptor : mClients.descriptors())
-        removeClient(descriptor);
+    removeAll();
     mServer.close();
 }
 
@@ -37,54 +32,13 @@ void IpcTcpServer::incomingConnection()
             socket->deleteLater();
             continue;
         }
-        if (mClients.contains(descriptor)) {
-            qDebug() << "IpcTcpServer::incomingConnection: dublicate connect";
+        if (!addClient(descriptor, socket))
             continue;
-        }
-        mClients.add(descriptor, socket);
-        connect(socket, &QTcpSocket::disconnected, this, &IpcTcpServer::closeConnection);
-        connect(socket, &QTcpSocket::readyRead, this, &IpcTcpServer::incomingData);
-        connect(socket, &QTcpSocket::errorOccurred, this, &IpcTcpServer::closeConnection);
+        connect(socket, &QTcpSocket::disconnected, this, &IpcTcpServer::clientGone);
+        // A socket error removes the client without a message.
+        connect(socket, &QTcpSocket::errorOccurred, this, &IpcTcpServer::clientGone);
         emit sigClientConnected(descriptor);
     }
-}
-
-void IpcTcpServer::incomingData()
-{
-    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
-    IpcClientTable<QTcpSocket>::ReadResult result;
-    const QList<QByteArray> messages = mClients.read(descriptor, &result);
-    if (result == IpcClientTable<QTcpSocket>::ReadResult::UnknownSender) {
-        qDebug() << "IpcTcpServer::incomingData: socket dead";
-        return;
-    }
-    for (const QByteArray &message : messages)
-        emit sigMessageReceived(descriptor, QString::fromUtf8(message));
-    if (result == IpcClientTable<QTcpSocket>::ReadResult::Overflow) {
-        qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing client" << descriptor;
-        removeClient(descriptor);
-    }
-}
-
-void IpcTcpServer::closeConnection()
-{
-    const SocketDescriptor descriptor = mClients.descriptorOf(sender());
-    if (!mClients.contains(descriptor)) {
-        qDebug() << "IpcTcpServer::closeConnection: socket already dead";
-        return;
-    }
-    removeClient(descriptor);
-}
-
-void IpcTcpServer::removeClient(SocketDescriptor descriptor)
-{
-    QTcpSocket *socket = mClients.take(descriptor);
-    if (!socket)
-        return;
-    socket->disconnect(this);
-    socket->close();
-    socket->deleteLater();
-    emit sigClientDisconnected(descriptor);
 }
 
 } // namespace remote::ipc

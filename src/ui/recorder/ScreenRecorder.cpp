@@ -14,8 +14,6 @@
 #include <QStandardPaths>
 #include <QTimerEvent>
 
-ScreenRecorder::ImplBase::~ImplBase() = default;
-
 ScreenRecorder::ScreenRecorder()
     : QObject(nullptr)
     , mHomeThread(QThread::currentThread())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/recorder/ScreenRecorderImplBase.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPainter>
@@ -28,18 +30,7 @@ class ScreenRecorder : public QObject
 {
     Q_OBJECT
 public:
-    // The encoder of one recording, made on the recording thread when it
-    // starts and deleted there when it ends. Results are HRESULT-style: 0
-    // success, negative failure.
-    class ImplBase
-    {
-    public:
-        virtual ~ImplBase();
-        virtual int init() = 0;
-        virtual int finalize() = 0;
-        virtual int setup(int width, int height) = 0;
-        virtual int processFrame(const QImage &image) = 0;
-    };
+    using ImplBase = ScreenRecorderImplBase;
     using ImplFactory = std::function<std::unique_ptr<ImplBase>(ScreenRecorder *recorder)>;
 
     static constexpr int kFrameIntervalMs = 66;

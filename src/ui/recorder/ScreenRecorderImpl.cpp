@@ -1,5 +1,7 @@
 #include "ScreenRecorderImpl.h"
 
+#include "ui/recorder/ScreenRecorder.h"
+
 #include "logging/FailureLogger.h"
 #include "platform/media/MediaPlatform.h"
 #include "platform/media/MediaSample.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/recorder/ScreenRecorder.h"
+#include "ui/recorder/ScreenRecorderImplBase.h"
 
 #include "platform/media/MediaResult.h"
 
@@ -15,10 +15,12 @@ class Transform;
 } // namespace media
 } // namespace platform
 
+class ScreenRecorder;
+
 // The recorder's encoder on the media layer: the canvas goes bottom-up into
 // an RGB32 buffer, the video processor turns it into NV12, the sink writer
 // encodes it as H.264 into the MP4 file at 15 frames per second.
-class ScreenRecorderImpl : public ScreenRecorder::ImplBase
+class ScreenRecorderImpl : public ScreenRecorderImplBase
 {
 public:
     static constexpr quint32 kFrameRate = 15;

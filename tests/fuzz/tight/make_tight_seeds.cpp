@@ -97,6 +97,14 @@ int main(int argc, char **argv)
             s += b.jpeg(16, 8, 16, 24, scene(16, 24, 0), 30);
             write(dir, p + "jpeg", small, 32, 32, s);
         }
+        // Refused: Tight's JPEG is one baseline scan.
+        using Scans = TightStreamBuilder::JpegScans;
+        for (Scans scans : { Scans::Progressive, Scans::ComponentPerScan }) {
+            const QByteArray image = TightStreamBuilder::encodeJpeg(16, 16, scene(16, 16, 1), 80, scans);
+            const QByteArray s = TightStreamBuilder::header(0, 0, 16, 16) + char(0x90)
+                + TightStreamBuilder::compactLength(image.size()) + image;
+            write(dir, p + (scans == Scans::Progressive ? "jpeg-progressive" : "jpeg-scan-per-component"), small, 32, 32, s);
+        }
         {
             TightStreamBuilder b(format);
             QByteArray s = b.fill(0, 0, 32, 32, 0x808080);

@@ -230,7 +230,7 @@ QByteArray TightStreamBuilder::gradient(int x, int y, int w, int h, const QVecto
     return out;
 }
 
-QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality)
+QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality, JpegScans scans)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -245,6 +245,15 @@ QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_scan_info perComponent[3];
+    if (scans == JpegScans::Progressive) {
+        jpeg_simple_progression(&cinfo);
+    } else if (scans == JpegScans::ComponentPerScan) {
+        for (int c = 0; c < 3; ++c)
+            perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        cinfo.scan_info = perComponent;
+        cinfo.num_scans = 3;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     QByteArray row(w * 3, '\0');
     while (int(cinfo.next_scanline) < h) {

@@ -50,8 +50,12 @@ public:
     static QByteArray packIndices(int w, int h, const QByteArray &indices, int colourCount);
     // Gradient residuals of an image (lossless), as sent before compression.
     QByteArray gradientResiduals(int w, int h, const QVector<quint32> &rgb) const;
-    // A baseline JPEG of the image.
-    static QByteArray encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality);
+    // How a JPEG's scans are laid out: Tight uses one interleaved baseline
+    // scan; the others are what a hostile server might send instead.
+    enum class JpegScans { Baseline, Progressive, ComponentPerScan };
+    // A JPEG of the image.
+    static QByteArray encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality,
+                                 JpegScans scans = JpegScans::Baseline);
 
 private:
     void applyResets(int resetMask);
