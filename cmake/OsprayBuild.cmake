@@ -2,6 +2,11 @@
 
 set(OSPRAY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Log messages carry their source file, line and function in every build
+# type and every area, so that log lines can show where they were raised,
+# whichever libraries an area links.
+add_compile_definitions(QT_MESSAGELOGCONTEXT)
+
 if(OSPRAY_SANITIZE)
   set(OSPRAY_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${OSPRAY_SANITIZER_FLAGS})

@@ -13,6 +13,13 @@ IpcLocalServer::IpcLocalServer(QObject *parent)
     connect(&mServer, &QLocalServer::newConnection, this, &IpcLocalServer::incomingConnection);
 }
 
+IpcLocalServer::~IpcLocalServer()
+{
+    // The sockets die with mServer; they must not call back into this
+    // half-destroyed object.
+    disconnectClients();
+}
+
 bool IpcLocalServer::listen(const QString &name)
 {
     QLocalServer::removeServer(name);

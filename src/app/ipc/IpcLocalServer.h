@@ -14,6 +14,7 @@ class IpcLocalServer : public IpcServerBase
     Q_OBJECT
 public:
     explicit IpcLocalServer(QObject *parent = nullptr);
+    ~IpcLocalServer() override;
 
     bool listen(const QString &name);
     void close();

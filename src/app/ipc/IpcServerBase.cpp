@@ -13,13 +13,6 @@ IpcServerBase::IpcServerBase(const Texts &texts, QObject *parent)
     qRegisterMetaType<SocketDescriptor>("remote::ipc::SocketDescriptor");
 }
 
-IpcServerBase::~IpcServerBase()
-{
-    // The sockets die with the subclass's server; they must not call back
-    // into this half-destroyed object.
-    mClients.disconnectAll(this);
-}
-
 bool IpcServerBase::addClient(SocketDescriptor descriptor, QIODevice *socket)
 {
     if (mClients.contains(descriptor)) {

@@ -16,8 +16,6 @@ class IpcServerBase : public QObject
 {
     Q_OBJECT
 public:
-    ~IpcServerBase() override;
-
     bool send(SocketDescriptor client, const QString &text) { return mClients.send(client, text.toUtf8()); }
     QList<SocketDescriptor> clients() const { return mClients.descriptors(); }
 
@@ -37,6 +35,11 @@ protected:
     };
 
     IpcServerBase(const Texts &texts, QObject *parent);
+
+    // Stops every client socket from calling back here; the subclass calls
+    // it first thing in its destructor, before its server (the sockets'
+    // parent) goes.
+    void disconnectClients() { mClients.disconnectAll(this); }
 
     // Takes a new connection as a client and wires its readyRead; false (and
     // logged) for a descriptor already known. The subclass wires the

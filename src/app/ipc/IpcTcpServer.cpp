@@ -12,6 +12,13 @@ IpcTcpServer::IpcTcpServer(QObject *parent)
     connect(&mServer, &QTcpServer::newConnection, this, &IpcTcpServer::incomingConnection);
 }
 
+IpcTcpServer::~IpcTcpServer()
+{
+    // The sockets die with mServer; they must not call back into this
+    // half-destroyed object.
+    disconnectClients();
+}
+
 bool IpcTcpServer::listen(const QHostAddress &address, quint16 port)
 {
     return mServer.listen(address, port);

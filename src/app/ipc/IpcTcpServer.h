@@ -14,6 +14,7 @@ class IpcTcpServer : public IpcServerBase
     Q_OBJECT
 public:
     explicit IpcTcpServer(QObject *parent = nullptr);
+    ~IpcTcpServer() override;
 
     bool listen(const QHostAddress &address, quint16 port = 0);
     quint16 serverPort() const { return mServer.serverPort(); }
