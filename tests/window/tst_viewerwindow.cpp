@@ -189,14 +189,20 @@ void TestViewerWindow::statesAndTexts()
     window.slotConnectionStateChanged(ConnectionState::Checking, QStringLiteral("from the handler"));
     QCOMPARE(window.lastMessage(), QStringLiteral("from the handler"));
 
+    common::TaskbarProgressView &taskbar = window.taskbarProgress();
+    window.slotConnectionStateChanged(ConnectionState::Connecting);
+    QVERIFY(taskbar.isVisible() && taskbar.isBusy() && !taskbar.isStopped());
+
     window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    QVERIFY(!taskbar.isVisible());
     window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
     QCOMPARE(type.count(), 2);
     QCOMPARE(type.at(1).at(0).value<ViewerConnectionType>(), PeerToPeerConnection);
     QCOMPARE(window.connectionStatus(), 2);
     QCOMPARE(window.statusBarLabels().connectionType->text(), QStringLiteral("P2P"));
-    QCOMPARE(events.count(), 2);
-    QCOMPARE(events.at(0).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("ConnectedPeer"));
+    QCOMPARE(events.count(), 3);
+    QCOMPARE(events.at(0).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("Connecting"));
+    QCOMPARE(events.at(1).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("ConnectedPeer"));
 
     // UserState shows its text and keeps the rest.
     window.slotConnectionStateChanged(ConnectionState::UserState);
@@ -216,6 +222,7 @@ void TestViewerWindow::statesAndTexts()
     QCOMPARE(window.statusBarLabels().status->text(), QStringLiteral("Disconnected"));
     QVERIFY(window.isReconnectPending());
     QCOMPARE(type.count(), 2);
+    QVERIFY(taskbar.isVisible() && taskbar.isBusy() && taskbar.isStopped());
 }
 
 void TestViewerWindow::errorReconnectsAfterItsDelay()
