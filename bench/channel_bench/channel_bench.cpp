@@ -237,6 +237,20 @@ public:
         return !mLabel.isEmpty();
     }
 
+    // Microseconds of one blocking call to the helper's thread (the buffered
+    // amount, asked for with every piece), median of a few hundred.
+    double blockingCallMicroseconds()
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 400; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            mHelper.channelBufferedAmount(kAgent, mLabel);
+            times.push_back(clock.nsecsElapsed() / 1e3);
+        }
+        return median(times);
+    }
+
     // This thread sends through the helper, as the RFB handler does; the
     // agent's thread counts what arrives.
     double send(qint64 total)
@@ -358,6 +372,8 @@ double benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions d
         std::printf("protocol %u: the warm-up transfer did not complete\n", unsigned(protocol));
         return -1;
     }
+    std::printf("protocol %u: a blocking call to the helper's thread takes %.1f us (median)\n", unsigned(protocol),
+                rig.blockingCallMicroseconds());
     Spread socketSend, channelSend, socketReceive, channelReceive, ratioSend, ratioReceive;
     for (int round = 1; round <= rounds; ++round) {
         const double ss = sending ? socketYardstick(total, true) : 1;
