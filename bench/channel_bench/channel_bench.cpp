@@ -5,8 +5,9 @@
 // loopback TCP socket moving the same 16 KiB pieces, interleaved round by round:
 //   send     this thread hands pieces to the helper; the agent side receives
 //   receive  the agent side sends pieces; this thread gets them from the helper
-// The yardstick's ends are this thread and a thread of its own in the same roles. Per direction the channel's MiB/s over the socket's,
-// median of the rounds; the last line is the worse of all:
+// The yardstick's ends are this thread and a thread of its own in the same
+// roles. Per direction the channel's MiB/s over the socket's, median of the
+// rounds; the last line is the worse of all:
 //   channel-vs-socket <ratio>
 //
 //   channel_bench [MiB] [--rounds N] [--protocol 0|1] [--direction send|receive]
@@ -258,11 +259,12 @@ public:
         QEventLoop loop;
         std::atomic<qint64> received{0};
         const int overhead = mProtocol == kProtocolPackets ? kPacketHeader : 0;
-        const QMetaObject::Connection counting = QObject::connect(
-            mAgent, &LoopbackEngine::payloadReceived, mAgent, [&](const QString &, const QString &, const QByteArray &m) {
-                if ((received += m.size() - overhead) == total)
-                    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-            });
+        auto count = [&](const QString &, const QString &, const QByteArray &m) {
+            if ((received += m.size() - overhead) == total)
+                QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        };
+        const QMetaObject::Connection counting =
+            QObject::connect(mAgent, &LoopbackEngine::payloadReceived, mAgent, count);
         const QByteArray piece(kPiece, '\x42');
         QElapsedTimer clock;
         clock.start();
@@ -438,7 +440,8 @@ int main(int argc, char **argv)
         else
             mib = args.at(i).toInt(&ok);
         if (!ok || mib < 0 || rounds < 1 || onlyProtocol > int(kMaxProtocolVersion)) {
-            std::fprintf(stderr, "usage: channel_bench [MiB] [--rounds N] [--protocol 0|1] [--direction send|receive]\n");
+            std::fprintf(stderr,
+                         "usage: channel_bench [MiB] [--rounds N] [--protocol 0|1] [--direction send|receive]\n");
             return 2;
         }
     }

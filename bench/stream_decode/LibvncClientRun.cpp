@@ -75,7 +75,7 @@ double threadCpuSeconds()
 }
 
 LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &config, uint64_t updates,
-                                   std::vector<uint32_t> *pixels)
+                                   const FrameInspector &inspect)
 {
     LibvncClientResult result;
     const long faultsAtStart = threadMinorFaults();
@@ -136,11 +136,7 @@ LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &conf
     result.cpuSeconds = state.cpuAtEnd - cpuAtStart;
     if (state.done >= updates) {
         result.ok = true;
-        result.width = client->width;
-        result.height = client->height;
-        const size_t count = size_t(client->width) * size_t(client->height);
-        const auto *from = reinterpret_cast<const uint32_t *>(client->frameBuffer);
-        pixels->assign(from, from + count);
+        inspect(client->width, client->height, reinterpret_cast<const uint32_t *>(client->frameBuffer));
     }
     std::free(client->frameBuffer);
     client->frameBuffer = nullptr;

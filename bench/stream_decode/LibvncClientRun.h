@@ -4,6 +4,7 @@
 // translation unit so that libvncclient's headers meet no Qt or engine header.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,18 +31,19 @@ struct LibvncClientResult
     // This thread's page faults and CPU seconds from the connection to the end of the last update.
     long minorFaults = 0;
     double cpuSeconds = 0;
-    int width = 0;
-    int height = 0;
 };
 
 // Minor page faults and CPU seconds of the calling thread so far.
 long threadMinorFaults();
 double threadCpuSeconds();
 
+// Looks at a final framebuffer: width, height and 32-bit pixels, rows top to bottom.
+using FrameInspector = std::function<void(int width, int height, const uint32_t *pixels)>;
+
 // Connects to 127.0.0.1:port, handles server messages until `updates`
-// framebuffer updates have completed, copies the framebuffer (32-bit pixels,
-// rows top to bottom) to *pixels, then closes.
+// framebuffer updates have completed, shows the framebuffer to `inspect`,
+// then closes.
 LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &config, uint64_t updates,
-                                   std::vector<uint32_t> *pixels);
+                                   const FrameInspector &inspect);
 
 } // namespace streambench

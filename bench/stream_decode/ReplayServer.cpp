@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -74,7 +75,8 @@ bool readExact(int fd, size_t count, std::vector<uint8_t> *out, Clock::time_poin
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0) {
-            *error = n == 0 ? "client closed during the handshake" : std::string("handshake read failed: ") + std::strerror(errno);
+            *error = n == 0 ? std::string("client closed during the handshake")
+                            : std::string("handshake read failed: ") + std::strerror(errno);
             return false;
         }
         done += size_t(n);
@@ -145,7 +147,9 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
             else if (type == 0xFC000008u)
                 length = 16;
             else {
-                *error = "unknown client message 0x" + std::to_string(type);
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%08x", type);
+                *error = std::string("unknown client message ") + hex;
                 return -1;
             }
             break;

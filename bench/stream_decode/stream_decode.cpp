@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,9 +79,8 @@ struct EngineResult
     double cpuSeconds = 0;
 };
 
-// The final framebuffer goes to *frame, whose memory is reused from run to
-// run so that the copy adds no page faults to a profile.
-EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, Frame *frame)
+// The final framebuffer is shown to `inspect` before the engine goes.
+EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, const FrameInspector &inspect)
 {
     EngineResult result;
     const long faultsAtStart = threadMinorFaults();
@@ -121,13 +119,10 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, Frame *fra
     loop.exec();
 
     if (finished) {
-        // The decoders release the framebuffer with the engine: copy it first.
+        // The decoders release the framebuffer with the engine: look at it first.
         QMutexLocker locker(&frameBuffer.lock);
         if (frameBuffer.allocated && frameBuffer.bytesPerPixel() == 4) {
-            frame->width = frameBuffer.width;
-            frame->height = frameBuffer.height;
-            const auto *pixels = reinterpret_cast<const uint32_t *>(frameBuffer.pixels);
-            frame->pixels.assign(pixels, pixels + size_t(frameBuffer.width) * size_t(frameBuffer.height));
+            inspect(frameBuffer.width, frameBuffer.height, reinterpret_cast<const uint32_t *>(frameBuffer.pixels));
             result.ok = true;
         } else {
             result.error = "the engine's framebuffer is not 32-bit";
@@ -139,12 +134,12 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, Frame *fra
 
 // Pixels that differ in the colour bits (the padding byte is the writer's
 // own: libjpeg leaves 0xFF there), or -1 when the sizes differ.
-qint64 differingPixels(const Frame &a, int width, int height, const std::vector<uint32_t> &pixels, uint32_t mask)
+qint64 differingPixels(const Frame &a, int width, int height, const uint32_t *pixels, uint32_t mask)
 {
-    if (a.width != width || a.height != height || a.pixels.size() != pixels.size())
+    if (a.width != width || a.height != height)
         return -1;
     qint64 count = 0;
-    for (size_t i = 0; i < pixels.size(); ++i)
+    for (size_t i = 0; i < a.pixels.size(); ++i)
         count += ((a.pixels[i] ^ pixels[i]) & mask) != 0;
     return count;
 }
@@ -241,7 +236,8 @@ int main(int argc, char **argv)
                 qPrintable(QFileInfo(path).fileName()), session.major, session.minor, session.width, session.height,
                 updates, session.updates.size(), static_cast<unsigned long long>(session.rectanglesUpTo(updates)),
                 mpixels, (session.bodyEnd(updates) - session.bodyStart) / 1e6);
-    std::printf("rectangles: jpeg %llu, palette %llu, gradient %llu, copy %llu, fill %llu, CopyRect %llu, pseudo %llu\n",
+    std::printf("rectangles: jpeg %llu, palette %llu, gradient %llu, copy %llu, fill %llu, CopyRect %llu, "
+                "pseudo %llu\n",
                 static_cast<unsigned long long>(kinds.jpeg), static_cast<unsigned long long>(kinds.palette),
                 static_cast<unsigned long long>(kinds.gradient), static_cast<unsigned long long>(kinds.copy),
                 static_cast<unsigned long long>(kinds.fill), static_cast<unsigned long long>(kinds.copyRect),
@@ -254,7 +250,7 @@ int main(int argc, char **argv)
     }
     const auto timeout = std::chrono::milliseconds(timeoutSeconds * 1000);
 
-    Frame reference, last;
+    Frame reference;
     uint32_t colourMask = 0;
     ServedSession engineRequests;
     LibvncClientConfig vncConfig;
@@ -265,7 +261,17 @@ int main(int argc, char **argv)
     // update, or a negative value after printing why the run failed.
     auto engineRun = [&](int round) -> double {
         server.start(updates, timeout);
-        const EngineResult e = runEngine(server.port(), updates, timeoutSeconds * 1000, negotiated ? &last : &reference);
+        qint64 diff = 0;
+        auto inspect = [&](int width, int height, const uint32_t *pixels) {
+            if (negotiated) {
+                diff = differingPixels(reference, width, height, pixels, colourMask);
+                return;
+            }
+            reference.width = width;
+            reference.height = height;
+            reference.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+        };
+        const EngineResult e = runEngine(server.port(), updates, timeoutSeconds * 1000, inspect);
         const ServedSession es = server.wait();
         if (!e.ok || !es.ok) {
             std::fprintf(stderr, "stream_decode: engine, round %d: %s\n", round,
@@ -278,7 +284,8 @@ int main(int argc, char **argv)
             // The recording's Tight pixels are three bytes: the engine must have asked for such pixels.
             if (pf.bitsPerPixel != 32 || pf.depth != 24 || pf.redMax != 255 || pf.greenMax != 255 || pf.blueMax != 255
                 || !pf.trueColour) {
-                std::fprintf(stderr, "stream_decode: the engine asked for %s; the recordings hold 32-bit depth-24 pixels\n",
+                std::fprintf(stderr,
+                             "stream_decode: the engine asked for %s; the recordings hold 32-bit depth-24 pixels\n",
                              pf.describe().c_str());
                 return -1;
             }
@@ -293,7 +300,6 @@ int main(int argc, char **argv)
             negotiated = true;
             std::printf("negotiated: %s; %s\n", pf.describe().c_str(), es.describeEncodings().c_str());
         } else {
-            const qint64 diff = differingPixels(reference, last.width, last.height, last.pixels, colourMask);
             if (diff != 0) {
                 std::fprintf(stderr, "stream_decode: engine, round %d: %lld pixels differ from its first run%s\n",
                              round, static_cast<long long>(diff), diff < 0 ? " (size)" : "");
@@ -308,7 +314,11 @@ int main(int argc, char **argv)
     };
     auto libvncRun = [&](int round) -> double {
         server.start(updates, timeout);
-        const LibvncClientResult v = runLibvncClient(server.port(), vncConfig, updates, &last.pixels);
+        qint64 diff = 0;
+        const LibvncClientResult v =
+            runLibvncClient(server.port(), vncConfig, updates, [&](int width, int height, const uint32_t *pixels) {
+                diff = differingPixels(reference, width, height, pixels, colourMask);
+            });
         const ServedSession vs = server.wait();
         if (!v.ok || !vs.ok) {
             std::fprintf(stderr, "stream_decode: libvncclient, round %d: %s\n", round,
@@ -321,7 +331,6 @@ int main(int argc, char **argv)
                          why.c_str());
             return -1;
         }
-        const qint64 diff = differingPixels(reference, v.width, v.height, last.pixels, colourMask);
         if (diff != 0) {
             std::fprintf(stderr, "stream_decode: round %d: libvncclient's framebuffer differs from the engine's in "
                                  "%lld pixels%s\n",
