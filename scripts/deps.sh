@@ -12,6 +12,7 @@ PACKAGES=(
   prosody openssl lua-sec
   libvncserver-dev tigervnc-standalone-server x11-xserver-utils
   xauth xvfb
+  libx11-dev xdotool xclip
 )
 
 missing=()

@@ -525,6 +525,9 @@ void RfbEngine::handleFramebufferUpdate()
                          .arg(decoder->errorString()));
                 return;
             }
+            // After the decoder has written and let go of the lock: a refresh
+            // in between takes the rectangle on its next tick.
+            mFrameBuffer->markDirty(mCurrentRect.x, mCurrentRect.y, mCurrentRect.width, mCurrentRect.height);
             break;
         }
         case RfbEncoding::LastRect:
