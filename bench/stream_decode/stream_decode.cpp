@@ -98,8 +98,8 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, const Fram
         result.error = why;
         loop.quit();
     };
-    QObject::connect(&engine, &RfbEngine::signalPauseDisplaying, &loop, [&](bool paused) {
-        if (!paused && !finished && result.error.empty() && engine.completedUpdates() >= updates) {
+    QObject::connect(&engine, &RfbEngine::signalUpdateCompleted, &loop, [&](quint64 count) {
+        if (!finished && result.error.empty() && count >= quint64(updates)) {
             result.finished = Clock::now();
             result.minorFaults = threadMinorFaults() - faultsAtStart;
             result.cpuSeconds = threadCpuSeconds() - cpuAtStart;
