@@ -493,11 +493,6 @@ void RfbEngine::handleFramebufferUpdate()
     QElapsedTimer slice;
     slice.start();
     while (mRectsDone < mRectsTotal) {
-        if (slice.elapsed() >= kDecodeSliceMs) {
-            // The rest of the update continues on a later turn of the event loop.
-            scheduleCheckState();
-            return;
-        }
         RfbRectHeader header;
         if (!RfbMessages::parseRectHeader(mInputBuffer.data(), mInputBuffer.size(), header).isOk())
             return; // the rest of the header is on its way
@@ -562,6 +557,12 @@ void RfbEngine::handleFramebufferUpdate()
         // Pseudo-rectangles count towards the update's rectangles, as RFB defines it.
         ++mRectsDone;
         ++mRectangleCounts[encoding];
+        // Each turn decodes at least one rectangle, so a loaded machine still
+        // makes progress; the rest continues on a later turn of the event loop.
+        if (mRectsDone < mRectsTotal && slice.elapsed() >= kDecodeSliceMs) {
+            scheduleCheckState();
+            return;
+        }
     }
     completeUpdate();
 }
