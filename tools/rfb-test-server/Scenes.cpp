@@ -156,18 +156,18 @@ void draw(Kind kind, uint8_t *pixels, int width, int height, unsigned seed)
     }
 }
 
-void drawTextRows(uint8_t *pixels, int width, int y0, int y1, unsigned seed)
+void drawTextRows(uint8_t *pixels, int width, int x0, int x1, int y0, int y1, unsigned seed)
 {
     const Canvas c{pixels, width, y1};
-    c.fill(0, y0, width, y1, 250, 250, 250);
+    c.fill(x0, y0, x1, y1, 250, 250, 250);
     // Lines aligned to the area so that each scroll brings in whole lines.
     for (int ly = y0 + 2; ly + 16 <= y1; ly += 20) {
         const uint32_t lineHash = hash(seed * 7919U + static_cast<uint32_t>(ly));
         const int length = 20 + static_cast<int>(lineHash % 200);
-        for (int col = 0; col < length && 8 + col * 8 + 8 <= width; ++col) {
+        for (int col = 0; col < length && x0 + 8 + col * 8 + 8 <= x1; ++col) {
             const uint32_t code = hash(lineHash + static_cast<uint32_t>(col));
             if (code % 7 != 0)
-                glyph(c, 8 + col * 8, ly, code, 30, 30, 30);
+                glyph(c, x0 + 8 + col * 8, ly, code, 30, 30, 30);
         }
     }
 }

@@ -14,7 +14,8 @@ bool parseKind(const std::string &name, Kind *kind);
 // Draws the whole scene; the seed varies content so that a redraw changes pixels.
 void draw(Kind kind, uint8_t *pixels, int width, int height, unsigned seed);
 
-// Draws rows [y0, y1) as lines of text, as a scrolled-in area would show.
-void drawTextRows(uint8_t *pixels, int width, int y0, int y1, unsigned seed);
+// Draws rows [y0, y1) of columns [x0, x1) as lines of text, as a
+// scrolled-in area would show.
+void drawTextRows(uint8_t *pixels, int width, int x0, int x1, int y0, int y1, unsigned seed);
 
 } // namespace scenes

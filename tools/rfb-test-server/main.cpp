@@ -12,7 +12,7 @@
 //
 // Commands on standard input, one per line:
 //   draw [SEED]              redraw the scene
-//   scroll DY                scroll the screen up by DY rows (sent as CopyRect)
+//   scroll DY [X Y W H]      scroll the screen (or the area) up by DY rows (sent as CopyRect)
 //   resize W H               new framebuffer size (sent as DesktopSize)
 //   dump PATH                write the framebuffer as binary PPM
 //   displays SPEC            set the display list ("WxH+X+Y,...")
@@ -279,15 +279,16 @@ void resize(int width, int height)
     rfbMarkRectAsModified(gScreen, 0, 0, width, height);
 }
 
-void scroll(int dy)
+// Scrolls the area x, y, w, h (inside the screen) up by dy rows.
+void scroll(int dy, int x, int y, int w, int h)
 {
-    const int w = gScreen->width, h = gScreen->height;
     if (dy <= 0 || dy >= h)
         return;
-    // Destination rows [0, h - dy) take the rows dy lower.
-    rfbDoCopyRect(gScreen, 0, 0, w, h - dy, 0, -dy);
-    scenes::drawTextRows(reinterpret_cast<uint8_t *>(gScreen->frameBuffer), w, h - dy, h, ++gSeed);
-    rfbMarkRectAsModified(gScreen, 0, h - dy, w, h);
+    // Destination rows [y, y + h - dy) take the rows dy lower.
+    rfbDoCopyRect(gScreen, x, y, x + w, y + h - dy, 0, -dy);
+    scenes::drawTextRows(reinterpret_cast<uint8_t *>(gScreen->frameBuffer), gScreen->width, x, x + w, y + h - dy,
+                         y + h, ++gSeed);
+    rfbMarkRectAsModified(gScreen, x, y + h - dy, x + w, y + h);
 }
 
 bool dump(const std::string &path)
@@ -347,10 +348,14 @@ bool command(const std::string &line)
             ++gSeed;
         redraw();
     } else if (cmd == "scroll") {
-        int dy = 0;
-        ok = bool(in >> dy) && dy > 0 && dy < gScreen->height;
+        int dy = 0, x = 0, y = 0, w = gScreen->width, h = gScreen->height;
+        ok = bool(in >> dy);
+        if (ok && in >> x)
+            ok = bool(in >> y >> w >> h);
+        ok = ok && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= gScreen->width && y + h <= gScreen->height
+            && dy > 0 && dy < h;
         if (ok)
-            scroll(dy);
+            scroll(dy, x, y, w, h);
     } else if (cmd == "resize") {
         int w = 0, h = 0;
         ok = bool(in >> w >> h) && w > 0 && h > 0 && w <= 16384 && h <= 16384;

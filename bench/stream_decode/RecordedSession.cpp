@@ -1,0 +1,360 @@
+#include "RecordedSession.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace streambench {
+
+namespace {
+
+constexpr int32_t kTight = 7;
+constexpr int32_t kCopyRect = 1;
+constexpr int32_t kPointerPos = -232;
+constexpr int32_t kLastRect = -224;
+constexpr int32_t kDesktopSize = -223;
+constexpr int kTightPixel = 3;
+constexpr size_t kMinToCompress = 12;
+
+// A cursor over the recording; every read checks the end.
+class Reader
+{
+public:
+    Reader(const std::vector<uint8_t> &bytes, size_t pos)
+        : mBytes(bytes)
+        , mPos(pos)
+    {
+    }
+
+    size_t pos() const { return mPos; }
+    bool has(size_t n) const { return mBytes.size() - mPos >= n; }
+    bool skip(size_t n)
+    {
+        if (!has(n))
+            return false;
+        mPos += n;
+        return true;
+    }
+    bool u8(uint32_t *v)
+    {
+        if (!has(1))
+            return false;
+        *v = mBytes[mPos++];
+        return true;
+    }
+    bool u16(uint32_t *v)
+    {
+        if (!has(2))
+            return false;
+        *v = uint32_t(mBytes[mPos]) << 8 | mBytes[mPos + 1];
+        mPos += 2;
+        return true;
+    }
+    bool u32(uint32_t *v)
+    {
+        if (!has(4))
+            return false;
+        *v = uint32_t(mBytes[mPos]) << 24 | uint32_t(mBytes[mPos + 1]) << 16 | uint32_t(mBytes[mPos + 2]) << 8
+            | mBytes[mPos + 3];
+        mPos += 4;
+        return true;
+    }
+    bool compactLength(uint32_t *v)
+    {
+        uint32_t b;
+        if (!u8(&b))
+            return false;
+        *v = b & 0x7F;
+        if (!(b & 0x80))
+            return true;
+        if (!u8(&b))
+            return false;
+        *v |= (b & 0x7F) << 7;
+        if (!(b & 0x80))
+            return true;
+        if (!u8(&b))
+            return false;
+        *v |= b << 14;
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t> &mBytes;
+    size_t mPos;
+};
+
+enum class Step { Ok, Incomplete, Invalid };
+
+Step tightRect(Reader &r, uint32_t w, uint32_t h, RectKinds *k, std::string *error)
+{
+    uint32_t control;
+    if (!r.u8(&control))
+        return Step::Incomplete;
+    const uint32_t type = control >> 4;
+    if (type == 8) {
+        ++k->fill;
+        return r.skip(kTightPixel) ? Step::Ok : Step::Incomplete;
+    }
+    if (type == 9) {
+        ++k->jpeg;
+        uint32_t length;
+        if (!r.compactLength(&length))
+            return Step::Incomplete;
+        return r.skip(length) ? Step::Ok : Step::Incomplete;
+    }
+    if (control >= 0xA0) {
+        *error = "invalid Tight control byte";
+        return Step::Invalid;
+    }
+    uint32_t filter = 0;
+    if ((control & 0x40) && !r.u8(&filter))
+        return Step::Incomplete;
+    size_t rowBytes = size_t(w) * kTightPixel;
+    switch (filter) {
+    case 0:
+        ++k->copy;
+        break;
+    case 1: {
+        ++k->palette;
+        uint32_t colours;
+        if (!r.u8(&colours))
+            return Step::Incomplete;
+        ++colours;
+        if (!r.skip(size_t(colours) * kTightPixel))
+            return Step::Incomplete;
+        rowBytes = colours <= 2 ? (w + 7) / 8 : w;
+        break;
+    }
+    case 2:
+        ++k->gradient;
+        break;
+    default:
+        *error = "invalid Tight filter";
+        return Step::Invalid;
+    }
+    const size_t raw = rowBytes * h;
+    if (raw < kMinToCompress)
+        return r.skip(raw) ? Step::Ok : Step::Incomplete;
+    uint32_t length;
+    if (!r.compactLength(&length))
+        return Step::Incomplete;
+    return r.skip(length) ? Step::Ok : Step::Incomplete;
+}
+
+Step framebufferUpdate(Reader &r, RecordedSession *s, RecordedUpdate *u, std::string *error)
+{
+    uint32_t pad, count;
+    if (!r.u8(&pad) || !r.u16(&count))
+        return Step::Incomplete;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t x, y, w, h, encoding;
+        if (!r.u16(&x) || !r.u16(&y) || !r.u16(&w) || !r.u16(&h) || !r.u32(&encoding))
+            return Step::Incomplete;
+        ++u->rectangles;
+        if (x + w > uint32_t(s->width) || y + h > uint32_t(s->height)) {
+            if (int32_t(encoding) != kDesktopSize && int32_t(encoding) != kPointerPos) {
+                *error = "rectangle outside the framebuffer";
+                return Step::Invalid;
+            }
+        }
+        switch (int32_t(encoding)) {
+        case kTight: {
+            const Step step = tightRect(r, w, h, &u->kinds, error);
+            if (step != Step::Ok)
+                return step;
+            u->pixels += uint64_t(w) * h;
+            break;
+        }
+        case kCopyRect:
+            if (!r.skip(4))
+                return Step::Incomplete;
+            ++u->kinds.copyRect;
+            u->pixels += uint64_t(w) * h;
+            break;
+        case kLastRect:
+            ++u->kinds.pseudo;
+            return Step::Ok;
+        case kDesktopSize:
+            ++u->kinds.pseudo;
+            s->width = int(w);
+            s->height = int(h);
+            break;
+        case kPointerPos:
+            ++u->kinds.pseudo;
+            break;
+        default:
+            *error = "encoding " + std::to_string(int32_t(encoding)) + " is not replayable";
+            return Step::Invalid;
+        }
+    }
+    return Step::Ok;
+}
+
+Step serverMessage(Reader &r, RecordedSession *s, RecordedUpdate *u, bool *isUpdate, std::string *error)
+{
+    uint32_t type;
+    if (!r.u8(&type))
+        return Step::Incomplete;
+    *isUpdate = false;
+    uint32_t a;
+    switch (type) {
+    case 0:
+        *isUpdate = true;
+        return framebufferUpdate(r, s, u, error);
+    case 1: // SetColourMapEntries
+        if (!r.skip(3) || !r.u16(&a))
+            return Step::Incomplete;
+        return r.skip(size_t(a) * 6) ? Step::Ok : Step::Incomplete;
+    case 2: // Bell
+        return Step::Ok;
+    case 3: // ServerCutText
+        if (!r.skip(3) || !r.u32(&a))
+            return Step::Incomplete;
+        return r.skip(a) ? Step::Ok : Step::Incomplete;
+    case 7: // the dialect's DisplaysResult
+        if (!r.skip(3) || !r.u32(&a))
+            return Step::Incomplete;
+        return r.skip(size_t(a) * 8) ? Step::Ok : Step::Incomplete;
+    case 8: // the dialect's SetViewModeReply
+        return r.skip(15) ? Step::Ok : Step::Incomplete;
+    default:
+        *error = "unknown server message type " + std::to_string(type);
+        return Step::Invalid;
+    }
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t> &bytes, size_t from, size_t to)
+{
+    return std::vector<uint8_t>(bytes.begin() + long(from), bytes.begin() + long(to));
+}
+
+} // namespace
+
+bool RecordedSession::load(const std::string &path, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    bytes.resize(size_t(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()))) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return parse(error);
+}
+
+bool RecordedSession::parse(std::string *error)
+{
+    Reader r(bytes, 0);
+    if (!r.has(12) || std::memcmp(bytes.data(), "RFB ", 4) != 0
+        || std::sscanf(reinterpret_cast<const char *>(bytes.data()) + 4, "%3d.%3d", &major, &minor) != 2) {
+        *error = "no RFB version string at the start";
+        return false;
+    }
+    if (major != 3 || minor < 3) {
+        *error = "only RFB 3.x sessions replay (this one is " + std::to_string(major) + "." + std::to_string(minor)
+            + ")";
+        return false;
+    }
+    version = slice(bytes, 0, 12);
+    r.skip(12);
+
+    const size_t securityStart = r.pos();
+    if (minor < 7) {
+        uint32_t type;
+        if (!r.u32(&type) || type != 1) {
+            *error = "the session did not use the security type None";
+            return false;
+        }
+    } else {
+        uint32_t count;
+        if (!r.u8(&count) || count == 0 || !r.skip(count)) {
+            *error = "no security types in the session";
+            return false;
+        }
+    }
+    security = slice(bytes, securityStart, r.pos());
+    if (minor >= 8) {
+        const size_t at = r.pos();
+        uint32_t result;
+        if (!r.u32(&result) || result != 0) {
+            *error = "the session's security handshake failed";
+            return false;
+        }
+        securityResult = slice(bytes, at, r.pos());
+    }
+
+    const size_t initStart = r.pos();
+    uint32_t w, h, nameLength;
+    if (!r.u16(&w) || !r.u16(&h) || !r.skip(16) || !r.u32(&nameLength) || !r.has(nameLength)) {
+        *error = "ServerInit incomplete";
+        return false;
+    }
+    desktopName.assign(reinterpret_cast<const char *>(bytes.data()) + r.pos(), nameLength);
+    r.skip(nameLength);
+    serverInit = slice(bytes, initStart, r.pos());
+    width = int(w);
+    height = int(h);
+    bodyStart = r.pos();
+
+    updates.clear();
+    size_t parsed = r.pos();
+    for (;;) {
+        const size_t messageStart = r.pos();
+        if (!r.has(1))
+            break;
+        RecordedUpdate update;
+        bool isUpdate = false;
+        const Step step = serverMessage(r, this, &update, &isUpdate, error);
+        if (step == Step::Invalid) {
+            *error += " at offset " + std::to_string(messageStart);
+            return false;
+        }
+        if (step == Step::Incomplete)
+            break;
+        parsed = r.pos();
+        if (isUpdate) {
+            update.end = parsed;
+            updates.push_back(update);
+        }
+    }
+    trailing = bytes.size() - parsed;
+    if (updates.empty()) {
+        *error = "no complete framebuffer update in the session";
+        return false;
+    }
+    return true;
+}
+
+uint64_t RecordedSession::pixelsUpTo(size_t n) const
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < n && i < updates.size(); ++i)
+        total += updates[i].pixels;
+    return total;
+}
+
+uint64_t RecordedSession::rectanglesUpTo(size_t n) const
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < n && i < updates.size(); ++i)
+        total += uint64_t(updates[i].rectangles);
+    return total;
+}
+
+} // namespace streambench
+
+namespace streambench {
+
+RectKinds RecordedSession::kindsUpTo(size_t n) const
+{
+    RectKinds total;
+    for (size_t i = 0; i < n && i < updates.size(); ++i)
+        total.add(updates[i].kinds);
+    return total;
+}
+
+} // namespace streambench

@@ -1,0 +1,360 @@
+#include "ReplayServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace streambench {
+
+namespace {
+
+uint32_t be16(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 8 | p[1];
+}
+
+uint32_t be32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : int(std::min<long long>(left, 1000));
+}
+
+// Waits for the socket and moves bytes; false on an error, the peer's close
+// or the deadline, with the reason in *error.
+bool writeAll(int fd, const std::vector<uint8_t> &bytes, Clock::time_point deadline, std::string *error)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        if (Clock::now() >= deadline) {
+            *error = "handshake timed out";
+            return false;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, msLeft(deadline)) <= 0)
+            continue;
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0) {
+            *error = std::string("handshake write failed: ") + std::strerror(errno);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool readExact(int fd, size_t count, std::vector<uint8_t> *out, Clock::time_point deadline, std::string *error)
+{
+    out->assign(count, 0);
+    size_t done = 0;
+    while (done < count) {
+        if (Clock::now() >= deadline) {
+            *error = "handshake timed out";
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, msLeft(deadline)) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, out->data() + done, count - done, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0) {
+            *error = n == 0 ? std::string("client closed during the handshake")
+                            : std::string("handshake read failed: ") + std::strerror(errno);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Parses whole client messages from the front of the bytes; returns how many
+// bytes they took, or -1 (with *error) on a message it does not know.
+long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *updateRequested, std::string *error)
+{
+    size_t pos = 0;
+    while (pos < n) {
+        const uint8_t *m = p + pos;
+        const size_t left = n - pos;
+        size_t length = 0;
+        switch (m[0]) {
+        case 0: // SetPixelFormat
+            length = 20;
+            if (left >= length) {
+                const uint8_t *f = m + 4;
+                ClientPixelFormat &pf = s->pixelFormat;
+                pf.bitsPerPixel = f[0];
+                pf.depth = f[1];
+                pf.bigEndian = f[2];
+                pf.trueColour = f[3];
+                pf.redMax = int(be16(f + 4));
+                pf.greenMax = int(be16(f + 6));
+                pf.blueMax = int(be16(f + 8));
+                pf.redShift = f[10];
+                pf.greenShift = f[11];
+                pf.blueShift = f[12];
+                s->pixelFormatSet = true;
+            }
+            break;
+        case 2: // SetEncodings
+            if (left < 4)
+                return long(pos);
+            length = 4 + 4 * size_t(be16(m + 2));
+            if (left >= length) {
+                s->encodings.clear();
+                for (size_t i = 4; i < length; i += 4)
+                    s->encodings.push_back(int32_t(be32(m + i)));
+            }
+            break;
+        case 3: // FramebufferUpdateRequest
+            length = 10;
+            if (left >= length)
+                *updateRequested = true;
+            break;
+        case 4: // KeyEvent
+            length = 8;
+            break;
+        case 5: // PointerEvent
+            length = 6;
+            break;
+        case 6: // ClientCutText
+            if (left < 8)
+                return long(pos);
+            length = 8 + size_t(be32(m + 4));
+            break;
+        case 0xFC: { // the dialect's messages: a 4-byte type, then a fixed body
+            if (left < 4)
+                return long(pos);
+            const uint32_t type = be32(m);
+            if (type == 0xFC000007u || type == 0xFC000009u)
+                length = 8;
+            else if (type == 0xFC000008u)
+                length = 16;
+            else {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%08x", type);
+                *error = std::string("unknown client message ") + hex;
+                return -1;
+            }
+            break;
+        }
+        default:
+            *error = "unknown client message type " + std::to_string(m[0]);
+            return -1;
+        }
+        if (left < length)
+            return long(pos);
+        pos += length;
+    }
+    return long(pos);
+}
+
+} // namespace
+
+std::string ClientPixelFormat::describe() const
+{
+    std::ostringstream out;
+    out << bitsPerPixel << " bpp depth " << depth << (bigEndian ? " big-endian" : " little-endian")
+        << (trueColour ? "" : " colour-map") << " max " << redMax << "/" << greenMax << "/" << blueMax << " shift "
+        << redShift << "/" << greenShift << "/" << blueShift;
+    return out.str();
+}
+
+bool ServedSession::hasEncoding(int32_t e) const
+{
+    return std::find(encodings.begin(), encodings.end(), e) != encodings.end();
+}
+
+int ServedSession::compressLevel() const
+{
+    for (int32_t e : encodings) {
+        if (e >= -256 && e <= -247)
+            return e + 256;
+    }
+    return -1;
+}
+
+int ServedSession::qualityLevel() const
+{
+    for (int32_t e : encodings) {
+        if (e >= -32 && e <= -23)
+            return e + 32;
+    }
+    return -1;
+}
+
+std::string ServedSession::describeEncodings() const
+{
+    std::ostringstream out;
+    out << "Tight " << (hasEncoding(7) ? "yes" : "no") << ", CopyRect " << (hasEncoding(1) ? "yes" : "no")
+        << ", compress level " << compressLevel() << ", quality level " << qualityLevel();
+    return out.str();
+}
+
+ReplayServer::ReplayServer(const RecordedSession &session)
+    : mSession(session)
+{
+}
+
+ReplayServer::~ReplayServer()
+{
+    if (mThread.joinable())
+        mThread.join();
+    if (mListener >= 0)
+        ::close(mListener);
+}
+
+bool ReplayServer::listen(std::string *error)
+{
+    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0
+        || ::listen(mListener, 4) < 0 || ::getsockname(mListener, reinterpret_cast<sockaddr *>(&addr), &len) < 0) {
+        *error = std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno);
+        return false;
+    }
+    mPort = ntohs(addr.sin_port);
+    return true;
+}
+
+void ReplayServer::start(size_t updates, std::chrono::milliseconds timeout)
+{
+    if (mThread.joinable())
+        mThread.join();
+    mResult = ServedSession();
+    mThread = std::thread(&ReplayServer::serve, this, updates, timeout);
+}
+
+ServedSession ReplayServer::wait()
+{
+    if (mThread.joinable())
+        mThread.join();
+    return mResult;
+}
+
+void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout)
+{
+    ServedSession &r = mResult;
+    const Clock::time_point deadline = Clock::now() + timeout;
+
+    int fd = -1;
+    while (fd < 0) {
+        if (Clock::now() >= deadline) {
+            r.error = "no client connected";
+            return;
+        }
+        pollfd p{mListener, POLLIN, 0};
+        if (poll(&p, 1, msLeft(deadline)) > 0)
+            fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    auto handshake = [&]() -> bool {
+        std::vector<uint8_t> answer;
+        if (!writeAll(fd, mSession.version, deadline, &r.error) || !readExact(fd, 12, &answer, deadline, &r.error))
+            return false;
+        if (answer != mSession.version) {
+            r.error = "the client answered another protocol version: "
+                + std::string(answer.begin(), answer.begin() + 11);
+            return false;
+        }
+        if (!writeAll(fd, mSession.security, deadline, &r.error))
+            return false;
+        if (mSession.minor >= 7) {
+            if (!readExact(fd, 1, &answer, deadline, &r.error))
+                return false;
+            if (answer[0] != 1) {
+                r.error = "the client chose the security type " + std::to_string(answer[0]) + ", not None";
+                return false;
+            }
+            if (mSession.minor >= 8 && !writeAll(fd, mSession.securityResult, deadline, &r.error))
+                return false;
+        }
+        if (!readExact(fd, 1, &answer, deadline, &r.error)) // ClientInit
+            return false;
+        return writeAll(fd, mSession.serverInit, deadline, &r.error);
+    };
+
+    if (handshake()) {
+        const uint8_t *body = mSession.bytes.data() + mSession.bodyStart;
+        const size_t bodyLength = mSession.bodyEnd(updates) - mSession.bodyStart;
+        std::vector<uint8_t> in;
+        std::vector<uint8_t> chunk(65536);
+        size_t sent = 0;
+        bool streaming = false;
+        for (;;) {
+            if (Clock::now() >= deadline) {
+                r.error = streaming ? "the client did not finish in time" : "the client asked for no update";
+                break;
+            }
+            pollfd p{fd, short(POLLIN | (streaming && sent < bodyLength ? POLLOUT : 0)), 0};
+            if (poll(&p, 1, msLeft(deadline)) <= 0)
+                continue;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+                if (n == 0) {
+                    if (streaming && sent == bodyLength)
+                        r.ok = true;
+                    else
+                        r.error = "the client closed the connection before the end of the session";
+                    break;
+                }
+                if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    // A reset after the whole session was read is the client's way to close too.
+                    if (streaming && sent == bodyLength && errno == ECONNRESET)
+                        r.ok = true;
+                    else
+                        r.error = std::string("read failed: ") + std::strerror(errno);
+                    break;
+                }
+                if (n > 0) {
+                    in.insert(in.end(), chunk.begin(), chunk.begin() + n);
+                    bool requested = false;
+                    const long used = parseClientMessages(in.data(), in.size(), &r, &requested, &r.error);
+                    if (used < 0)
+                        break;
+                    in.erase(in.begin(), in.begin() + used);
+                    if (requested && !streaming) {
+                        r.firstRequest = Clock::now();
+                        streaming = true;
+                    }
+                }
+            }
+            if (streaming && sent < bodyLength && (p.revents & POLLOUT)) {
+                const ssize_t n = ::send(fd, body + sent, bodyLength - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    r.error = std::string("write failed: ") + std::strerror(errno);
+                    break;
+                }
+                if (n > 0)
+                    sent += size_t(n);
+            }
+        }
+        r.bytesSent = sent;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+} // namespace streambench
