@@ -29,7 +29,10 @@ cmake --build "$build" -j "${JOBS:-3}" --target "$target"
 work="$build/corpus/$target"
 artifacts="$build/artifacts/$target/"
 mkdir -p "$work" "$artifacts"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# As the replays in CI: full allocation stacks, so that the suppressions
+# (leaks inside Qt only) can name the library frame.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/cmake/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts" "$@" "$work" "$seeds"
