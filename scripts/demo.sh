@@ -118,6 +118,9 @@ logs=$build/demo-logs
 rm -rf "$logs/viewer"
 rm -f "$logs"/{prosody-setup,prosody,desktop,desktop-apps,xvfb,agent-sim,controller-sim,viewer}.log
 stack_init "$build/bin" "$logs"
+trap 'say "Interrupted; stopping everything..."; exit 130' INT
+trap 'say "Terminated; stopping everything..."; exit 143' TERM
+trap 'exit 129' HUP
 
 stack_start_prosody
 if [[ -n "$rfb" ]]; then
@@ -152,7 +155,8 @@ take_screenshot() {
         target=$(stack_viewer_window)
         [[ -n "$target" ]] || target=root
     fi
-    if DISPLAY=$viewer_display "${STACK_AS[@]}" import -silent -window "$target" "$screenshot" 2>>"$logs/viewer.log"; then
+    if (umask "$STACK_UMASK" && export DISPLAY=$viewer_display && exec "${STACK_AS[@]}" import -silent -window "$target" "$screenshot") \
+        2>>"$logs/viewer.log"; then
         say "screenshot saved to $screenshot"
         return 0
     fi

@@ -144,6 +144,7 @@ stack_init() {
             return 1
         fi
     done
+    STACK_UMASK=$(umask)
     umask 077
     STACK_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ospray-stack.XXXXXX")
     mkdir -p "$STACK_DIR/tmp" "$STACK_DIR/runtime" "$STACK_DIR/config/TALVEX" "$STACK_DIR/prosody"
@@ -209,6 +210,7 @@ stack_start_prosody() {
     local accounts=$STACK_DIR/accounts
     printf '%s.%s %s\nkestrel-%s.%s %s\n' "$STACK_TOKEN" "$STACK_COMPANY" plain.test \
         "$STACK_TOKEN" "$STACK_COMPANY" plain.test >"$accounts"
+    stack_own "$accounts"
     STACK_PROSODY_DIR=$STACK_DIR/prosody
     stack_own "$STACK_LOGS/prosody-setup.log"
     if ! PROSODY_FIXTURE_ACCOUNTS=0 PROSODY_FIXTURE_EXTRA_ACCOUNTS=$accounts PROSODY_FIXTURE_LOG_LEVEL=warn \
@@ -477,7 +479,7 @@ stack_stop() {
         # The log is kept (without account names: it was written at "warn").
         bash "$STACK_SOURCE_DIR/tests/fixtures/prosody-fixture.sh" stop "$STACK_PROSODY_DIR" >/dev/null 2>&1 || true
         rm -f "$STACK_LOGS/prosody.log"
-        cp "$STACK_PROSODY_DIR/prosody.log" "$STACK_LOGS/prosody.log" 2>/dev/null || true
+        if cp "$STACK_PROSODY_DIR/prosody.log" "$STACK_LOGS/prosody.log" 2>/dev/null; then stack_own "$STACK_LOGS/prosody.log"; fi
         STACK_PROSODY_STARTED=0
     fi
     if [[ -n "${STACK_DIR:-}" && -d "$STACK_DIR" ]]; then
