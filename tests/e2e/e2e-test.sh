@@ -121,7 +121,7 @@ fi
 step "the agent drops the channel and the picture comes back"
 channels_before=$(grep -c '^channel-open' "$agent_log" || true)
 stack_agent_command drop
-if ! stack_wait 10 "${STACK_PID[agent-sim]}" stack_log_line "$agent_log" '^channel-closed'; then
+if ! stack_wait 10 "${STACK_PID[agent-sim]}" stack_log_line "$agent_log" '^dropped'; then
     fail "the agent did not drop its channel" "$agent_log"
 fi
 # A new background: only a picture sent after the drop shows it.
