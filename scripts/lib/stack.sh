@@ -424,10 +424,11 @@ stack_close_viewer() {
     [[ -n "$pid" ]] || return 0
     if stack_alive "$pid" && stack_alive "${STACK_PID[controller-sim]:-}"; then
         stack_controller_command "CLOSE:"
-        if ! stack_wait 20 "" stack_gone "$pid"; then
-            stack_stop_one viewer
-            return 124
-        fi
+        stack_wait 20 "" stack_gone "$pid" || true
+    fi
+    if stack_alive "$pid"; then
+        stack_stop_one viewer
+        return 124
     fi
     local status=0
     wait "$pid" 2>/dev/null || status=$?
