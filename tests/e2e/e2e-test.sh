@@ -90,6 +90,16 @@ fi
 read -r _ box_x box_y box_w box_h < <(head -n 1 "$shots/first.txt")
 desktop_w=${STACK_DESKTOP_GEOMETRY%x*}
 desktop_h=${STACK_DESKTOP_GEOMETRY#*x}
+# The picture is inside the viewer's own window.
+window=$(stack_viewer_window)
+[[ -n "$window" ]] || fail "the viewer has no visible window on $STACK_VIEWER_DISPLAY" "$viewer_log"
+declare -A geometry=()
+while IFS="=" read -r key value; do if [[ "$value" =~ ^-?[0-9]+$ ]]; then geometry[$key]=$value; fi; done \
+    < <(DISPLAY=$STACK_VIEWER_DISPLAY xdotool getwindowgeometry --shell "$window")
+if ((box_x < ${geometry[X]:-0} || box_y < ${geometry[Y]:-0} ||
+    box_x + box_w > ${geometry[X]:-0} + ${geometry[WIDTH]:-0} || box_y + box_h > ${geometry[Y]:-0} + ${geometry[HEIGHT]:-0})); then
+    fail "the picture ($box_w x $box_h at $box_x,$box_y) is not inside the viewer's window (${geometry[WIDTH]:-?} x ${geometry[HEIGHT]:-?} at ${geometry[X]:-?},${geometry[Y]:-?})"
+fi
 
 # The viewer-screen point that shows desktop point X Y.
 to_viewer() {
@@ -111,8 +121,6 @@ if ((remote_x < target_x - slack || remote_x > target_x + slack || remote_y < ta
 fi
 
 step "a key typed into the viewer window arrives on the remote desktop"
-window=$(stack_viewer_window)
-[[ -n "$window" ]] || fail "the viewer has no visible window on $STACK_VIEWER_DISPLAY" "$viewer_log"
 DISPLAY=$STACK_VIEWER_DISPLAY xdotool windowfocus "$window" key q
 if ! stack_wait 10 "${STACK_PID[viewer]}" stack_log_line "$apps_log" 'keysym 0x71, q\)'; then
     fail "xev saw no q" "$apps_log" "$viewer_log"
