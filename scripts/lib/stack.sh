@@ -213,7 +213,7 @@ stack_start_prosody() {
     stack_own "$accounts"
     STACK_PROSODY_DIR=$STACK_DIR/prosody
     stack_own "$STACK_LOGS/prosody-setup.log"
-    if ! PROSODY_FIXTURE_ACCOUNTS=0 PROSODY_FIXTURE_EXTRA_ACCOUNTS=$accounts PROSODY_FIXTURE_LOG_LEVEL=warn \
+    if ! PROSODY_FIXTURE_ACCOUNTS=0 PROSODY_FIXTURE_LINK_ACCOUNTS=0 PROSODY_FIXTURE_EXTRA_ACCOUNTS=$accounts PROSODY_FIXTURE_LOG_LEVEL=warn \
         "${STACK_AS[@]}" bash "$fixture" start "$STACK_PROSODY_DIR" >"$STACK_LOGS/prosody-setup.log" 2>&1; then
         stack_report_failure prosody "it did not start" "$STACK_LOGS/prosody-setup.log"
         return 1
