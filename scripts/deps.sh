@@ -9,13 +9,14 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libqxmpp-dev libjpeg62-turbo-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-dev
-  x11proto-dev
+  x11proto-dev xserver-xorg-core xserver-xorg-video-dummy
   prosody openssl lua-sec
   libvncserver-dev tigervnc-standalone-server x11-xserver-utils
-  xauth xvfb
+  xauth xvfb dbus-daemon
+  libx11-dev xdotool xclip
   # the whole-stack demo and its end-to-end test: a desktop's programs, input
   # and window tools, screenshots
-  x11-apps x11-utils xterm xdotool imagemagick
+  x11-apps x11-utils xterm imagemagick
 )
 
 missing=()

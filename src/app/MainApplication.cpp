@@ -15,6 +15,7 @@
 #include "telemetry/IpcLogSender.h"
 #include "telemetry/TelvoLogger.h"
 #include "telemetry/VantorLogger.h"
+#include "ui/window/ConnectionStateTable.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QCommandLineParser>
@@ -229,18 +230,15 @@ void MainApplication::sltViewerStatusUpdated()
 {
     if (!mIpcClient || !mWindow)
         return;
-    switch (mWindow->lastState()) {
-    case SkvViewer::ConnectionState::Error_Auth:
-    case SkvViewer::ConnectionState::Error_Deny:
-        sendCommand(IPCCommands::KVR_AUTH_FAILED);
-        break;
-    case SkvViewer::ConnectionState::Connected_P2P:
-    case SkvViewer::ConnectionState::Connected_Relay:
-        sendCommand(IPCCommands::KVR_AUTH_SUCCEEDED);
-        break;
-    default:
-        break;
-    }
+    // The window reports its status on many occasions (a stop, a device
+    // name, a connection error keep the state); the controller hears an
+    // outcome only when it changes.
+    const char *outcome = ConnectionStateTable::authOutcome(mWindow->lastState());
+    if (outcome == mAuthOutcome)
+        return;
+    mAuthOutcome = outcome;
+    if (outcome)
+        sendCommand(outcome);
 }
 
 void MainApplication::sltConnectionTypeChanged(ViewerConnectionType type)

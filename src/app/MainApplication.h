@@ -71,6 +71,7 @@ private:
     QString sessionIdentifier() const;
 
     int mAgentLinkState = Initial;
+    const char *mAuthOutcome = nullptr; // the last KVR_AUTH_* sent, or none since
     QPointer<remote::ipc::IpcLocalClient> mIpcClient;
     std::unique_ptr<SkvViewerWindow> mWindow;
     std::shared_ptr<telemetry::IpcLogSender> mTelemetrySender;

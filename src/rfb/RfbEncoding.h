@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QtGlobal>
 
 namespace SkvViewer {
@@ -14,6 +15,13 @@ inline constexpr qint32 DesktopSize = -223;
 inline constexpr qint32 CompressLevel0 = -256; // -256 + level, 0..9
 inline constexpr qint32 QualityLevel0 = -32;   // -32 + level, 0..9
 } // namespace RfbEncoding
+
+// The pseudo-encodings as a type of their own (a slot argument of the session).
+enum class RfbPseudoEncoding : qint32 {
+    PointerPos = RfbEncoding::PointerPos,
+    LastRect = RfbEncoding::LastRect,
+    DesktopSize = RfbEncoding::DesktopSize,
+};
 
 // First byte of every server message once the handshake is over.
 namespace RfbServerMessage {
@@ -47,3 +55,5 @@ inline constexpr quint32 OneDisplay = 4;
 } // namespace RfbViewMode
 
 } // namespace SkvViewer
+
+Q_DECLARE_METATYPE(SkvViewer::RfbPseudoEncoding)

@@ -6,11 +6,10 @@
 #include "rfb/RfbMessages.h"
 #include "rfb/RfbTransport.h"
 #include "rfb/RfbWire.h"
-#include "settings/Configuration.h"
-#include "settings/OspraySettings.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -26,18 +25,6 @@ qint64 steadyMilliseconds()
         .count();
 }
 
-settings::OspraySettings loadEncodingSettings()
-{
-    settings::OspraySettings node;
-    settings::Configuration::loadUserSettingsNode(node);
-    return node;
-}
-
-RfbPixelFormat pixelFormatFor(const settings::OspraySettings &node)
-{
-    return node.use256Colors ? pixelFormat256 : defaultPixelFormat;
-}
-
 bool isActive(RfbState state)
 {
     return state >= RfbState::Handshake && state <= RfbState::Streaming;
@@ -47,8 +34,8 @@ constexpr qint64 kOneDay = 24 * 60 * 60 * 1000;
 
 } // namespace
 
-RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer)
-    : QObject(nullptr)
+RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent)
+    : QObject(parent)
     , mFrameBuffer(frameBuffer)
     , mClock(steadyMilliseconds)
 {
@@ -86,7 +73,9 @@ void RfbEngine::beginSession()
 
 void RfbEngine::markChannelLost()
 {
+    // The time-out's first stage comes at the next tick, and its second the tick after.
     mLastUpdate = now() - kOneDay;
+    mCurrentTimeout = mFirstTimeout;
     mSessionBegun = false;
     // A message cut off by the loss would sit in front of the new ProtocolVersion.
     mInputBuffer.clear();
@@ -111,6 +100,9 @@ void RfbEngine::resetSession()
     mCompletedUpdates = 0;
     mRectangleCounts.clear();
     mExtendedProtocol.exchange(false);
+    mDisplayPaused = true;
+    // A paced run left in a stopped thread's queue may never come.
+    mCheckScheduled = false;
 }
 
 QString RfbEngine::stateName(RfbState state)
@@ -379,7 +371,7 @@ void RfbEngine::handleServerInit()
     mServerSettings.width = init.width;
     mServerSettings.height = init.height;
     // The server's format is replaced by the viewer's own, which SetPixelFormat asks for.
-    mServerSettings.pixelFormat = pixelFormatFor(loadEncodingSettings());
+    mServerSettings.pixelFormat = mEncodingOptions.pixelFormat();
     mServerSettings.desktopName = init.desktopName;
     emit signalSendRfbInitData(mServerSettings);
 
@@ -456,12 +448,17 @@ void RfbEngine::handleServerMessage()
         serverSetViewModeReplyMessage();
         break;
     default:
-        // Its length is unknown, so nothing after it can be read.
-        fail(QStringLiteral("Invalid message type: %1 (%2)")
-                 .arg(QLatin1String(RfbMessages::serverMessageName(mMessageType)))
-                 .arg(mMessageType));
+        failUnknownMessage();
         break;
     }
+}
+
+void RfbEngine::failUnknownMessage()
+{
+    // Its length is unknown, so nothing after it can be read.
+    fail(QStringLiteral("Invalid message type: %1 (%2)")
+             .arg(QLatin1String(RfbMessages::serverMessageName(mMessageType)))
+             .arg(mMessageType));
 }
 
 void RfbEngine::consumeMessage(int n)
@@ -476,7 +473,10 @@ void RfbEngine::completeUpdate()
     mMessageState = Idle;
     ++mCompletedUpdates;
     sendFramebufferUpdateRequest(true);
-    if (!mFailed && !mInputBuffer.isEmpty())
+    if (mFailed)
+        return;
+    emit signalUpdateCompleted(mCompletedUpdates);
+    if (!mInputBuffer.isEmpty())
         scheduleCheckState();
 }
 
@@ -490,7 +490,14 @@ void RfbEngine::handleFramebufferUpdate()
         mInputBuffer.consume(RfbMessages::kUpdateHeaderLength);
         mMessageState = Inside;
     }
+    QElapsedTimer slice;
+    slice.start();
     while (mRectsDone < mRectsTotal) {
+        if (slice.elapsed() >= kDecodeSliceMs) {
+            // The rest of the update continues on a later turn of the event loop.
+            scheduleCheckState();
+            return;
+        }
         RfbRectHeader header;
         if (!RfbMessages::parseRectHeader(mInputBuffer.data(), mInputBuffer.size(), header).isOk())
             return; // the rest of the header is on its way
@@ -518,6 +525,9 @@ void RfbEngine::handleFramebufferUpdate()
                          .arg(decoder->errorString()));
                 return;
             }
+            // After the decoder has written and let go of the lock: a refresh
+            // in between takes the rectangle on its next tick.
+            mFrameBuffer->markDirty(mCurrentRect.x, mCurrentRect.y, mCurrentRect.width, mCurrentRect.height);
             break;
         }
         case RfbEncoding::LastRect:
@@ -607,6 +617,24 @@ void RfbEngine::sendFramebufferUpdateRequest(bool incremental)
     if (mState != RfbState::Streaming)
         setState(RfbState::Streaming);
     sendMessageToVncServer(request);
+    if (mFailed)
+        return;
+    // Each resume is a blocking round trip to the GUI thread: only after a pause
+    // (and for the first request of a stream, which starts the view's refresh).
+    resumeDisplaying();
+}
+
+void RfbEngine::pauseDisplaying()
+{
+    mDisplayPaused = true;
+    emit signalPauseDisplaying(true);
+}
+
+void RfbEngine::resumeDisplaying()
+{
+    if (!mDisplayPaused)
+        return;
+    mDisplayPaused = false;
     emit signalPauseDisplaying(false);
 }
 
@@ -617,15 +645,18 @@ void RfbEngine::sendSetPixelFormat()
 
 void RfbEngine::slotUpdateEncoderOptions()
 {
-    const settings::OspraySettings node = loadEncodingSettings();
-    sendMessageToVncServer(RfbMessages::setEncodings(
-        RfbMessages::encodingList(node.useCopyRect, node.imageCompLevel, node.imageQualityLevel)));
+    sendMessageToVncServer(RfbMessages::setEncodings(RfbMessages::encodingList(
+        mEncodingOptions.useCopyRect, mEncodingOptions.imageCompLevel, mEncodingOptions.imageQualityLevel)));
     qDebug("Encoding message sent");
 }
 
 void RfbEngine::slotUpdatePixelFormat()
 {
-    mServerSettings.pixelFormat = pixelFormatFor(loadEncodingSettings());
+    const RfbPixelFormat format = mEncodingOptions.pixelFormat();
+    // Re-allocating the framebuffer blanks the view for a moment: only for a real change.
+    if (format == mServerSettings.pixelFormat)
+        return;
+    mServerSettings.pixelFormat = format;
     // Before streaming the framebuffer is set up with this format anyway.
     if (mState == RfbState::Streaming || mState == RfbState::StreamingRequest)
         mPixelFormatPending = true;
@@ -643,18 +674,26 @@ void RfbEngine::slotSendMessageToVncServer(const QByteArray &data)
 
 void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || mFailed)
         return;
     if (!mTransport) {
         qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: sendMessageToVncServer");
         return;
     }
     if (bytes.size() <= kMaxPieceSize) {
-        mTransport->sendRfbData(bytes);
+        if (!mTransport->sendRfbData(bytes))
+            fail(QStringLiteral("A message of %1 bytes could not be sent").arg(bytes.size()));
         return;
     }
-    for (int offset = 0; offset < bytes.size(); offset += kMaxPieceSize)
-        mTransport->sendRfbPiece(bytes.mid(offset, kMaxPieceSize));
+    for (int offset = 0; offset < bytes.size(); offset += kMaxPieceSize) {
+        // After a gap the server would read the rest as other messages.
+        if (!mTransport->sendRfbPiece(bytes.mid(offset, kMaxPieceSize))) {
+            fail(QStringLiteral("Piece %1 of a message of %2 bytes could not be sent")
+                     .arg(offset / kMaxPieceSize + 1)
+                     .arg(bytes.size()));
+            return;
+        }
+    }
 }
 
 // ------------------------------------------------------------------ time-outs
@@ -684,7 +723,10 @@ void RfbEngine::slotCheckServerTimeout()
         return;
     if (mCurrentTimeout < mSecondTimeout) {
         mCurrentTimeout = mSecondTimeout;
-        sendFramebufferUpdateRequest(false);
+        // Without a channel the request would land where the next server
+        // expects a version string: the stage only counts.
+        if (mState != RfbState::Connecting)
+            sendFramebufferUpdateRequest(false);
         return;
     }
     const QDateTime lastUpdate = QDateTime::currentDateTimeUtc().addMSecs(mLastUpdate - current);
@@ -700,7 +742,7 @@ void RfbEngine::slotCheckServerTimeout()
 void RfbEngine::applyDesktopSize(int width, int height)
 {
     if (width != mServerSettings.width || height != mServerSettings.height) {
-        emit signalPauseDisplaying(true);
+        pauseDisplaying();
         mIsThereNewSize = true;
         if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
             || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
@@ -715,14 +757,14 @@ void RfbEngine::applyDesktopSize(int width, int height)
                      .arg(*refused));
             return;
         }
-        emit signalPauseDisplaying(false);
+        resumeDisplaying();
     }
     emit signalDesktopSizeChanged(width, height);
 }
 
 void RfbEngine::applyPixelFormatChange()
 {
-    emit signalPauseDisplaying(true);
+    pauseDisplaying();
     if (!mFrameBuffer
         || !mFrameBuffer->reinit(mServerSettings.width, mServerSettings.height, mServerSettings.pixelFormat)) {
         fail(QStringLiteral("Buffer reinitialization failed after pixel format change"));
@@ -734,50 +776,30 @@ void RfbEngine::applyPixelFormatChange()
         return;
     }
     sendSetPixelFormat();
-    emit signalPauseDisplaying(false);
+    resumeDisplaying();
 }
 
 // ------------------------------------------------------------------ displays
 
-QList<RfbDisplayInfo> RfbEngine::displays() const
-{
-    QMutexLocker locker(&mDisplayMutex);
-    return mDisplays;
-}
-
-quint32 RfbEngine::viewMode() const
-{
-    QMutexLocker locker(&mDisplayMutex);
-    return mViewMode;
-}
-
-quint8 RfbEngine::currentDisplay() const
-{
-    QMutexLocker locker(&mDisplayMutex);
-    return mCurrentDisplay;
-}
-
-quint8 RfbEngine::displayCount() const
-{
-    QMutexLocker locker(&mDisplayMutex);
-    return mDisplayCount;
-}
-
 void RfbEngine::resetDisplays()
 {
-    QMutexLocker locker(&mDisplayMutex);
-    mViewMode = RfbViewMode::WholeDesktop;
-    mCurrentDisplay = 0;
-    mDisplays.clear();
-    mDisplayCount = 1;
+    QMutexLocker locker(&mDisplayList.mutex());
+    mDisplayList.reset();
     emit signalViewPortStateChanged();
+}
+
+bool RfbEngine::canTalkToServer() const
+{
+    // Not in Connecting: the channel that carried the stream is gone, and the
+    // next one starts with a handshake.
+    return mState == RfbState::StreamingRequest || mState == RfbState::Streaming;
 }
 
 void RfbEngine::sendEnumDisplaysRequest()
 {
     if (!mExtendedProtocol.load())
         return;
-    if (int(mState) > int(RfbState::ClientInit))
+    if (canTalkToServer())
         sendMessageToVncServer(RfbMessages::enumDisplaysRequest());
     else
         qDebug() << "Invalid state for send EnumDisplaysRequest command. state :" << int(mState);
@@ -787,7 +809,7 @@ void RfbEngine::sendSetViewPortToDisplay(quint32 mode, quint32 display)
 {
     if (!mExtendedProtocol.load())
         return;
-    if (int(mState) > int(RfbState::ClientInit))
+    if (canTalkToServer())
         sendMessageToVncServer(RfbMessages::setViewPortToDisplay(mode, display));
     else
         qDebug("Invalid state for sent setViewPortToDisplay command: %s (%d)", qPrintable(stateName(mState)),
@@ -797,17 +819,16 @@ void RfbEngine::sendSetViewPortToDisplay(quint32 mode, quint32 display)
 void RfbEngine::selectDisplay(int n)
 {
     {
-        QMutexLocker locker(&mDisplayMutex);
-        if (n >= 0 && n <= mDisplays.size()) {
-            qDebug() << "SetViewPortToDisplay: " << n << " from: " << mDisplays.size();
+        QMutexLocker locker(&mDisplayList.mutex());
+        const int size = mDisplayList.size();
+        if (n >= 0 && n <= size) {
+            qDebug() << "SetViewPortToDisplay: " << n << " from: " << size;
             if (n == 0) {
                 sendSetViewPortToDisplay(RfbViewMode::WholeDesktop, 0);
-                mViewMode = RfbViewMode::WholeDesktop;
-                mCurrentDisplay = 0;
+                mDisplayList.setViewPort(RfbViewMode::WholeDesktop, 0);
             } else {
                 sendSetViewPortToDisplay(RfbViewMode::OneDisplay, quint32(n));
-                mViewMode = RfbViewMode::OneDisplay;
-                mCurrentDisplay = quint8(n);
+                mDisplayList.setViewPort(RfbViewMode::OneDisplay, quint8(n));
             }
         }
     }
@@ -822,13 +843,9 @@ void RfbEngine::slotSetViewPortToDisplay(int displayNumber)
 
 void RfbEngine::slotSwitchToNextDisplay()
 {
-    quint8 current;
-    quint8 count;
-    {
-        QMutexLocker locker(&mDisplayMutex);
-        current = mCurrentDisplay;
-        count = mDisplayCount;
-    }
+    const RfbViewPortState viewPort = mDisplayList.viewPortState();
+    const quint8 current = viewPort.currentDisplay;
+    const quint8 count = viewPort.displayCount;
     if (count < 2)
         return;
     selectDisplay(current < count ? current + 1 : 0);
@@ -842,7 +859,7 @@ void RfbEngine::slotDesktopSizeChanged(int width, int height)
 
 void RfbEngine::slotDisableHostInput(bool disable)
 {
-    if (int(mState) > int(RfbState::ClientInit))
+    if (canTalkToServer())
         sendMessageToVncServer(RfbMessages::disableHostInput(disable));
     else
         qDebug() << "Invalid state for send DisableHostInputMessage command. state :" << int(mState);
@@ -850,11 +867,13 @@ void RfbEngine::slotDisableHostInput(bool disable)
 
 void RfbEngine::serverDisplaysResultMessage()
 {
-    mMessageState = Inside;
     if (!mExtendedProtocol.load()) {
+        // Not a message of the standard dialect: its length is unknown.
         qWarning("Unexpected message for current protocol");
+        failUnknownMessage();
         return;
     }
+    mMessageState = Inside;
     if (mInputBuffer.size() < 8)
         return;
     const quint32 count = readU32BE(mInputBuffer.data() + 4);
@@ -881,10 +900,9 @@ void RfbEngine::serverDisplaysResultMessage()
         }
     }
     {
-        QMutexLocker locker(&mDisplayMutex);
-        mDisplays.clear();
+        QMutexLocker locker(&mDisplayList.mutex());
+        mDisplayList.setDisplays(QList<RfbDisplayInfo>(list.begin(), list.end()));
         for (const RfbDisplayInfo &d : list) {
-            mDisplays.append(d);
             if (d.width > 24999 || d.height > 24999)
                 qWarning() << "Invalid display size:" << d.width << "x" << d.height;
             else
@@ -894,8 +912,7 @@ void RfbEngine::serverDisplaysResultMessage()
             qDebug() << "Displays found:" << count;
         else
             qWarning() << "Invalid display number:" << 0;
-        mDisplayCount = quint8(count);
-        if (count < mCurrentDisplay)
+        if (count < mDisplayList.currentDisplay())
             selectDisplay(1);
     }
     emit signalViewPortStateChanged();
@@ -905,32 +922,31 @@ void RfbEngine::serverDisplaysResultMessage()
 
 void RfbEngine::serverSetViewModeReplyMessage()
 {
-    mMessageState = Inside;
     if (!mExtendedProtocol.load()) {
         qWarning("Unexpected message for current protocol");
+        failUnknownMessage();
         return;
     }
+    mMessageState = Inside;
     qDebug("RfbHandler::serverSetViewModeReplyMessage");
     RfbViewModeReply reply;
     if (!RfbMessages::parseSetViewModeReply(mInputBuffer.data(), mInputBuffer.size(), reply).isOk())
         return;
     {
-        QMutexLocker locker(&mDisplayMutex);
+        QMutexLocker locker(&mDisplayList.mutex());
         switch (reply.viewMode) {
         case RfbViewMode::WholeDesktop:
-            mViewMode = RfbViewMode::WholeDesktop;
-            mCurrentDisplay = 0;
+            mDisplayList.setViewPort(RfbViewMode::WholeDesktop, 0);
             break;
         case RfbViewMode::FirstDisplay:
         case RfbViewMode::OneDisplay: {
             const quint32 display = reply.viewMode == RfbViewMode::FirstDisplay ? 1 : reply.display;
-            if (display == 0 || display > mDisplayCount) {
-                qWarning() << "SetViewModeReply ignored: display" << display << "is not in the list of"
-                           << mDisplayCount;
+            const quint8 count = mDisplayList.displayCount();
+            if (display == 0 || display > count) {
+                qWarning() << "SetViewModeReply ignored: display" << display << "is not in the list of" << count;
                 break;
             }
-            mViewMode = reply.viewMode;
-            mCurrentDisplay = quint8(display);
+            mDisplayList.setViewPort(reply.viewMode, quint8(display));
             break;
         }
         default:

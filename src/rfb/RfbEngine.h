@@ -4,6 +4,8 @@
 #include "rfb/DecoderInterface.h"
 #include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbDisplayInfo.h"
+#include "rfb/RfbDisplayList.h"
+#include "rfb/RfbEncodingOptions.h"
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbRect.h"
 #include "rfb/RfbServerSettings.h"
@@ -39,8 +41,9 @@ enum class RfbState : int {
 // The client side of the remote-framebuffer dialect: a state machine over the
 // received bytes (version, security, initialisation, streaming), the update
 // loop with its two-stage server time-out, and the list of remote displays.
-// It reads and writes through an RfbTransport and knows no socket; it lives
-// on the protocol thread and is driven by queued slot calls from the window.
+// It reads and writes through an RfbTransport and knows no socket, no
+// signalling and no settings store (the encoding options are handed in); it
+// lives on the protocol thread. The session (RfbHandler) drives it.
 class RfbEngine : public QObject
 {
     Q_OBJECT
@@ -55,23 +58,35 @@ public:
     static constexpr qint64 kHandshakeTimeout = 15000;
     // Received bytes that may wait for the rest of a message.
     static constexpr int kMaxBufferedBytes = 16 * 1024 * 1024;
+    // Longest stretch of decoding before the event loop gets a turn, so that
+    // stop requests and time-outs are never held up by a long update.
+    static constexpr qint64 kDecodeSliceMs = 4;
 
-    explicit RfbEngine(RfbFrameBuffer *frameBuffer);
+    explicit RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent = nullptr);
     ~RfbEngine() override;
 
     // Not owned; null sends nothing (with a warning).
     void setTransport(RfbTransport *transport);
     void setClock(Clock clock);
 
+    // The encodings and pixel format to ask for. Taken at ServerInit and at
+    // the start of streaming; while streaming, updateEncoderOptions and
+    // updatePixelFormat apply a change.
+    void setEncodingOptions(const RfbEncodingOptions &options) { mEncodingOptions = options; }
+    RfbEncodingOptions encodingOptions() const { return mEncodingOptions; }
+
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
     void beginSession();
     // The channel is gone: the next bytes are a new ProtocolVersion, and the
-    // server time-out reconnects at its next ticks unless they come.
+    // server time-out reconnects at its next ticks unless they come. Nothing
+    // is sent to the server until a new handshake has been made.
     void markChannelLost();
     // Back to Start for a new connection: decoders dropped (which releases the
     // framebuffer), buffer cleared, time-out reset.
     void resetSession();
+    // Drops received bytes that wait for the rest of a message.
+    void clearInput() { mInputBuffer.clear(); }
 
     RfbState state() const { return mState; }
     static QString stateName(RfbState state);
@@ -93,13 +108,13 @@ public:
     quint64 completedUpdates() const { return mCompletedUpdates; }
     quint64 rectangleCount(qint32 encoding) const { return mRectangleCounts.value(encoding); }
 
-    // The display list. The window may lock displayMutex() to read several
-    // values consistently; each getter locks it too.
-    QRecursiveMutex &displayMutex() const { return mDisplayMutex; }
-    QList<RfbDisplayInfo> displays() const;
-    quint32 viewMode() const;
-    quint8 currentDisplay() const;
-    quint8 displayCount() const;
+    // The display list; the window reads it under its mutex.
+    const RfbDisplayList &displayList() const { return mDisplayList; }
+    QRecursiveMutex &displayMutex() const { return mDisplayList.mutex(); }
+    QList<RfbDisplayInfo> displays() const { return mDisplayList.displays(); }
+    quint32 viewMode() const { return mDisplayList.viewMode(); }
+    quint8 currentDisplay() const { return mDisplayList.currentDisplay(); }
+    quint8 displayCount() const { return mDisplayList.displayCount(); }
 
     // The two re-initialisations of the framebuffer; the pseudo decoder calls
     // applyDesktopSize for a DesktopSize rectangle.
@@ -108,29 +123,26 @@ public:
 
 signals:
     void signalCheckState();
-    void signalImageUpdated();
     void signalSendRfbInitData(SkvViewer::RfbServerSettings settings);
     void signalPauseStreaming();
     void signalUpdateRfbData(SkvViewer::RfbServerSettings settings);
     void signalPauseDisplaying(bool stop);
-    void signalHandlerStarted();
-    void signalHandlerStoped();
-    void signalCloseChannelConnection();
-    void signalConnectionError(const QString &message);
-    void signalConnectionStateChanged(SkvViewer::ConnectionState connectionType, const QString &message = QString());
     void signalReConnect();
-    void signalCloseAll();
     void signalSetClipboardText(const QString &text);
     void signalDesktopSizeChanged(int w, int h);
     void signalDisplaysEnumerated();
     void signalViewPortStateChanged();
-    void signalCurtainModeActivated(bool activate, int result);
+    // A FramebufferUpdate was decoded completely (count as completedUpdates()).
+    void signalUpdateCompleted(quint64 count);
 
 public slots:
     void slotReceiveFromVncServer(const QByteArray &data);
     void slotSendMessageToVncServer(const QByteArray &data);
     void slotCheckServerTimeout();
+    // SetEncodings from the encoding options.
     void slotUpdateEncoderOptions();
+    // The pixel format of the encoding options, applied with the next update
+    // request when it differs from the one in use.
     void slotUpdatePixelFormat();
     void slotPauseStreaming();
     void slotSetViewPortToDisplay(int displayNumber);
@@ -155,6 +167,7 @@ private:
     void handleServerCutText();
     void serverDisplaysResultMessage();
     void serverSetViewModeReplyMessage();
+    void failUnknownMessage();
     void consumeMessage(int n);
     void completeUpdate();
     void scheduleCheckState();
@@ -162,10 +175,13 @@ private:
     void sendSetPixelFormat();
     void sendClientInit();
     void sendMessageToVncServer(const QByteArray &bytes);
+    void pauseDisplaying();
+    void resumeDisplaying();
     // Logs the reason, drops the buffered bytes and asks the window to reconnect.
     void fail(const QString &text);
     bool waitFor(qint64 needed, const char *what);
 
+    bool canTalkToServer() const;
     void sendEnumDisplaysRequest();
     void sendSetViewPortToDisplay(quint32 mode, quint32 display);
     void selectDisplay(int n);
@@ -176,6 +192,7 @@ private:
     RfbDecoderTable mDecoders; // 7 Tight, 1 CopyRect
     std::unique_ptr<PseudoDecoder> mPseudoDecoder;
     RfbServerSettings mServerSettings;
+    RfbEncodingOptions mEncodingOptions;
     RfbState mState = RfbState::Start;
     quint32 mRectsDone = 0;
     quint16 mRectsTotal = 0;
@@ -201,16 +218,14 @@ private:
     bool mFailed = false;
     QString mFailureText;
     bool mCheckScheduled = false;
+    // The view's refresh is stopped until the first update request of a
+    // stream resumes it, and between a pause and the resume after it.
+    bool mDisplayPaused = true;
     int mMaxFrameBufferSide = 16384;
     quint64 mCompletedUpdates = 0;
     QHash<qint32, quint64> mRectangleCounts;
 
-    // The display list, guarded by mDisplayMutex.
-    mutable QRecursiveMutex mDisplayMutex;
-    QList<RfbDisplayInfo> mDisplays;
-    quint32 mViewMode = 0;
-    quint8 mCurrentDisplay = 0;
-    quint8 mDisplayCount = 1;
+    RfbDisplayList mDisplayList;
 };
 
 } // namespace SkvViewer

@@ -48,12 +48,18 @@ bool RfbTcpTransport::isConnected() const
     return mSocket.state() == QAbstractSocket::ConnectedState;
 }
 
-void RfbTcpTransport::sendRfbData(const QByteArray &bytes)
+bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
 {
-    if (mSocket.state() != QAbstractSocket::ConnectedState)
-        return;
-    mSocket.write(bytes);
+    if (mSocket.state() != QAbstractSocket::ConnectedState) {
+        qWarning("RFB over TCP: not connected, %d bytes not sent", int(bytes.size()));
+        return false;
+    }
+    if (mSocket.write(bytes) != bytes.size()) {
+        qWarning("RFB over TCP: write failed: %s", qPrintable(mSocket.errorString()));
+        return false;
+    }
     mBytesSent += bytes.size();
+    return true;
 }
 
 void RfbTcpTransport::onReadyRead()

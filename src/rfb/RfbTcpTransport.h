@@ -29,7 +29,7 @@ public:
     bool isConnected() const;
     QTcpSocket *socket() { return &mSocket; }
 
-    void sendRfbData(const QByteArray &bytes) override;
+    bool sendRfbData(const QByteArray &bytes) override;
 
     // Bytes written since the connection was made (tests use it to see what the engine sent).
     qint64 bytesSent() const { return mBytesSent; }

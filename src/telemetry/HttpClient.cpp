@@ -1,5 +1,6 @@
 #include "telemetry/HttpClient.h"
 
+#include "logging/LogMasking.h"
 #include "settings/CEnvironment.h"
 #include "telemetry/HttpAddressPolicy.h"
 
@@ -60,7 +61,7 @@ void HttpClient::slotSendEventRequest(const QJsonObject &data)
     request.setTransferTimeout(mTransferTimeout);
 
     const QByteArray body = QJsonDocument(data).toJson(QJsonDocument::Indented);
-    qDebug("Telvo stats: %s", body.constData());
+    qDebug("Telvo stats: %s", QJsonDocument(logging::maskedRecord(data)).toJson(QJsonDocument::Indented).constData());
 
     QNetworkReply *reply = mManager->post(request, body);
     // The body is read whole at the end; a reply beyond the cap is abandoned.

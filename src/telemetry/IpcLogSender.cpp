@@ -1,5 +1,7 @@
 #include "telemetry/IpcLogSender.h"
 
+#include "logging/LogMasking.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 
@@ -37,7 +39,7 @@ void IpcLogSender::onSendEvent(internal::LogProvider::_id id, const QJsonObject 
     if (command == mCommands.cend())
         return;
     const QByteArray json = QJsonDocument(event).toJson(QJsonDocument::Compact);
-    qDebug().noquote() << json;
+    qDebug().noquote() << logging::recordLogText(event);
     emit commandDataReady(command.value(), json);
 }
 

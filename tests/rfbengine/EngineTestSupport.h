@@ -10,30 +10,41 @@
 #include "rfb/RfbTransport.h"
 #include "rfb/RfbWire.h"
 
+#include "ImageCompare.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QList>
 #include <QRandomGenerator>
 
-#include <cmath>
 #include <functional>
 
 namespace enginetest {
 
 using namespace SkvViewer;
+using testsupport::differingPixels;
+using testsupport::psnr;
 
 class RecordingTransport : public RfbTransport
 {
 public:
-    void sendRfbData(const QByteArray &bytes) override
+    bool sendRfbData(const QByteArray &bytes) override
     {
+        if (refuseAfter == 0)
+            return false;
+        --refuseAfter;
         sent += bytes;
         messages << bytes;
+        return true;
     }
-    void sendRfbPiece(const QByteArray &piece) override
+    bool sendRfbPiece(const QByteArray &piece) override
     {
+        if (refuseAfter == 0)
+            return false;
+        --refuseAfter;
         sent += piece;
         pieces << piece;
+        return true;
     }
     void clear()
     {
@@ -44,6 +55,8 @@ public:
     QByteArray sent;
     QList<QByteArray> messages;
     QList<QByteArray> pieces;
+    // Sends this many more messages or pieces, then refuses (negative: never).
+    int refuseAfter = -1;
 };
 
 // The server's side of a 3.8 handshake up to and including ServerInit.
@@ -86,13 +99,23 @@ inline void settle(int rounds = 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Runs the event loop until the engine's paced handling (one message per
+// turn, long updates in slices) has nothing left to do.
+inline void drain(const RfbEngine &handler, int rounds = 20)
+{
+    settle(rounds);
+    for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    settle(2);
+}
+
 // Feeds the bytes in pieces of the given sizes (0 = whole, 1 = byte by byte,
 // negative = random sizes up to -n), letting the paced handling run between pieces.
 inline void feed(RfbEngine &handler, const QByteArray &bytes, int piece, quint32 seed = 1)
 {
     if (piece == 0) {
         handler.slotReceiveFromVncServer(bytes);
-        settle();
+        drain(handler);
         return;
     }
     QRandomGenerator random(seed);
@@ -102,7 +125,7 @@ inline void feed(RfbEngine &handler, const QByteArray &bytes, int piece, quint32
         offset += n;
         settle(2);
     }
-    settle();
+    drain(handler);
 }
 
 struct Engine
@@ -120,46 +143,5 @@ struct Engine
 
     QImage image() const { return RfbFrameBufferImage::toImage(frameBuffer); }
 };
-
-// Peak signal-to-noise ratio of b against a over their common RGB channels; inf when equal.
-inline double psnr(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 0.0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int dr = qRed(p[col]) - qRed(q[col]);
-            const int dg = qGreen(p[col]) - qGreen(q[col]);
-            const int db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    if (sum == 0)
-        return INFINITY;
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-// Number of pixels whose RGB differs.
-inline qint64 differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 n = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            n += (p[col] & 0xFFFFFF) != (q[col] & 0xFFFFFF);
-    }
-    return n;
-}
 
 } // namespace enginetest

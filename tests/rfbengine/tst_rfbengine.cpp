@@ -4,10 +4,10 @@
 #include "EngineTestSupport.h"
 #include "TestMain.h"
 
-#include "settings/Configuration.h"
-#include "settings/OspraySettings.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace enginetest;
@@ -464,9 +464,9 @@ private slots:
         QSignalSpy updateData(&e.handler, &RfbEngine::signalUpdateRfbData);
         QSignalSpy pause(&e.handler, &RfbEngine::signalPauseDisplaying);
 
-        settings::OspraySettings node;
-        node.use256Colors = true;
-        QVERIFY(settings::Configuration::saveUserSettingsNode(node));
+        RfbEncodingOptions options;
+        options.use256Colors = true;
+        e.handler.setEncodingOptions(options);
         e.handler.slotUpdatePixelFormat();
         // Applied with the next request: format, then a full request.
         feed(e.handler, RfbMessages::framebufferUpdateHeader(0), 0);
@@ -474,19 +474,26 @@ private slots:
                  (QList<QByteArray>{RfbMessages::setPixelFormat(pixelFormat256), updateRequest(false, 16, 8)}));
         QCOMPARE(updateData.count(), 1);
         QCOMPARE(e.frameBuffer.pixelFormat, pixelFormat256);
+        QCOMPARE(pause.count(), 2);
         QCOMPARE(pause.first().at(0).toBool(), true);
         QCOMPARE(pause.last().at(0).toBool(), false);
 
-        // SetEncodings follows the settings too.
-        node.useCopyRect = false;
-        node.imageQualityLevel = 3;
-        QVERIFY(settings::Configuration::saveUserSettingsNode(node));
+        // Saving the same options again re-allocates nothing.
+        e.transport.clear();
+        e.handler.slotUpdatePixelFormat();
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(0), 0);
+        QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(true, 16, 8)});
+        QCOMPARE(updateData.count(), 1);
+        QCOMPARE(pause.count(), 2);
+
+        // SetEncodings follows the options too.
+        options.useCopyRect = false;
+        options.imageQualityLevel = 3;
+        e.handler.setEncodingOptions(options);
         e.transport.clear();
         e.handler.slotUpdateEncoderOptions();
         QCOMPARE(e.transport.messages,
                  QList<QByteArray>{RfbMessages::setEncodings({7, -232, -224, -223, -247, -29})});
-        node = settings::OspraySettings();
-        QVERIFY(settings::Configuration::saveUserSettingsNode(node));
     }
 
     // ---------------------------------------------------------------- displays
@@ -644,6 +651,113 @@ private slots:
         feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 2, 2, 0x10, 0x20, 0x30), 0);
         QCOMPARE(e.handler.completedUpdates(), quint64(1));
         QCOMPARE(e.image().pixel(1, 1) & 0xFFFFFF, 0x102030u);
+    }
+
+    // A lost channel: the time-out counts its two stages without writing
+    // anything (the next bytes on a channel are a version string) and asks
+    // for the reconnection.
+    void channelLostSendsNothing()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        e.handler.markChannelLost();
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+        e.clock += 1000;
+        e.handler.slotCheckServerTimeout();
+        QCOMPARE(e.handler.state(), RfbState::Connecting);
+        QVERIFY(e.transport.sent.isEmpty());
+        QCOMPARE(reconnect.count(), 0);
+        e.clock += 1000;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^VNC server timeout")));
+        e.handler.slotCheckServerTimeout();
+        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(e.handler.state(), RfbState::Connecting);
+        QVERIFY(e.transport.sent.isEmpty());
+        // Nor do the window's requests reach the gone server.
+        e.handler.slotDisableHostInput(true);
+        e.handler.slotDesktopSizeChanged(10, 10);
+        settle();
+        QVERIFY(e.transport.sent.isEmpty());
+    }
+
+    // The view's refresh is resumed once per stream and after each pause,
+    // not after every update request (each resume is a blocking round trip).
+    void resumeOnlyAfterPause()
+    {
+        Engine e;
+        QSignalSpy pause(&e.handler, &RfbEngine::signalPauseDisplaying);
+        startStreaming(e, 64, 48);
+        QCOMPARE(pause.count(), 1);
+        QCOMPARE(pause.at(0).at(0).toBool(), false);
+        for (int i = 0; i < 3; ++i)
+            feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 2, 2, 1, 2, 3), 0);
+        QCOMPARE(e.handler.completedUpdates(), quint64(3));
+        QCOMPARE(pause.count(), 1);
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + pseudoRect(32, 24, RfbEncoding::DesktopSize), 0);
+        QCOMPARE(pause.count(), 3);
+        QCOMPARE(pause.at(1).at(0).toBool(), true);
+        QCOMPARE(pause.at(2).at(0).toBool(), false);
+    }
+
+    // A piece the transport refuses ends the stream; the rest of the message never follows.
+    void refusedPieceFails()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+        e.transport.refuseAfter = 1;
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Piece 2 of a message of 40000 bytes")));
+        e.handler.slotSendMessageToVncServer(QByteArray(40000, 'k'));
+        QCOMPARE(e.transport.pieces.size(), 1);
+        QCOMPARE(reconnect.count(), 1);
+        QVERIFY(e.handler.hasFailed());
+        e.transport.refuseAfter = -1;
+        e.handler.slotSendMessageToVncServer(QByteArray(10, 'k'));
+        QCOMPARE(e.transport.pieces.size(), 1);
+        QVERIFY(e.transport.messages.isEmpty());
+    }
+
+    // The dialect's display messages from a server that speaks the standard
+    // dialect are unknown messages: an orderly failure at once, not a stall.
+    void dialectMessageFromStandardServer_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("DisplaysResult") << hex("0700000000000001" "0780043800000000");
+        QTest::newRow("SetViewModeReply") << hex("08000000" "00000004" "00000001" "00000000");
+    }
+
+    void dialectMessageFromStandardServer()
+    {
+        QFETCH(QByteArray, message);
+        Engine e;
+        startStreaming(e, 64, 48);
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+        QTest::ignoreMessage(QtWarningMsg, "Unexpected message for current protocol");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Invalid message type")));
+        e.handler.slotReceiveFromVncServer(message);
+        QCOMPARE(reconnect.count(), 1);
+        QVERIFY(e.handler.failureText().startsWith(QStringLiteral("Invalid message type")));
+    }
+
+    // One long update does not hold the thread: queued calls (a stop, a
+    // time-out tick) run between its rectangles.
+    void longUpdateLetsTheLoopRun()
+    {
+        Engine e;
+        startStreaming(e, 1024, 768);
+        const int rects = 200;
+        QByteArray update = RfbMessages::framebufferUpdateHeader(rects);
+        for (int i = 0; i < rects; ++i)
+            update += tightFill(0, 0, 1024, 768, quint8(i), quint8(255 - i), 7);
+        QElapsedTimer clock;
+        clock.start();
+        e.handler.slotReceiveFromVncServer(update);
+        const qint64 firstSlice = clock.elapsed();
+        bool ranInBetween = false;
+        QTimer::singleShot(0, &e.handler, [&] { ranInBetween = e.handler.completedUpdates() == 0; });
+        QTRY_COMPARE_WITH_TIMEOUT(e.handler.completedUpdates(), quint64(1), 60000);
+        QVERIFY2(ranInBetween, qPrintable(QStringLiteral("first slice %1 ms of %2 ms").arg(firstSlice).arg(clock.elapsed())));
+        QCOMPARE(e.image().pixel(1000, 700) & 0xFFFFFF, qRgb(rects - 1, 255 - (rects - 1), 7) & 0xFFFFFFu);
     }
 
     void resetAfterActiveStateClearsDisplays()

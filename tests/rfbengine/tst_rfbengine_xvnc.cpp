@@ -13,6 +13,9 @@
 #include <QtTest>
 
 using namespace enginetest;
+using testsupport::freeTcpPort;
+using testsupport::TestServerProcess;
+using testsupport::XvncProcess;
 
 namespace {
 

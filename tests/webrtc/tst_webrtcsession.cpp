@@ -1,6 +1,8 @@
 #include "TestMain.h"
 
+#include "AgentProcess.h"
 #include "LogCapture.h"
+#include "SessionAccount.h"
 #include "XmppFixture.h"
 
 #include "signalling/RtcIq.h"
@@ -22,79 +24,14 @@ using testsupport::LogCapture;
 
 namespace {
 
-// The device agent simulator (tools/agent-sim) in a process of its own;
-// its stdout lines are the steps it took.
-class AgentProcess
+// The device agent simulator as agent5 of the fixture.
+class AgentProcess : public testsupport::AgentProcess
 {
 public:
     AgentProcess(const testsupport::XmppFixture &server, const QStringList &extra)
+        : testsupport::AgentProcess(server, testsupport::XmppFixture::agent(5), extra)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OSPRAY_AGENT_PASSWORD"), server.password);
-        mProcess.setProcessEnvironment(env);
-        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] {
-            mBuffer += mProcess.readAllStandardOutput();
-            int newline;
-            while ((newline = mBuffer.indexOf('\n')) >= 0) {
-                mLines << QString::fromUtf8(mBuffer.left(newline));
-                mBuffer.remove(0, newline + 1);
-            }
-        });
-        const QStringList arguments = QStringList{QStringLiteral("--port"), QString::number(server.port),
-                                                  QStringLiteral("--domain"), server.secureDomain,
-                                                  QStringLiteral("--user"), testsupport::XmppFixture::agent(5),
-                                                  QStringLiteral("--ca"), server.caCertPath}
-            + extra;
-        mProcess.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/agent-sim"), arguments);
     }
-
-    ~AgentProcess()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.write("quit\n");
-            if (!mProcess.waitForFinished(3000)) {
-                mProcess.kill();
-                mProcess.waitForFinished(3000);
-            }
-        }
-    }
-
-    // The first line (from `from` on) that starts with the prefix, or empty.
-    QString waitLine(const QString &prefix, int timeout = 10000, int *index = nullptr)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            for (int i = 0; i < mLines.size(); ++i) {
-                if (mLines.at(i).startsWith(prefix)) {
-                    if (index)
-                        *index = i;
-                    return mLines.at(i);
-                }
-            }
-            if (clock.elapsed() > timeout || mProcess.state() == QProcess::NotRunning)
-                return QString();
-            QTest::qWait(10);
-        }
-    }
-
-    bool has(const QString &prefix) const
-    {
-        for (const QString &line : mLines) {
-            if (line.startsWith(prefix))
-                return true;
-        }
-        return false;
-    }
-
-    void command(const QByteArray &line) { mProcess.write(line + '\n'); }
-    QStringList lines() const { return mLines; }
-
-private:
-    QProcess mProcess;
-    QByteArray mBuffer;
-    QStringList mLines;
 };
 
 // The RFB server the agent bridges to.
@@ -171,14 +108,7 @@ void TestWebRtcSession::initTestCase()
 std::unique_ptr<XmppClient> TestWebRtcSession::signIn(const QStringList &arguments)
 {
     auto session = std::make_unique<XmppClient>(QStringList{QStringLiteral("ospray"), QStringLiteral("session")} + arguments);
-    XmppConnectionData data;
-    data.resource = QStringLiteral("viewer5");
-    data.company = QStringLiteral("acme");
-    data.domain = mServer.secureDomain;
-    data.host = mServer.host;
-    data.port = mServer.port;
-    data.password = mServer.password;
-    data.tlsMode = 2;
+    const XmppConnectionData data = testsupport::connectionDataFor(mServer, testsupport::XmppFixture::viewer(5));
     QSignalSpy connected(session.get(), &XmppClient::xmppConnected);
     session->connectToServer(data);
     if (!connected.wait(10000))

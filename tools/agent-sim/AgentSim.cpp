@@ -90,6 +90,8 @@ AgentSim::AgentSim(const Options &options, QObject *parent)
         stopBridge();
     });
     connect(mEngine, &LoopbackEngine::payloadReceived, this, [this](const QString &, const QString &, const QByteArray &payload) {
+        if (mOptions.printChannel)
+            printChannelMessage(payload);
         if (mBridge)
             mBridge->fromChannel(payload);
     });
@@ -144,6 +146,11 @@ void AgentSim::onStdin()
         mStdinBuffer.remove(0, newline + 1);
         if (line == QLatin1String("quit")) {
             QCoreApplication::quit();
+        } else if (line == QLatin1String("drop")) {
+            dropChannel();
+        } else if (line.startsWith(QLatin1String("action-result "))) {
+            mOptions.actionResult = line.mid(14).trimmed();
+            print(QStringLiteral("action-result set %1").arg(mOptions.actionResult));
         } else if (line == QLatin1String("stop") || line == QLatin1String("busy") || line == QLatin1String("skv_socket_error")) {
             if (mViewer.isEmpty()) {
                 print(QStringLiteral("no-viewer"));
@@ -208,7 +215,8 @@ void AgentSim::onReceived(const QString &id, const QString &type, const QString 
         print(QStringLiteral("action %1 %2").arg(type, body));
         if (type == QLatin1String("get")) {
             QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
-            reply.insert(QStringLiteral("action_result"), QStringLiteral("ok"));
+            if (mOptions.actionResult != QLatin1String("-"))
+                reply.insert(QStringLiteral("action_result"), mOptions.actionResult);
             send(from, QStringLiteral("action"), compact(reply), QXmppIq::Result, id);
         }
     } else {
@@ -270,6 +278,37 @@ void AgentSim::startBridge()
         send(mViewer, QStringLiteral("skv_socket_error"), QString(), QXmppIq::Get);
     });
     mBridge->connectTo(host, port);
+}
+
+void AgentSim::dropChannel()
+{
+    if (mViewer.isEmpty() || !mChannelOpen) {
+        print(QStringLiteral("no-channel"));
+        return;
+    }
+    stopBridge();
+    // The peer's connection just closes: the viewer hears no "stop".
+    mEngine->closePeer(mViewer);
+    mChannelOpen = false;
+    print(QStringLiteral("dropped"));
+}
+
+void AgentSim::printChannelMessage(const QByteArray &payload)
+{
+    if (mOptions.protocol == 0) {
+        print(QStringLiteral("channel-message raw bytes=%1").arg(payload.size()));
+        return;
+    }
+    // The 15-byte header: magic, type, length, sequence (little-endian).
+    if (payload.size() < 15) {
+        print(QStringLiteral("channel-message short bytes=%1").arg(payload.size()));
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
+    quint64 sequence = 0;
+    for (int i = 0; i < 8; ++i)
+        sequence |= quint64(bytes[7 + i]) << (8 * i);
+    print(QStringLiteral("channel-message type=%1 bytes=%2 seq=%3").arg(int(bytes[2])).arg(payload.size()).arg(sequence));
 }
 
 void AgentSim::stopBridge()

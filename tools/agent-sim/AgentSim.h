@@ -16,7 +16,11 @@ class QXmppClient;
 // The device agent for tests: signs in, answers the peer check as told,
 // records usr/cred/sett, takes the offer through its own stand-in engine,
 // and on "star" bridges the data channel to a local RFB server. Every step is
-// printed as one line on stdout; commands come as lines on stdin.
+// printed as one line on stdout; commands come as lines on stdin:
+//   stop | busy | skv_socket_error   send that command to the viewer
+//   drop                             close the data channel without a word (as a lost network would)
+//   action-result TEXT               answer later actions with this "action_result" ("-": none)
+//   quit
 class AgentSim : public QObject
 {
     Q_OBJECT
@@ -38,6 +42,8 @@ public:
         QString errorCondition = QStringLiteral("item-not-found");
         quint16 rfbPort = 5910;                   // where 127.0.0.1:5910 goes
         int protocol = 0;
+        QString actionResult = QStringLiteral("ok"); // "action_result" of the answer to an action; "-" leaves it out
+        bool printChannel = false;                // one line per data-channel message from the viewer
     };
 
     explicit AgentSim(const Options &options, QObject *parent = nullptr);
@@ -56,6 +62,8 @@ private:
     void startBridge();
     void onStdin();
     void stopBridge();
+    void dropChannel();
+    void printChannelMessage(const QByteArray &payload);
 
     Options mOptions;
     QXmppClient *mClient;

@@ -28,7 +28,13 @@ int main(int argc, char **argv)
                                      QStringLiteral("port"), QStringLiteral("5910"));
     const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("data-channel protocol 0 or 1"), QStringLiteral("n"),
                                       QStringLiteral("0"));
-    parser.addOptions({host, port, domain, user, resource, ca, plain, version, answer, asError, condition, rfbPort, protocol});
+    const QCommandLineOption actionResult(QStringLiteral("action-result"),
+                                          QStringLiteral("\"action_result\" of the answer to an action (\"-\": none)"),
+                                          QStringLiteral("text"), QStringLiteral("ok"));
+    const QCommandLineOption printChannel(QStringLiteral("print-channel"),
+                                          QStringLiteral("print a line for every data-channel message from the viewer"));
+    parser.addOptions({host, port, domain, user, resource, ca, plain, version, answer, asError, condition, rfbPort, protocol,
+                       actionResult, printChannel});
     parser.process(app);
 
     AgentSim::Options options;
@@ -46,6 +52,8 @@ int main(int argc, char **argv)
     options.errorCondition = parser.value(condition);
     options.rfbPort = quint16(parser.value(rfbPort).toUInt());
     options.protocol = parser.value(protocol).toInt();
+    options.actionResult = parser.value(actionResult);
+    options.printChannel = parser.isSet(printChannel);
     if (options.domain.isEmpty() || options.user.isEmpty() || options.protocol < 0 || options.protocol > 1) {
         parser.showHelp(2);
     }

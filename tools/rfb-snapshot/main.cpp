@@ -102,8 +102,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, [&] { app.exit(exitCode); });
     };
 
-    QObject::connect(&handler, &RfbEngine::signalPauseDisplaying, &app, [&](bool stop) {
-        if (!stop && handler.completedUpdates() >= quint64(updates))
+    QObject::connect(&handler, &RfbEngine::signalUpdateCompleted, &app, [&](quint64 count) {
+        if (count >= quint64(updates))
             finish(0, QString());
     });
     QObject::connect(&handler, &RfbEngine::signalReConnect, &app, [&] {

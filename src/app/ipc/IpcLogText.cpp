@@ -1,5 +1,7 @@
 #include "IpcLogText.h"
 
+#include "logging/LogMasking.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,6 +28,10 @@ QByteArray ipcLogText(const QByteArray &message)
 {
     const int colon = message.indexOf(':');
     const QByteArray command = (colon < 0 ? message : message.left(colon)).trimmed();
+    if (command.startsWith("LOG_") && colon >= 0) {
+        const QJsonDocument record = QJsonDocument::fromJson(message.mid(colon + 1));
+        return record.isObject() ? command + ":" + logging::recordLogText(record.object()) : message;
+    }
     if (command.compare("START", Qt::CaseInsensitive) != 0 || colon < 0)
         return message;
     const QJsonDocument doc = QJsonDocument::fromJson(message.mid(colon + 1));

@@ -1,62 +1,1058 @@
 #include "SkvViewerWindow.h"
 
+#include "logging/FailureLogger.h"
+#include "platform/system/SystemErrorText.h"
+#include "session/RfbHandler.h"
+#include "settings/CEnvironment.h"
+#include "settings/Configuration.h"
+#include "settings/ProductIdentity.h"
+#include "settings/ViewersSettings.h"
+#include "telemetry/AuditLogger.h"
+#include "telemetry/TelvoLogger.h"
+#include "telemetry/VantorLogger.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/actionbar/PositionController.h"
+#include "ui/recorder/ScreenRecorder.h"
+#include "ui/view/FullScreenToggle.h"
+#include "ui/view/KeySequenceBuilder.h"
+#include "ui/view/SkvFitController.h"
+#include "ui/view/SkvViewWidget.h"
+#include "ui/window/ConnectionStateTable.h"
+#include "ui/window/WindowPlacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QUrl>
+#include <QWindow>
+
+using SkvViewer::ConnectionState;
+using SkvViewer::RfbHandler;
+
+namespace {
+
+constexpr int kThreadPollMs = 10;
+constexpr char kLoadingMovie[] = ":/viewer/resources/loading.gif";
+
+QString productName()
+{
+    return QLatin1String(ProductIdentity::kDisplayName);
+}
+
+} // namespace
 
 SkvViewerWindow::SkvViewerWindow()
+    : SkvViewerWindow(CEnvironment::instance().pluginsLogUrl(), CEnvironment::instance().apiKey())
+{
+}
+
+SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QString &apiKey)
     : QMainWindow(nullptr, Qt::Window)
+    , mTaskbarProgress(common::TaskbarProgressView::defaultMode())
+    , mHttpClient(sessionInformationUrl, apiKey)
     , mDeviceName(tr("None"))
 {
-    qRegisterMetaType<SkvViewer::ConnectionState>("SkvViewer::ConnectionState");
+    SkvViewer::RfbServerSettings::registerMetaType();
+    qRegisterMetaType<ConnectionState>("SkvViewer::ConnectionState");
     qRegisterMetaType<settings::XmppOptions>("settings::XmppOptions");
     qRegisterMetaType<ViewerConnectionType>("ViewerConnectionType");
     qRegisterMetaType<IPCCommands::ViewerTerminationReason>("IPCCommands::ViewerTerminationReason");
-    setObjectName(QStringLiteral("SkvViewerWindow"));
-    setMinimumSize(800, 600);
-    auto *status = new QLabel(this);
-    status->setTextFormat(Qt::PlainText);
-    status->setAlignment(Qt::AlignCenter);
-    setCentralWidget(status);
-    updateTitle();
+
+    qRegisterMetaType<SkvViewer::SkvViewerFitType>("SkvViewer::SkvViewerFitType");
+
+    mForm.setupUi(this);
+    SkvViewWidget *view = mForm.skvWidget;
+
+    mRecorder = new ScreenRecorder();
+
+    setWindowTitle(productName());
+    setWindowFlags(Qt::Window);
+
+    mRemoteSize = QSize(0, 0);
+    mInitialMaxViewSize = mForm.skvWidget->maximumSize();
+
+    mActionBar = new ActionBarWidget(this);
+    // The special-keys capture reads the bar's item; every key of the window
+    // goes through the view's key path.
+    view->setSpecialKeysAction(specialKeysAction());
+    view->installKeyPath(this);
+
+    // Made once: the window's own wiring.
+    connect(view, &SkvViewWidget::signalTriggerFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(view, &SkvViewWidget::signalExitFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(view, &SkvViewWidget::signalFitTypeChanged, this, &SkvViewerWindow::slotFitTypeChanged);
+    connect(view, &SkvViewWidget::signalRfbSettingsChanged, this, &SkvViewerWindow::slotRfbSettingsChanged);
+    connect(view, &SkvViewWidget::sigClientFrame, this, &SkvViewerWindow::slotFrameReceived);
+    connect(this, &SkvViewerWindow::signalUpdateStatus, this, &SkvViewerWindow::slotUpdateStatus);
+    connect(this, &SkvViewerWindow::signalStopCommunication, this, &SkvViewerWindow::slotActionStop);
+    connect(this, &SkvViewerWindow::signalWindowLoaded, this, &SkvViewerWindow::slotActionConnect);
+    connect(this, &SkvViewerWindow::signalWindowSizeChanged, this, &SkvViewerWindow::slotWindowSizeChanged);
+    connect(this, &SkvViewerWindow::signalSendConnectionState, view, &SkvViewWidget::slotConnectionState);
+    connect(&mSessionTimer, &QTimer::timeout, this, &SkvViewerWindow::slotUpdateSessionTime);
+    connect(this, &SkvViewerWindow::signalSendStatInformation, &mHttpClient, &HttpClient::slotSendEventRequest);
+    connect(&mHttpClient, &HttpClient::signalResponseData, this, [](bool) {});
+    // The clipboard bridge follows the application clipboard's changes
+    // itself (when there is one); its messages go out as the window's.
+    connect(&mClipboardBridge, &SkvViewer::ClipboardBridge::sendMessage, this, &SkvViewerWindow::signalSendMessage);
+    connect(&mClipboardBridge, &SkvViewer::ClipboardBridge::clipboardKeysAvailable, this, [this](bool available) {
+        if (QAction *action = mActionBar->actionsMenu()->clipboardAsKeysAction())
+            action->setEnabled(available);
+    });
+
+    mReconnectTimer.setSingleShot(true);
+    connect(&mReconnectTimer, &QTimer::timeout, this, &SkvViewerWindow::slotReConnect);
+    mRestartTimer.setSingleShot(true);
+    mRestartTimer.setInterval(kReconnectRestartMs);
+    connect(&mRestartTimer, &QTimer::timeout, this, &SkvViewerWindow::slotActionConnect);
+    mCurtainTimer.setSingleShot(true);
+    mCurtainTimer.setInterval(kCurtainAnswerWaitMs);
+    connect(&mCurtainTimer, &QTimer::timeout, this, [this] {
+        qWarning("Curtain mode request got no answer");
+        finishCurtainRequest(tr("Curtain mode is currently not available. Please try again later"));
+    });
+    connect(&mShellFolder, &platform::shell::ShellFolder::finished, this, [](const QString &, int result) {
+        if (result < 0)
+            logging::logFailure("SHOpenFolderAndSelectItems", result);
+    });
+
+    setFocusProxy(mForm.scrollArea);
+    mForm.scrollArea->setFocusProxy(mForm.skvWidget);
+
+    mStatusBar.setupUi(mForm.statusBar);
+    mForm.statusBar->addPermanentWidget(mForm.buttonStatus);
+    mForm.buttonStatus->hide();
+
+    mSession.sessionId = SessionInformation::makeSessionId();
+    telemetry::vantor::VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("sessionId"), mSession.sessionId}});
+
+    slotConnectionStateChanged(ConnectionState::Idle, tr("Initializing"));
+
+    createRfbHandler();
+
+    slotDisplaySwitchMonitorButton();
+
+    connectActionBar();
+
+    settings::ViewersSettings viewers;
+    settings::Configuration::loadUserSettingsNode(viewers);
+    if (QAction *action = specialKeysAction()) {
+        action->setEnabled(true);
+        action->setChecked(viewers.specialKeysChecked);
+    }
 }
+
+SkvViewerWindow::~SkvViewerWindow()
+{
+    mReconnectTimer.stop();
+    mRestartTimer.stop();
+    mClosing = true;
+    if (mLoadingMovie) {
+        mLoadingMovie->stop();
+        delete mLoadingMovie;
+        mLoadingMovie = nullptr;
+    }
+    if (mRfbHandler)
+        disconnect(mRfbHandler.get(), nullptr, this, nullptr);
+    if (mRfbThread) {
+        if (mRfbThread->isRunning() && !stopRfbThread(mThreadStopWaitMs)) {
+            // Deleting a running thread (or the handler on it) would take the
+            // process down; both are handed to the thread, which lets them go
+            // once it ends.
+            qWarning("rfb_handler_thread did not end; it is left running");
+            QThread *thread = mRfbThread;
+            std::shared_ptr<RfbHandler> handler = std::move(mRfbHandler);
+            connect(thread, &QThread::finished, thread, [handler]() mutable { handler.reset(); }, Qt::DirectConnection);
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        } else {
+            delete mRfbThread;
+        }
+        mRfbThread = nullptr;
+    }
+    mRfbHandler.reset();
+    delete mRecorder;
+    mRecorder = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Link intake
 
 void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::XmppOptions &options)
 {
     mLink = link;
+    mLinkText = link.toString();
+    mToken = link.token;
+    mTurnParams = link.turnParams;
+    const bool windowsFour = link.os_type == QLatin1String("4");
+    mForm.skvWidget->setRemoteOsType(windowsFour ? 4 : 3);
     mXmppOptions = options;
-    if (!link.valid)
-        static_cast<QLabel *>(centralWidget())->setText(tr("The link format is not supported."));
+
+    if (!link.valid) {
+        mForm.loadingLabel->hide();
+        mForm.statusText->setText(tr("Current version of %1 doesn't support the format of TakeOver link provided.\n"
+                                     "Please update %1 or contact your administrator.")
+                                      .arg(productName()));
+        mActionBar->setMainButtonsEnabled(false);
+        mForm.buttonStatus->hide();
+        return;
+    }
+
+    const QUrl url(mLinkText, QUrl::TolerantMode);
+    mSession.agentId = url.userName(QUrl::FullyDecoded).section(QLatin1Char('.'), 0, 0);
+    mSession.subdomain = url.host(QUrl::FullyDecoded).section(QLatin1Char('.'), 0, 0);
+    telemetry::vantor::VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("agentId"), mSession.agentId}});
+
+    mActionBar->setMainButtonsEnabled(true);
+    mActionBar->setCtrlAltDelAvailable(!windowsFour);
+    // Curtain mode and blocking the remote user's input, as the link allows.
+    mActionBar->setLinkCapabilities((link.features & 0x2000) != 0, (link.features & 0x4000) != 0);
+    createRfbHandler();
 }
 
-void SkvViewerWindow::setConnectionState(SkvViewer::ConnectionState state)
+// ---------------------------------------------------------------------------
+// The handler and its thread
+
+bool SkvViewerWindow::createRfbHandler()
 {
-    mLastState = state;
-    ViewerConnectionType type = NoConnection;
-    if (state == SkvViewer::ConnectionState::Connected_P2P)
-        type = PeerToPeerConnection;
-    else if (state == SkvViewer::ConnectionState::Connected_Relay)
-        type = RelayedConnection;
-    if (type != mConnectionType) {
-        mConnectionType = type;
-        emit signalConnectionTypeChanged(type);
+    if (!mRfbThread) {
+        mRfbThread = new QThread();
+        mRfbThread->setObjectName(QStringLiteral("rfb_handler_thread"));
+        qDebug("RfbThread created");
     }
+    if (mRfbHandler)
+        return true;
+    mRfbHandler = std::make_shared<RfbHandler>(mForm.skvWidget->frameBuffer());
+    mRfbHandler->slotOrvoUserNameChanged(mOrvoUser);
+    mRfbHandler->moveToThread(mRfbThread);
+    RfbHandler *handler = mRfbHandler.get();
+    connect(mRfbThread, &QThread::started, handler, &RfbHandler::slotStartHandler);
+    connect(mRfbThread, &QThread::finished, handler, &RfbHandler::slotFinishHandler);
+    connect(handler, &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted, Qt::QueuedConnection);
+    connect(handler, &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped, Qt::QueuedConnection);
+    mSessionTimer.setInterval(1000);
+    return true;
+}
+
+void SkvViewerWindow::connectActionBar()
+{
+    ActionBarWidget *bar = mActionBar;
+    connect(bar, &ActionBarWidget::sigShowAboutDialog, this, &SkvViewerWindow::signalShowAboutDialog);
+    connect(bar, &ActionBarWidget::sigFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
+    connect(bar, &ActionBarWidget::sigScale, this, &SkvViewerWindow::slotActionScale);
+    connect(bar, &ActionBarWidget::sigFitToOrign, this, &SkvViewerWindow::slotActionFitToOrigin);
+    connect(bar, &ActionBarWidget::sigCtrlAltDel, this, &SkvViewerWindow::slotActionSendCtrlAltDel);
+    connect(bar, &ActionBarWidget::sigCtrlEsc, this, &SkvViewerWindow::slotActionSendCtrlEsc);
+    connect(bar, &ActionBarWidget::sigWinLock, this, &SkvViewerWindow::slotActionSendWinLock);
+    connect(bar, &ActionBarWidget::sigClipboardAsKeys, this, &SkvViewerWindow::slotActionSendClipboardAsKeys);
+    // The special-keys choice is read where it is needed.
+    connect(bar, &ActionBarWidget::sigSpecialKeys, this, [](bool) {});
+    connect(bar, &ActionBarWidget::sigCurtainMode, this, &SkvViewerWindow::slotCurtainMode);
+    connect(bar, &ActionBarWidget::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
+    connect(bar, &ActionBarWidget::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
+    connect(bar, &ActionBarWidget::sigOptionFinished, this, &SkvViewerWindow::slotOptionScreenFinished);
+    connect(bar, &ActionBarWidget::sigSwitchScreen, mRfbHandler.get(), &RfbHandler::slotSwitchToNextDisplay,
+            Qt::QueuedConnection);
+    connect(bar, &ActionBarWidget::signalSetViewPortToDisplay, mRfbHandler.get(), &RfbHandler::slotSetViewPortToDisplay,
+            Qt::QueuedConnection);
+    connect(this, &SkvViewerWindow::signalViewPortStateChanged, bar, &ActionBarWidget::slotViewPortStateChanged);
+    connect(mRecorder, &ScreenRecorder::recordingStateChanged, this, &SkvViewerWindow::slotRecordingStateChanged);
+}
+
+void SkvViewerWindow::slotRfbHandlerStarted()
+{
+    qDebug("RfbHandler started");
+    if (!mRfbHandler) {
+        qWarning("mRfbHandler is nullptr");
+        return;
+    }
+    // A start notice that arrives while the thread is being stopped (or the
+    // window closes) belongs to a run that is ending: connecting now would
+    // leave a sign-in queued for the next run.
+    if (mStopping || mClosing) {
+        qDebug("RfbHandler start ignored: the thread is stopping");
+        return;
+    }
+    RfbHandler *handler = mRfbHandler.get();
+    SkvViewWidget *view = mForm.skvWidget;
+    const auto unique = Qt::UniqueConnection;
+    const auto add = [this](const QMetaObject::Connection &connection) {
+        if (connection)
+            mHandlerConnections.append(connection);
+    };
+    add(connect(handler, &RfbHandler::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(connect(handler, &RfbHandler::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(connect(handler, &RfbHandler::signalSendRfbInitData, this, &SkvViewerWindow::slotRfbInitData, unique));
+    add(connect(handler, &RfbHandler::signalUpdateRfbData, this, &SkvViewerWindow::slotUpdateRfbData,
+                Qt::ConnectionType(Qt::BlockingQueuedConnection | unique)));
+    add(connect(handler, &RfbHandler::signalPauseDisplaying, this, &SkvViewerWindow::slotPauseDisplaying,
+                Qt::ConnectionType(Qt::BlockingQueuedConnection | unique)));
+    add(connect(handler, &RfbHandler::signalConnectionError, this, &SkvViewerWindow::slotConnectionError, unique));
+    add(connect(handler, &RfbHandler::signalConnectionStateChanged, this, &SkvViewerWindow::slotConnectionStateChanged,
+                unique));
+    add(connect(handler, &RfbHandler::signalReConnect, this, &SkvViewerWindow::slotReConnect, unique));
+    add(connect(handler, &RfbHandler::signalCloseAll, this, &SkvViewerWindow::slotClose, unique));
+    add(connect(this, &SkvViewerWindow::signalSendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
+    add(connect(view, &SkvViewWidget::sendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
+    add(connect(&mSessionTimer, &QTimer::timeout, handler, &RfbHandler::slotCheckServerTimeout, unique));
+    add(connect(this, &SkvViewerWindow::signalConnectToServer, handler, &RfbHandler::slotConnectToServer, unique));
+    add(connect(this, &SkvViewerWindow::signalPauseStreaming, handler, &RfbHandler::slotPauseStreaming, unique));
+    add(connect(this, &SkvViewerWindow::signalUpdateEncoderOptions, handler, &RfbHandler::slotUpdateEncoderOptions,
+                unique));
+    add(connect(this, &SkvViewerWindow::signalUpdatePixelFormat, handler, &RfbHandler::slotUpdatePixelFormat, unique));
+    add(connect(this, &SkvViewerWindow::signalOrvoUserChanged, handler, &RfbHandler::slotOrvoUserNameChanged, unique));
+    add(connect(this, &SkvViewerWindow::signalActivateCurtainMode, handler, &RfbHandler::slotCurtainModeActivate,
+                unique));
+    add(connect(handler, &RfbHandler::signalSetClipboardText, this, &SkvViewerWindow::slotSetClipboardText, unique));
+    add(connect(handler, &RfbHandler::signalViewPortStateChanged, this, &SkvViewerWindow::slotDisplaySwitchMonitorButton,
+                unique));
+    add(connect(handler, &RfbHandler::signalViewPortStateChanged, this, &SkvViewerWindow::signalViewPortStateChanged,
+                unique));
+    add(connect(handler, &RfbHandler::signalCurtainModeActivated, this, &SkvViewerWindow::slotCurtainModeChanged, unique));
+    add(connect(this, &SkvViewerWindow::signalSetViewPortToDisplay, handler, &RfbHandler::slotSetViewPortToDisplay,
+                Qt::ConnectionType(Qt::QueuedConnection | unique)));
+    add(connect(this, &SkvViewerWindow::signalDisableHostInput, handler, &RfbHandler::slotDisableHostInput,
+                Qt::ConnectionType(Qt::QueuedConnection | unique)));
+
+    const QString user = mOrvoUser;
+    QMetaObject::invokeMethod(handler, [handler, user] { handler->slotOrvoUserNameChanged(user); }, Qt::QueuedConnection);
+    slotStartConnection();
+}
+
+void SkvViewerWindow::slotRfbHandlerStoped()
+{
+    qDebug("SkvViewerWindow::slotRfbHandlerStoped");
+    if (!mRfbHandler) {
+        qWarning("mRfbHandler is nullptr");
+        return;
+    }
+    disconnectRfbHandler();
+}
+
+void SkvViewerWindow::disconnectRfbHandler()
+{
+    if (!mRfbHandler) {
+        qWarning("mRfbHandler is nullptr");
+        return;
+    }
+    for (const QMetaObject::Connection &connection : qAsConst(mHandlerConnections))
+        disconnect(connection);
+    mHandlerConnections.clear();
+}
+
+bool SkvViewerWindow::stopRfbThread(int boundMs)
+{
+    if (!mRfbThread || !mRfbThread->isRunning())
+        return false;
+    mRfbThread->quit();
+    QElapsedTimer waited;
+    waited.start();
+    // The handler may be inside a blocking call into this window (a pause of
+    // the display, a refit); serving the window's queued calls while waiting
+    // lets it finish instead of both sides waiting for each other.
+    for (;;) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (mRfbThread->wait(kThreadPollMs))
+            break;
+        if (waited.elapsed() >= boundMs) {
+            qWarning("rfb_handler_thread still running after %d ms", boundMs);
+            return false;
+        }
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return true;
+}
+
+ViewPortState SkvViewerWindow::readViewPortState() const
+{
+    ViewPortState state;
+    if (!mRfbHandler)
+        return state;
+    const SkvViewer::RfbViewPortState read = mRfbHandler->viewPortState();
+    state.viewMode = read.viewMode;
+    state.currentDisplay = read.currentDisplay;
+    state.displayCount = read.displayCount;
+    return state;
+}
+
+// ---------------------------------------------------------------------------
+// Connecting, stopping, reconnecting
+
+void SkvViewerWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!mShownOnce) {
+        mTaskbarProgress.attach(windowHandle());
+        mShownOnce = true;
+        emit signalWindowLoaded();
+        raise();
+    }
+    mActionBar->positionController()->update();
+}
+
+void SkvViewerWindow::slotActionConnect()
+{
+    if (mClosing)
+        return;
+    qDebug("RfbThread starting");
+    mRfbThread->start(QThread::InheritPriority);
+    if (!mLoadingMovie)
+        mLoadingMovie = new QMovie(QLatin1String(kLoadingMovie));
+    mForm.loadingLabel->setMovie(mLoadingMovie);
+    mLoadingMovie->start();
+    mForm.statusText->show();
+    repaint();
+}
+
+void SkvViewerWindow::slotStartConnection()
+{
+    mConnectionStatus = ConnectionStateTable::Connecting;
     emit signalUpdateStatus();
+    emit signalConnectToServer(mLinkText, mToken, mTurnParams, mXmppOptions);
+}
+
+void SkvViewerWindow::slotActionStop()
+{
+    if (mStopping)
+        return;
+    qDebug("RfbThread stopping...");
+    mStopping = true;
+    stopRfbThread(mThreadStopWaitMs);
+    mStopping = false;
+
+    mSessionTimer.stop();
+    if (mRecorder)
+        mRecorder->stop();
+
+    mRemoteSize = QSize(0, 0);
+    mForm.skvWidget->setMinimumSize(0, 0);
+    mForm.skvWidget->setMaximumSize(mInitialMaxViewSize);
+
+    emit signalSendConnectionState(false);
+    mStreaming = false;
+
+    mDeviceName = tr("None");
+    mConnectionStatus = ConnectionStateTable::Disconnected;
+    mConnectionType = NoConnection;
+    emit signalUpdateStatus();
+
+    stopLoadingMovie();
+    repaint();
+}
+
+void SkvViewerWindow::stopLoadingMovie()
+{
+    if (mLoadingMovie)
+        mLoadingMovie->stop();
+    mForm.loadingLabel->setMovie(nullptr);
+}
+
+void SkvViewerWindow::slotReConnect()
+{
+    qDebug("slotReConnect");
+    mReconnectTimer.stop();
+    if (mClosing)
+        return;
+    slotActionStop();
+    if (!mClosing)
+        mRestartTimer.start();
+}
+
+void SkvViewerWindow::scheduleReconnect(int delayMs)
+{
+    if (mClosing)
+        return;
+    // One pending reconnection: a later error starts the delay again.
+    mReconnectTimer.start(qMax(0, int(delayMs * mReconnectDelayScale)));
+}
+
+void SkvViewerWindow::cancelReconnect()
+{
+    mReconnectTimer.stop();
+    mRestartTimer.stop();
+}
+
+void SkvViewerWindow::slotConnectionError(const QString &text)
+{
+    qDebug("slotConnectionError: %s", text.toUtf8().constData());
+    cancelReconnect();
+    slotActionStop();
+    mForm.statusText->setText(text);
+    mForm.statusText->show();
+    mLastMessage = text;
+    emit signalUpdateStatus();
+    repaint();
+}
+
+void SkvViewerWindow::slotClose()
+{
+    mClosedByRemote = true;
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffer descriptions
+
+void SkvViewerWindow::slotRfbInitData(const SkvViewer::RfbServerSettings &data)
+{
+    stopLoadingMovie();
+    mForm.statusText->setText(QString());
+    mForm.statusText->clear();
+    mForm.statusText->hide();
+    mRemoteSize = QSize(data.width, data.height);
+    mForm.skvWidget->setMinimumSize(mRemoteSize);
+    mForm.skvWidget->setMaximumSize(mRemoteSize);
+    emit signalUpdateStatus();
+    emit signalSendConnectionState(true);
+    mStreaming = true;
+    if (mInitDataCount++ == 0)
+        mSessionClock.start();
+    mSessionTimer.start();
+    applyInitialWindowGeometry(data);
+    refreshFitSize();
+    repaint();
+}
+
+void SkvViewerWindow::slotUpdateRfbData(const SkvViewer::RfbServerSettings &data)
+{
+    const QSize size(data.width, data.height);
+    if (size == mRemoteSize)
+        return;
+    mRemoteSize = size;
+    refreshFitSize();
+    repaint();
+}
+
+void SkvViewerWindow::slotPauseDisplaying(bool stop)
+{
+    mForm.skvWidget->setDisplayPaused(stop);
+}
+
+void SkvViewerWindow::applyInitialWindowGeometry(const SkvViewer::RfbServerSettings &settings)
+{
+    const QSize remote(settings.width, settings.height);
+    // The screen the window is on, not the primary one.
+    QScreen *screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    WindowPlacement::Window window;
+    window.frame = frameGeometry().size();
+    window.geometry = geometry().size();
+    window.statusBarHeight = statusBar()->isVisible() ? statusBar()->height() : 0;
+    window.maximizedOrFullScreen = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    const WindowPlacement::Area area = WindowPlacement::availableArea(available, window);
+    const WindowPlacement::Plan plan = WindowPlacement::plan(remote, area, window);
+    if (!plan.apply)
+        return;
+    if (plan.resize) {
+        resize(plan.clientSize);
+        move(WindowPlacement::position(available, frameGeometry().size(), plan.alignment));
+    }
+    mForm.skvWidget->setFitType(SkvViewer::SkvViewerFitType(plan.fitType), remote.width(), remote.height());
+}
+
+// ---------------------------------------------------------------------------
+// Connection states and the status bar
+
+void SkvViewerWindow::slotConnectionStateChanged(ConnectionState state, const QString &userMessage)
+{
+    const QString name = ConnectionStateTable::stateName(state);
+    qDebug("Connection state: %s (%d), user message: '%s'", name.toUtf8().constData(), int(state),
+           userMessage.toUtf8().constData());
+    telemetry::vantor::VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("Connection state"), name}});
+
+    const ConnectionStateTable::Row row = ConnectionStateTable::row(state, mPolicy);
+    if (!row.known || row.ignored)
+        return;
+
+    if (row.status != ConnectionStateTable::Unchanged)
+        mConnectionStatus = row.status;
+    if (row.connected) {
+        sendAuditConnectionType(mConnectionType, row.type);
+        mConnectionType = row.type;
+        emit signalConnectionTypeChanged(ViewerConnectionType(row.type));
+    } else if (row.type >= 0) {
+        mConnectionType = row.type;
+    }
+
+    if (!row.keepsLastState)
+        mLastState = state;
+    if (!userMessage.isEmpty())
+        mLastMessage = userMessage;
+    else if (state != ConnectionState::Idle)
+        mLastMessage = row.text;
+
+    emit signalUpdateStatus();
+    repaint();
+
+    switch (row.reaction) {
+    case ConnectionStateTable::SendEvent: {
+        if (row.connected)
+            mReconnectTimer.stop(); // the connection is up again: no teardown
+        const QString event = ConnectionStateTable::eventName(mLastState);
+        if (!event.isEmpty())
+            emit signalSendStatInformation(mSession.build(event));
+        break;
+    }
+    case ConnectionStateTable::ReconnectSoon:
+    case ConnectionStateTable::ReconnectLater:
+        scheduleReconnect(ConnectionStateTable::reconnectDelayMs(row.reaction));
+        break;
+    case ConnectionStateTable::WaitForOperator:
+    case ConnectionStateTable::NoReaction:
+        break;
+    }
+}
+
+void SkvViewerWindow::sendAuditConnectionType(int oldType, int newType)
+{
+    const QJsonObject event{
+        {QStringLiteral("actionType"), 10002},
+        {QStringLiteral("oldValue"),
+         QJsonObject{{QStringLiteral("connectionType"), ConnectionStateTable::connectionTypeText(oldType, QString())}}},
+        {QStringLiteral("newValue"),
+         QJsonObject{{QStringLiteral("connectionType"), ConnectionStateTable::connectionTypeText(newType, QString())}}},
+    };
+    telemetry::audit::AuditLogger::instance().log(event);
+}
+
+void SkvViewerWindow::slotUpdateStatus()
+{
+    mForm.statusText->setText(mLastMessage);
+    mStatusBar.show(mDeviceName, mConnectionStatus,
+                    ConnectionStateTable::connectionTypeText(mConnectionType, QStringLiteral(QT_TR_NOOP("None"))));
+    switch (mConnectionStatus) {
+    case ConnectionStateTable::Disconnected:
+        mTaskbarProgress.setBusy();
+        mTaskbarProgress.stop();
+        mTaskbarProgress.show();
+        break;
+    case ConnectionStateTable::Connecting:
+        mTaskbarProgress.setBusy();
+        mTaskbarProgress.resume();
+        mTaskbarProgress.show();
+        break;
+    case ConnectionStateTable::Connected:
+        mTaskbarProgress.hide();
+        break;
+    default:
+        break;
+    }
+    repaint();
+}
+
+void SkvViewerWindow::slotUpdateSessionTime()
+{
+    mStatusBar.showDuration(SessionInformation::durationText(mSessionClock.isValid() ? mSessionClock.elapsed() : 0));
+    repaint();
 }
 
 void SkvViewerWindow::slotRemoteHostNameChanged(const QString &deviceName)
 {
     mDeviceName = deviceName;
-    updateTitle();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(deviceName, productName()));
     emit signalUpdateStatus();
 }
 
-void SkvViewerWindow::updateTitle()
-{
-    setWindowTitle(QStringLiteral("Talvex Farolink - %1").arg(mDeviceName));
-}
+// ---------------------------------------------------------------------------
+// Closing
 
 void SkvViewerWindow::closeEvent(QCloseEvent *event)
 {
+    // The controller's CLOSE and a lost controller link may both close the
+    // window: the session ends once.
+    if (mClosing) {
+        event->accept();
+        return;
+    }
+    mClosing = true;
+    cancelReconnect();
+    mCurtainTimer.stop();
+
+    mSessionTimer.stop();
     emit signalAboutToClose(mClosedByRemote ? IPCCommands::ClosedByRemote : IPCCommands::ClosedByViewer);
-    event->accept();
+
+    qDebug("start logStopSession ...");
+    mSessionSeconds = mSessionClock.isValid() ? mSessionClock.elapsed() / 1000 : 0;
+    qDebug() << "logStopSession : " << mSessionSeconds;
+    telemetry::telvo::TelvoLogger::instance().log(mSession.build(QStringLiteral("SessionEnd"), mSessionSeconds));
+    qDebug("exit logStopSession");
+    qDebug("Enter stopRfbHandler ...");
+
+    if (mRfbHandler) {
+        disconnect(mRfbHandler.get(), nullptr, this, nullptr);
+        mHandlerConnections.clear();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool stopped = stopRfbThread(mThreadStopWaitMs);
+    qDebug() << "RfbThread stoped: " << stopped << " time:" << elapsed.elapsed();
+
+    QMainWindow::closeEvent(event);
+    saveSpecialKeysChoice();
+}
+
+void SkvViewerWindow::saveSpecialKeysChoice()
+{
+    settings::ViewersSettings viewers;
+    settings::Configuration::loadUserSettingsNode(viewers);
+    const QAction *action = specialKeysAction();
+    const bool checked = action && action->isChecked();
+    if (checked == viewers.specialKeysChecked)
+        return;
+    viewers.specialKeysChecked = checked;
+    settings::Configuration::instance().saveAndAnnounce(viewers);
+}
+
+void SkvViewerWindow::resizeEvent(QResizeEvent *event)
+{
+    emit signalWindowSizeChanged(event);
+    QMainWindow::resizeEvent(event);
+}
+
+void SkvViewerWindow::mousePressEvent(QMouseEvent *)
+{
+}
+
+void SkvViewerWindow::mouseMoveEvent(QMouseEvent *)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Options, displays, curtain, recording
+
+void SkvViewerWindow::slotOptionScreenFinished(int result)
+{
+    if (result == QDialog::Accepted && mRfbHandler && mStreaming) {
+        emit signalUpdateEncoderOptions();
+        emit signalUpdatePixelFormat();
+    }
+}
+
+void SkvViewerWindow::slotDisplaySwitchMonitorButton()
+{
+    if (!mRfbHandler)
+        return;
+    int count = mRfbHandler->displayCount();
+    if (count == 0)
+        count = 1;
+    mActionBar->displayMultiScreenButton(count > 1);
+}
+
+void SkvViewerWindow::slotCurtainMode(bool checked)
+{
+    const QAction *curtain = curtainAction();
+    const QAction *block = blockInputAction();
+    if (!mCurtainPending) {
+        // The item has already toggled itself: before the request it was the other way.
+        mCurtainWasEnabled = curtain && curtain->isEnabled();
+        mCurtainWasChecked = !checked;
+        mBlockWasEnabled = block && block->isEnabled();
+        mBlockWasChecked = block && block->isChecked();
+    }
+    mCurtainPending = true;
+    // Disabled until the handler answers.
+    mActionBar->slotCurtainModeStateChanged(false, checked);
+    mCurtainTimer.start();
+    emit signalActivateCurtainMode(checked);
+}
+
+void SkvViewerWindow::slotCurtainModeChanged(bool activate, int result)
+{
+    bool checked = activate;
+    QString message;
+    if (result == 0) {
+        emit signalDisableHostInput(activate);
+    } else {
+        checked = !activate;
+        switch (result) {
+        case 1:
+            message = tr("Curtain mode is currently not available. Please try again later");
+            break;
+        case -2:
+            message = tr("Curtain mode is not available due to security policies");
+            break;
+        case -3:
+            message = tr("Curtain mode is not supported by the device");
+            break;
+        default:
+            message = tr("An error occurred while activating the curtain mode");
+            break;
+        }
+    }
+    mCurtainTimer.stop();
+    mCurtainPending = false;
+    if (!message.isEmpty())
+        showMessageBox(QMessageBox::Information, productName(), message);
+    mActionBar->slotCurtainModeStateChanged(true, checked);
+    mActionBar->slotUserInputBlockStateChanged(true, checked);
+}
+
+void SkvViewerWindow::finishCurtainRequest(const QString &message)
+{
+    mCurtainPending = false;
+    showMessageBox(QMessageBox::Information, productName(), message);
+    mActionBar->slotCurtainModeStateChanged(mCurtainWasEnabled, mCurtainWasChecked);
+    mActionBar->slotUserInputBlockStateChanged(mBlockWasEnabled, mBlockWasChecked);
+}
+
+void SkvViewerWindow::slotInputUserBlockMode(bool checked)
+{
+    mActionBar->slotUserInputBlockStateChanged(true, checked);
+    emit signalDisableHostInput(checked);
+}
+
+void SkvViewerWindow::slotRecordScreen()
+{
+    if (!mRecorder)
+        return;
+    if (mRecorder->isRecording())
+        mRecorder->stop();
+    else
+        mRecorder->start();
+}
+
+void SkvViewerWindow::slotRecordingStateChanged(bool isActive)
+{
+    if (!isActive && mRecorder) {
+        const int code = mRecorder->status();
+        if (code != 0) {
+            const QByteArray text = platform::systemErrorText(code).toUtf8();
+            const QString message = code < 0 ? QString::asprintf("%s failed: %s (0x%08X)", "Recording", text.constData(),
+                                                                 unsigned(code))
+                                             : QString::asprintf("%s failed: %s (%d)", "Recording", text.constData(), code);
+            showMessageBox(QMessageBox::Critical, QStringLiteral("Screen Recording"), message);
+        } else {
+            openShellFolder(mRecorder->path());
+        }
+    }
+    mActionBar->slotRecordingStateChanged(isActive);
+}
+
+void SkvViewerWindow::openShellFolder(const QString &filePath)
+{
+    mShellFolder.showItem(filePath);
+}
+
+void SkvViewerWindow::showMessageBox(int icon, const QString &title, const QString &text)
+{
+    // Modal, but without a nested event loop: the window keeps handling the
+    // handler's states and its timers while the box is open.
+    auto *box = new QMessageBox(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+QAction *SkvViewerWindow::specialKeysAction() const
+{
+    return mActionBar ? mActionBar->actionsMenu()->specialKeysAction() : nullptr;
+}
+
+QAction *SkvViewerWindow::curtainAction() const
+{
+    return mActionBar ? mActionBar->actionsMenu()->curtainModeAction() : nullptr;
+}
+
+QAction *SkvViewerWindow::blockInputAction() const
+{
+    return mActionBar ? mActionBar->actionsMenu()->userInputBlockAction() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The view: fit, full screen, keys, clipboard, frames
+
+void SkvViewerWindow::fitTo(SkvViewer::SkvViewerFitType type)
+{
+    SkvViewer::FitInput input;
+    input.remoteSize = mRemoteSize;
+    input.areaSize = mForm.scrollArea->size();
+    input.scrollBarExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    input.streaming = mStreaming;
+    input.initialMaximumSize = mInitialMaxViewSize;
+    mForm.skvWidget->fitTo(type, input);
+}
+
+void SkvViewerWindow::slotActionFitToWidth()
+{
+    fitTo(SkvViewer::FitToWidth);
+}
+
+void SkvViewerWindow::slotActionFitToHeight()
+{
+    fitTo(SkvViewer::FitToHeight);
+}
+
+void SkvViewerWindow::slotActionScale()
+{
+    fitTo(SkvViewer::Scale);
+}
+
+void SkvViewerWindow::slotActionFitToOrigin()
+{
+    fitTo(SkvViewer::FitToOrigin);
+}
+
+void SkvViewerWindow::refreshFitSize()
+{
+    fitTo(mForm.skvWidget->fitType());
+}
+
+void SkvViewerWindow::slotFitTypeChanged(SkvViewer::SkvViewerFitType currentFit, SkvViewer::SkvViewerFitType oldFit)
+{
+    // The view menu checks "Original" or "Scaled" (and warns of the others).
+    mActionBar->slotFitTypeChanged(currentFit, oldFit, mForm.skvWidget->isBestFitEnabled());
+    const Qt::ScrollBarPolicy policy = SkvViewer::SkvFitController::scrollBarPolicy(mForm.skvWidget->fitType());
+    mForm.scrollArea->setHorizontalScrollBarPolicy(policy);
+    mForm.scrollArea->setVerticalScrollBarPolicy(policy);
+}
+
+void SkvViewerWindow::slotRfbSettingsChanged(const SkvViewer::RfbServerSettings &)
+{
+    refreshFitSize();
+}
+
+void SkvViewerWindow::slotWindowSizeChanged(QResizeEvent *)
+{
+    refreshFitSize();
+    mActionBar->positionController()->update();
+}
+
+void SkvViewerWindow::slotFrameReceived(const QImage &frame)
+{
+    if (mRecorder)
+        QMetaObject::invokeMethod(mRecorder, "onExternalFrame", Qt::QueuedConnection, Q_ARG(QImage, frame));
+}
+
+void SkvViewerWindow::slotActionFullScreen()
+{
+    mFullScreen = SkvViewer::FullScreenToggle::toggle(this, mForm.statusBar);
+    mActionBar->setFullScreenMode(mFullScreen);
+}
+
+void SkvViewerWindow::sendKeyMessages(const QVector<QByteArray> &messages)
+{
+    for (const QByteArray &message : messages)
+        emit signalSendMessage(message);
+}
+
+void SkvViewerWindow::slotActionSendCtrlAltDel()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlAltDel());
+}
+
+void SkvViewerWindow::slotActionSendCtrlEsc()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlEsc());
+}
+
+void SkvViewerWindow::slotActionSendWinLock()
+{
+    sendKeyMessages(SkvViewer::KeySequenceBuilder::winLock());
+}
+
+void SkvViewerWindow::slotActionSendClipboardAsKeys()
+{
+    mForm.skvWidget->typeKeys(mClipboardBridge.keySequence());
+}
+
+void SkvViewerWindow::slotClipboardChanged()
+{
+    mClipboardBridge.slotClipboardChanged();
+}
+
+void SkvViewerWindow::slotSetClipboardText(const QString &text)
+{
+    mClipboardBridge.slotSetClipboardText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Members that nothing in the running viewer triggers
+
+void SkvViewerWindow::slotStartCollapseAnimation() {}
+void SkvViewerWindow::slotMenuCollsapsed() {}
+void SkvViewerWindow::slotMenuCollsapseStart() { refreshFitSize(); }
+void SkvViewerWindow::slotMenuUnCollapsed() { refreshFitSize(); }
+void SkvViewerWindow::slotMenuUnCollapseStart() {}
+void SkvViewerWindow::slotMenuActionsHover() { mMenuHover = true; }
+void SkvViewerWindow::slotMenuActionsHoverLeave()
+{
+    mMenuHover = false;
+    QTimer::singleShot(1, this, &SkvViewerWindow::slotCloseSubMenu);
+}
+void SkvViewerWindow::slotMenuViewHover() { mMenuHover = true; }
+void SkvViewerWindow::slotHelpHoverEnter() { mMenuHover = true; }
+void SkvViewerWindow::slotOptionsHoverEnter() { mMenuHover = true; }
+void SkvViewerWindow::slotSubMenuHoverEnter()
+{
+    mSubMenuShown = true;
+    mMenuHover = false;
+    emit signalSubMenuDisplayed();
+}
+void SkvViewerWindow::slotSubMenuHoverLeave()
+{
+    mSubMenuShown = false;
+    emit signalSubMenuHided();
+}
+void SkvViewerWindow::slotMiniBarMovePressed() { mMiniBarMoving = true; }
+void SkvViewerWindow::slotMiniBarMoveReleased() { mMiniBarMoving = false; }
+void SkvViewerWindow::slotActionPause() { emit signalPauseStreaming(); }
+void SkvViewerWindow::slotActionOptions() { mOptionsOpen = true; }
+void SkvViewerWindow::slotActionAbout() {}
+void SkvViewerWindow::slotActionHelp() {}
+void SkvViewerWindow::slotUpdateWindowState() {}
+void SkvViewerWindow::slotCloseSubMenu() {}
+void SkvViewerWindow::slotHttpResponse(bool) {}
+void SkvViewerWindow::slotSwitchButtonClicked() { emit signalSwitchToNextDisplay(); }
+void SkvViewerWindow::slotViewPortStateChanged() { emit signalViewPortStateChanged(); }
+
+void SkvViewerWindow::slotExitFullScreen()
+{
+    if (windowState() != Qt::WindowFullScreen)
+        return;
+    statusBar()->show();
+    setWindowState(mMaximizeFlag ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void SkvViewerWindow::slotActionMaximizeScreen()
+{
+    if (windowState() == Qt::WindowMaximized) {
+        statusBar()->show();
+        setWindowState(Qt::WindowMaximized);
+        mMaximizeFlag = false;
+    } else {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        mMaximizeFlag = true;
+    }
+}
+
+void SkvViewerWindow::slotHttpNewVersionDedected(bool response)
+{
+    if (!response)
+        return;
+    qDebug() << "You are using outdated " << productName() << "version, New version required!";
+    emit signalStopCommunication();
+    // The status text shows plain text: the line break of the message goes in as one.
+    mForm.statusText->setText(
+        tr("A new version of %1 is available. In Orvodesk go to Device List, select your<br/> computer and use the "
+           "Takeover button to download and install the updated %2 version.")
+            .arg(productName(), productName())
+            .replace(QLatin1String("<br/>"), QLatin1String("\n")));
 }

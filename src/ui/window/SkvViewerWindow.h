@@ -1,58 +1,301 @@
 #pragma once
 
+#include "platform/clipboard/QtClipboard.h"
+#include "platform/shell/ShellFolder.h"
+#include "rfb/ConnectionState.h"
+#include "rfb/RfbServerSettings.h"
 #include "settings/IpcCommands.h"
 #include "settings/KvrLink.h"
-#include "rfb/ConnectionState.h"
 #include "settings/XmppOptions.h"
+#include "telemetry/HttpClient.h"
+#include "ui/actionbar/ViewPortStateSource.h"
+#include "ui/taskbar/TaskbarProgressView.h"
+#include "ui/view/ClipboardBridge.h"
+#include "ui/view/SkvViewerFitType.h"
+#include "ui/window/SessionInformation.h"
+#include "ui/window/SkvViewerWindowForm.h"
+#include "ui/window/StatusBarLabels.h"
 
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <QVector>
 
-// The viewer's main window: it receives the session from the application
-// object, shows the connection's state and reports its own progress back.
-class SkvViewerWindow : public QMainWindow
+#include <memory>
+
+class ActionBarWidget;
+class QAction;
+class QMessageBox;
+class QMovie;
+class QThread;
+class ScreenRecorder;
+class SkvViewWidget;
+
+namespace SkvViewer {
+class RfbHandler;
+}
+
+// The viewer's main window and the owner of the remote session. It builds
+// its form, the action bar, the recorder, the taskbar progress and the
+// session-information client; it creates the RFB handler on the thread
+// "rfb_handler_thread", starts the session when it is first shown, stops and
+// restarts it on errors, shows every connection state, and on closing
+// reports why, logs the session's end and stops the handler's thread.
+//
+// Every wait for the handler's thread is bounded and keeps delivering the
+// calls the handler makes into this window meanwhile (two of them block the
+// handler until the window has run them); a thread still running after the
+// bound is logged and left alone.
+class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
 public:
+    // Bounds of the waits for the handler's thread and of a curtain request
+    // without answer; tests shorten them.
+    static constexpr int kThreadStopWaitMs = 5000;
+    static constexpr int kReconnectRestartMs = 1000;
+    static constexpr int kCurtainAnswerWaitMs = 30000;
+
     SkvViewerWindow();
+    // Posts the session information to this address instead of the service
+    // environment's (tests).
+    SkvViewerWindow(const QString &sessionInformationUrl, const QString &apiKey);
+    ~SkvViewerWindow() override;
 
     void setConnectionData(const KvrLink &link, const settings::XmppOptions &options);
+
+    // Written by the application object on START.
     void setOrvoUser(const QString &name) { mOrvoUser = name; }
     QString orvoUser() const { return mOrvoUser; }
     void setPolicy(int policy) { mPolicy = policy; }
     int policy() const { return mPolicy; }
 
+    // Read by the application object on every status update.
     SkvViewer::ConnectionState lastState() const { return mLastState; }
-    ViewerConnectionType connectionType() const { return mConnectionType; }
+
+    // View mode, current display and display count of the handler, read
+    // together under its display mutex; all 0 without a handler.
+    ViewPortState readViewPortState() const override;
+
     QString deviceName() const { return mDeviceName; }
     const KvrLink &link() const { return mLink; }
     const settings::XmppOptions &xmppOptions() const { return mXmppOptions; }
+    QString sessionId() const { return mSession.sessionId; }
+    QString lastMessage() const { return mLastMessage; }
+    int connectionStatus() const { return mConnectionStatus; }
+    int connectionType() const { return mConnectionType; }
+    bool isStreaming() const { return mStreaming; }
+    QSize remoteSize() const { return mRemoteSize; }
+    const SkvViewerWindowForm &form() const { return mForm; }
+    const StatusBarLabels &statusBarLabels() const { return mStatusBar; }
+    ActionBarWidget *actionBar() const { return mActionBar; }
+    SkvViewWidget *view() const { return mForm.skvWidget; }
+    ScreenRecorder *recorder() const { return mRecorder; }
+    common::TaskbarProgressView &taskbarProgress() { return mTaskbarProgress; }
+    QThread *rfbThread() const { return mRfbThread; }
+    SkvViewer::RfbHandler *rfbHandler() const { return mRfbHandler.get(); }
+    bool isReconnectPending() const { return mReconnectTimer.isActive() || mRestartTimer.isActive(); }
 
-    // Records a connection state as the session reports it.
-    void setConnectionState(SkvViewer::ConnectionState state);
-    void setClosedByRemote(bool closedByRemote) { mClosedByRemote = closedByRemote; }
+    // For tests: shorter bounds, and where the session information goes.
+    void setThreadStopWaitMs(int ms) { mThreadStopWaitMs = ms; }
+    void setReconnectRestartMs(int ms) { mRestartTimer.setInterval(ms); }
+    void setReconnectDelayScale(double scale) { mReconnectDelayScale = scale; }
+    void setCurtainAnswerWaitMs(int ms) { mCurtainTimer.setInterval(ms); }
+    HttpClient &httpClient() { return mHttpClient; }
 
 signals:
+    void signalConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
+                               const settings::XmppOptions &xmppOptions);
+    void signalSendConnectionState(bool connected);
+    void signalPauseStreaming();
+    void signalUpdateEncoderOptions();
+    void signalUpdatePixelFormat();
+    void signalWindowLoaded();
     void signalShowAboutDialog();
-    void signalAboutToClose(IPCCommands::ViewerTerminationReason reason);
+    void signalAboutToClose(IPCCommands::ViewerTerminationReason reason = IPCCommands::UnknownReason);
+    void signalSendMessage(const QByteArray &message);
+    void signalActivateCurtainMode(bool activate);
+    void signalDisableHostInput(bool disable);
+    void signalStopCommunication();
     void signalUpdateStatus();
+    void signalSendStatInformation(const QJsonObject &information);
+    void signalUpdateMiniBarMovingArea(const QRect &area);
+    void signalUpdateMenuBar(bool show);
+    void signalSubMenuDisplayed();
+    void signalSubMenuHided();
+    void signalCollapseMenuBar();
+    void signalWindowSizeChanged(QResizeEvent *event);
+    void signalSetViewPortToDisplay(int displayNumber);
+    void signalSwitchToNextDisplay();
+    void signalViewPortStateChanged();
     void signalOrvoUserChanged(const QString &name);
     void signalConnectionTypeChanged(ViewerConnectionType type);
 
 public slots:
+    void slotStartCollapseAnimation();
+    void slotMenuCollsapsed();
+    void slotMenuCollsapseStart();
+    void slotMenuUnCollapsed();
+    void slotMenuUnCollapseStart();
+    void slotMenuActionsHover();
+    void slotMenuActionsHoverLeave();
+    void slotMenuViewHover();
+    void slotHelpHoverEnter();
+    void slotOptionsHoverEnter();
+    void slotSubMenuHoverEnter();
+    void slotSubMenuHoverLeave();
+    void slotMiniBarMovePressed();
+    void slotMiniBarMoveReleased();
+    void slotActionConnect();
+    void slotActionStop();
+    void slotActionPause();
+    void slotActionOptions();
+    void slotActionAbout();
+    void slotActionHelp();
+    void slotUpdateWindowState();
+    void slotActionFullScreen();
+    void slotExitFullScreen();
+    void slotActionMaximizeScreen();
+    void slotSwitchButtonClicked();
+    void slotActionSendCtrlAltDel();
+    void slotActionSendCtrlEsc();
+    void slotActionSendWinLock();
+    void slotActionSendClipboardAsKeys();
+    void slotActionFitToWidth();
+    void slotActionFitToHeight();
+    void slotActionScale();
+    void slotActionFitToOrigin();
+    void slotRfbInitData(const SkvViewer::RfbServerSettings &data);
+    void slotUpdateRfbData(const SkvViewer::RfbServerSettings &data);
+    void slotPauseDisplaying(bool stop);
+    void slotClipboardChanged();
+    void slotSetClipboardText(const QString &text);
+    void slotRfbHandlerStarted();
+    void slotRfbHandlerStoped();
+    void slotStartConnection();
+    void slotReConnect();
+    void slotConnectionError(const QString &text);
+    void slotConnectionStateChanged(SkvViewer::ConnectionState state, const QString &userMessage = QString());
+    void slotClose();
+    void slotHttpResponse(bool response);
+    void slotHttpNewVersionDedected(bool response);
     void slotRemoteHostNameChanged(const QString &deviceName);
+    void slotRfbSettingsChanged(const SkvViewer::RfbServerSettings &data);
+    void slotFrameReceived(const QImage &frame);
+    void slotFitTypeChanged(SkvViewer::SkvViewerFitType currentFit, SkvViewer::SkvViewerFitType oldFit);
+
+private slots:
+    void slotOptionScreenFinished(int result);
+    void slotUpdateStatus();
+    void slotUpdateSessionTime();
+    void slotCloseSubMenu();
+    void slotWindowSizeChanged(QResizeEvent *event);
+    void slotDisplaySwitchMonitorButton();
+    void slotViewPortStateChanged();
+    void refreshFitSize();
+    void slotCurtainMode(bool checked);
+    void slotCurtainModeChanged(bool activate, int result);
+    void slotInputUserBlockMode(bool checked);
+    void slotRecordScreen();
+    void slotRecordingStateChanged(bool isActive);
+    void openShellFolder(const QString &filePath);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void updateTitle();
+    bool createRfbHandler();
+    void connectActionBar();
+    void disconnectRfbHandler();
+    // Quits the handler's thread and waits at most `boundMs` for it,
+    // delivering the handler's calls into this window meanwhile. False when
+    // the thread was not running or is still running after the bound.
+    bool stopRfbThread(int boundMs);
+    void stopLoadingMovie();
+    void scheduleReconnect(int delayMs);
+    void cancelReconnect();
+    void applyInitialWindowGeometry(const SkvViewer::RfbServerSettings &settings);
+    void sendAuditConnectionType(int oldType, int newType);
+    void showMessageBox(int icon, const QString &title, const QString &text);
+    void finishCurtainRequest(const QString &message);
+    void saveSpecialKeysChoice();
+    void sendKeyMessages(const QVector<QByteArray> &messages);
+    void fitTo(SkvViewer::SkvViewerFitType type);
+    QAction *specialKeysAction() const;
+    QAction *curtainAction() const;
+    QAction *blockInputAction() const;
+
+    SkvViewerWindowForm mForm;
+    StatusBarLabels mStatusBar;
+    ActionBarWidget *mActionBar = nullptr;
+    common::TaskbarProgressView mTaskbarProgress;
+    HttpClient mHttpClient;
+    ScreenRecorder *mRecorder = nullptr;
+    platform::shell::ShellFolder mShellFolder;
+    platform::QtClipboard mClipboard;
+    SkvViewer::ClipboardBridge mClipboardBridge{&mClipboard};
 
     KvrLink mLink;
-    settings::XmppOptions mXmppOptions;
+    QString mLinkText;
+    QString mToken;
+    QString mTurnParams;
     QString mOrvoUser;
     int mPolicy = 0;
+    settings::XmppOptions mXmppOptions;
+    SessionInformation mSession; // session id, agent id, subdomain
+
+    QSize mRemoteSize{0, 0};
+    QSize mInitialMaxViewSize;
+    QTimer mSessionTimer;
+    QElapsedTimer mSessionClock; // started by the first framebuffer description
+    qint64 mSessionSeconds = 0;
+    int mInitDataCount = 0;
+
+    QString mLastMessage;
     QString mDeviceName;
+    int mConnectionType = NoConnection;
+    int mConnectionStatus = 0;
     SkvViewer::ConnectionState mLastState = SkvViewer::ConnectionState::Idle;
-    ViewerConnectionType mConnectionType = NoConnection;
+
+    std::shared_ptr<SkvViewer::RfbHandler> mRfbHandler;
+    QList<QMetaObject::Connection> mHandlerConnections; // made on each handler start
+    QThread *mRfbThread = nullptr;
+    QMovie *mLoadingMovie = nullptr;
+
+    // One reconnection at a time: the delay after an error state, then the
+    // pause between stopping the handler's thread and starting it again.
+    QTimer mReconnectTimer;
+    QTimer mRestartTimer;
+    double mReconnectDelayScale = 1.0;
+    int mThreadStopWaitMs = kThreadStopWaitMs;
+
+    // A curtain request waits this long for its answer, then the actions go
+    // back to what they were.
+    QTimer mCurtainTimer;
+    bool mCurtainPending = false;
+    bool mCurtainWasEnabled = false;
+    bool mCurtainWasChecked = false;
+    bool mBlockWasEnabled = false;
+    bool mBlockWasChecked = false;
+
+    bool mStreaming = false;
+    bool mShownOnce = false;
     bool mClosedByRemote = false;
+    bool mClosing = false;
+    bool mStopping = false;
+    bool mFullScreen = false;
+    bool mMaximizeFlag = false;
+    bool mMenuHover = false;
+    bool mSubMenuShown = false;
+    bool mMiniBarMoving = false;
+    bool mOptionsOpen = false;
 };

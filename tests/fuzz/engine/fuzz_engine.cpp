@@ -26,12 +26,13 @@ namespace {
 class SinkTransport : public RfbTransport
 {
 public:
-    void sendRfbData(const QByteArray &bytes) override
+    bool sendRfbData(const QByteArray &bytes) override
     {
         if (bytes == RfbMessages::enumDisplaysRequest())
             ++enumRequests;
         else
             sent << bytes;
+        return true;
     }
     QList<QByteArray> sent;
     int enumRequests = 0;

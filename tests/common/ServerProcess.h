@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,7 +18,7 @@
 
 #include <csignal>
 
-namespace enginetest {
+namespace testsupport {
 
 inline quint16 freeTcpPort()
 {
@@ -36,7 +37,7 @@ public:
 
     bool start(const QStringList &arguments)
     {
-        mProcess.setProgram(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
+        mProcess.setProgram(TestEnvironment::binDir() + QStringLiteral("/rfb-test-server"));
         mProcess.setArguments(arguments);
         mProcess.setProcessChannelMode(QProcess::SeparateChannels);
         mProcess.start();
@@ -72,6 +73,9 @@ public:
         return answer.startsWith(QLatin1String("ok "));
     }
 
+    // Sends one command without waiting for its answer.
+    void post(const QString &line) { mProcess.write(line.toUtf8() + '\n'); }
+
     // Waits for a line that matches and returns it (every line seen stays in lines()).
     QString waitForLine(const QRegularExpression &pattern, int timeoutMs = 10000)
     {
@@ -89,6 +93,15 @@ public:
             QTest::qWait(5);
             readLines();
         }
+    }
+
+    // The server's framebuffer, through its "dump" command into a file of dir.
+    QImage dumpImage(const QString &dir)
+    {
+        const QString path = QStringLiteral("%1/dump-%2-%3.ppm").arg(dir).arg(mPort).arg(++mDumps);
+        if (!command(QStringLiteral("dump ") + path))
+            return QImage();
+        return QImage(path, "PPM");
     }
 
     bool hasLine(const QString &line)
@@ -114,6 +127,7 @@ private:
     quint16 mPort = 0;
     QStringList mLines;
     int mScanned = 0;
+    int mDumps = 0;
 };
 
 // TigerVNC's Xvnc on 127.0.0.1 without authentication, on the first free
@@ -198,4 +212,4 @@ private:
     int mDisplay = 0;
 };
 
-} // namespace enginetest
+} // namespace testsupport

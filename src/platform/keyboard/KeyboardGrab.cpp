@@ -1,0 +1,7 @@
+#include "platform/keyboard/KeyboardGrab.h"
+
+namespace platform {
+
+KeyboardGrab::~KeyboardGrab() = default;
+
+} // namespace platform

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "rfb/ConnectionState.h"
+#include "rfb/RfbDisplayInfo.h"
+#include "rfb/RfbDisplayList.h"
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbServerSettings.h"
+#include "session/DataChannelTransport.h"
+#include "settings/ProxyOptions.h"
+#include "settings/XmppOptions.h"
+#include "signalling/XmppConnectionData.h"
+#include "signalling/XmppPingCheckResult.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class RfbFrameBuffer;
+class XmppClient;
+
+namespace SkvViewer {
+
+class RfbEngine;
+
+// The viewer's remote session, as the window sees it: it signs in to the XMPP
+// server with an identity taken from the connection link, checks the device's
+// agent, has the data channel opened, judges the channel, asks the agent to
+// connect the screen server, and runs the RFB engine over the channel's bytes.
+//
+// The window creates it with the address of the view's framebuffer record,
+// moves it to the thread "rfb_handler_thread" and talks to it only by signals
+// and slots: the thread's started signal runs slotStartHandler (which builds
+// the XMPP session), its finished signal runs slotFinishHandler (which tears
+// it down again, on this thread while it ends). Each start is one connection
+// attempt. Only signalUpdateRfbData and signalPauseDisplaying may be
+// connected blocking-queued; every other connection to the window is queued.
+//
+// The window reads the view port under displayMutex() (or takes
+// viewPortState(), which reads the three values together).
+class RfbHandler : public QObject
+{
+    Q_OBJECT
+public:
+    // Time limits of the set-up, in milliseconds; tests shorten them.
+    struct Timings
+    {
+        int refusalDelay = 3600;    // a refused peer check is reported this much later
+        int channelDeadline = 30000; // from Connecting to an open channel
+        int handshakeDeadline = 15000; // from the open channel to ServerInit
+        int statsRetry = 100;       // statistics without a candidate pair are asked again
+        int statsDeadline = 5000;   // ... for this long, then the channel is bad
+        int pingTimeout = 150000;   // the agent's answer to the peer check
+    };
+
+    // The address and port the agent connects its screen-server client to.
+    static constexpr quint16 kScreenServerPort = 5910;
+
+    explicit RfbHandler(RfbFrameBuffer *frameBuffer);
+    ~RfbHandler() override;
+
+    // View port, for the window (guarded by displayMutex()).
+    QRecursiveMutex &displayMutex() const;
+    QList<RfbDisplayInfo> displays() const;
+    quint32 viewMode() const;
+    quint8 currentDisplay() const;
+    quint8 displayCount() const;
+    RfbViewPortState viewPortState() const;
+
+    // For tests and tools; all of it belongs to the handler's thread.
+    RfbEngine *engine() const { return mEngine; }
+    XmppClient *xmppClient() const { return mXmppClient.get(); }
+    QString agentJid() const { return mAgentJid; }
+    QString orvoUserName() const { return mOrvoUserName; }
+    void setTimings(const Timings &timings) { mTimings = timings; }
+    Timings timings() const { return mTimings; }
+    // The command line the XMPP session reads its data-channel options from
+    // (the program's own when empty). Set before the thread starts.
+    void setXmppArguments(const QStringList &arguments) { mXmppArguments = arguments; }
+
+    // The parts of a link's server part that the session signs in with.
+    struct LinkAddress
+    {
+        QString token;
+        QString company;
+        QString domain;
+        QString agentJid; // token "." company "@" domain "/windows"
+    };
+    // False when the text is not a whole "kvr://<32 hex digits>.<x>@<company>.<domain>[/]".
+    static bool parseLink(const QString &kvrJid, LinkAddress *address);
+
+    // What the XMPP session signs in with for a link: the resource
+    // "kestrel-" + token (a generated one when the token is empty), the link's
+    // company and domain, the session's server options and the proxy settings.
+    static XmppConnectionData connectionDataFor(const LinkAddress &link, const QString &token,
+                                                const settings::XmppOptions &options,
+                                                const settings::ProxyOptions &proxy);
+
+    // What the channel statistics say: whether they hold a candidate pair,
+    // its three flags and whether either end is a relay.
+    struct ChannelVerdict
+    {
+        bool hasPair = false;
+        bool active = false;
+        bool readable = false;
+        bool writable = false;
+        bool relay = false;
+        bool isGood() const { return active && readable && writable; }
+    };
+    static ChannelVerdict judgeChannel(const QJsonObject &stats);
+
+    // Result code of a curtain reply's "action_result" text.
+    static int curtainResultCode(const QString &actionResult);
+    // Whether a received action object is a curtain reply: (activate, code).
+    static bool parseCurtainReply(const QJsonObject &object, bool *activate, int *result);
+
+signals:
+    void signalCheckState();
+    void signalImageUpdated();
+    void signalSendRfbInitData(SkvViewer::RfbServerSettings settings);
+    void signalPauseStreaming();
+    void signalUpdateRfbData(SkvViewer::RfbServerSettings settings);
+    void signalPauseDisplaying(bool stop);
+    void signalHandlerStarted();
+    void signalHandlerStoped();
+    void signalCloseChannelConnection();
+    void signalConnectionError(const QString &message);
+    void signalConnectionStateChanged(SkvViewer::ConnectionState connectionType, const QString &message = QString());
+    void signalReConnect();
+    void signalCloseAll();
+    void signalSetClipboardText(const QString &text);
+    void signalDesktopSizeChanged(int w, int h);
+    void signalDisplaysEnumerated();
+    void signalViewPortStateChanged();
+    void signalCurtainModeActivated(bool activate, int result);
+
+public slots:
+    void slotSetPseudoEncoding(SkvViewer::RfbPseudoEncoding enc);
+    void slotReceiveFromVncServer(const QByteArray &data);
+    void slotSendMessageToVncServer(const QByteArray &data);
+    void slotCheckServerTimeout();
+    void slotStartHandler();
+    void slotFinishHandler();
+    void slotUpdateEncoderOptions();
+    void slotUpdatePixelFormat();
+    void slotPauseStreaming();
+    void slotSetViewPortToDisplay(int displayNumber);
+    void slotDesktopSizeChanged(int width, int height);
+    void slotSwitchToNextDisplay();
+    void slotOrvoUserNameChanged(const QString &userName);
+    bool slotConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
+                             const settings::XmppOptions &xmppOptions);
+    void slotCurtainModeActivate(bool activate);
+    void slotDisableHostInput(bool disable);
+    void slotCheckState();
+    void slotCheckClient();
+    void slotClientVerified(const QString &jid, XmppPingCheckResult status);
+    void slotChannelConnected();
+    void slotChannelDisconnected();
+    void slotStatsNotify(const QJsonObject &stats);
+    void slotActionDataReceived(const QString &jid, const QJsonObject &data);
+    void slotWebRtcError(const QString &error);
+    void slotConnectionStateChanged(SkvViewer::ConnectionState state, const QString &userMessage = QString());
+
+private:
+    void startWebRtcConnection();
+    void onChannelClosed(const QString &jid);
+    void onServerInit();
+    void onChannelDeadline();
+    void onHandshakeDeadline();
+    void requestStats();
+    void reportRefusal();
+    // Ends this attempt with the Error state (once); the window starts a new one.
+    void failSetUp(const QString &what, const QString &message);
+    void stopSetUpTimers();
+    void disconnectChannelSignals();
+    void applyEncodingSettings();
+
+    RfbFrameBuffer *mFrameBuffer = nullptr;
+    RfbEngine *mEngine = nullptr; // child
+    DataChannelTransport mTransport;
+    std::unique_ptr<XmppClient> mXmppClient;
+    QString mAgentJid;
+    QString mOrvoUserName;
+    QStringList mXmppArguments;
+    Timings mTimings;
+
+    // Set-up progress of the current start of the thread.
+    bool mChannelRequested = false;
+    bool mChannelOpen = false;
+    bool mServerInitDone = false;
+    bool mSetUpFailed = false;
+    XmppPingCheckResult mRefusal = XmppPingCheckResult::PingOk;
+    // Children, so that they move to the handler's thread with it.
+    QTimer *mRefusalTimer = nullptr;
+    QTimer *mChannelDeadline = nullptr;
+    QTimer *mHandshakeDeadline = nullptr;
+    QTimer *mStatsRetry = nullptr;
+    QElapsedTimer mStatsClock;
+};
+
+} // namespace SkvViewer

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMenu>
+
+class QAction;
+
+// The actions menu: key sequences, typing the clipboard, special-key
+// capture, curtain mode, blocking the remote user's input and recording.
+// "Send Ctrl+Esc" is made and bound but never placed in the menu.
+class ActionsMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit ActionsMenu(QWidget *parent = nullptr);
+
+    // Null while the item is out of the menu (see setCtrlAltDelAvailable).
+    QAction *ctrlAltDelAction() const;
+    QAction *lockSessionAction() const { return mLockSession; }
+    QAction *ctrlEscAction() const { return mCtrlEsc; }
+    QAction *clipboardAsKeysAction() const { return mClipboardAsKeys; }
+    QAction *specialKeysAction() const { return mSpecialKeys; }
+    QAction *curtainModeAction() const { return mCurtainMode; }
+    QAction *userInputBlockAction() const { return mUserInputBlock; }
+    QAction *recordScreenAction() const { return mRecordScreen; }
+
+    // Remote systems of one kind (OS type 4) have no Ctrl+Alt+Del: the item
+    // leaves the menu; a later link of another kind brings it back.
+    void setCtrlAltDelAvailable(bool available);
+
+    // What the connection link allows. An allowed item is enabled and
+    // unchecked, one that is not allowed is disabled and unchecked; the state
+    // slots below never enable an item the link does not allow.
+    void setLinkCapabilities(bool curtainMode, bool blockInput);
+    bool curtainModeAllowed() const { return mCurtainAllowed; }
+    bool blockInputAllowed() const { return mBlockInputAllowed; }
+
+    // The session stopped: a curtain request still waiting for its answer
+    // is given up, so the item comes back as it was before the request.
+    void sessionStopped();
+
+signals:
+    void sigCtrlAltDel();
+    void sigWinLock();
+    void sigCtrlEsc();
+    void sigClipboardAsKeys();
+    void sigSpecialKeys(bool checked);
+    void sigCurtainMode(bool checked);
+    void sigUserInputBlockMode(bool checked);
+    void sigRecordScreen();
+
+public slots:
+    void slotCurtainModeStateChanged(bool enable, bool checked);
+    void slotUserInputBlockStateChanged(bool enable, bool checked);
+    void slotRecordingStateChanged(bool isActive);
+
+private:
+    QAction *makeItem(const char *label, const char *icon, bool suffix);
+
+    QAction *mCtrlAltDel;
+    QAction *mLockSession;
+    QAction *mCtrlEsc;
+    QAction *mClipboardAsKeys;
+    QAction *mSpecialKeys;
+    QAction *mCurtainMode;
+    QAction *mUserInputBlock;
+    QAction *mRecordScreen;
+    bool mCtrlAltDelInMenu = true;
+    bool mCurtainAllowed = false;
+    bool mBlockInputAllowed = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMenu>
+
+class QAction;
+
+// A menu with the Enable Audio item. The bar builds it but attaches it to no
+// button.
+class OptionsMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit OptionsMenu(QWidget *parent = nullptr);
+
+    QAction *enableAudioAction() const { return mEnableAudio; }
+
+signals:
+    void sigOptionFinished(int result);
+    void sigEnableAudio();
+
+private:
+    QAction *mEnableAudio;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "rfb/RfbPixelFormat.h"
+
+#include <QImage>
+#include <QRegion>
+
+#include <vector>
+
+class RfbFrameBuffer;
+
+namespace SkvViewer {
+
+// The view's own RGB32 copy of the framebuffer. Each refresh copies, under
+// the framebuffer's lock, only what the decoders marked as changed (8- and
+// 16-bit pixels through a colour table built from the framebuffer's own
+// format, read in the same locked section), and nothing when nothing changed.
+//
+// The image is handed out as a shared frame (the recorder keeps the last
+// one). Writing into a shared image would copy it whole, so there are two:
+// a refresh writes into the one nobody else holds and brings it up to date
+// with what changed since it was last current.
+class ViewFrameCopier
+{
+public:
+    struct Result
+    {
+        QRegion changed;      // in image coordinates; empty when nothing changed
+        bool resized = false; // the image took a new size
+    };
+
+    Result refresh(RfbFrameBuffer &frameBuffer);
+
+    // The current image; null before the first refresh with pixels and after clear().
+    const QImage &image() const { return mImages[mCurrent]; }
+    // Forgets the images: the next refresh takes the whole frame.
+    void clear();
+
+    // Pixels written into the images, by the last refresh and in all.
+    quint64 lastCopiedPixels() const { return mLastCopied; }
+    quint64 copiedPixels() const { return mTotalCopied; }
+
+private:
+    enum class Conversion { None, Rgb32, Table8, Table16, Channels32 };
+
+    void prepare(const RfbPixelFormat &format);
+    void copy(const RfbFrameBuffer &frameBuffer, QImage &target, const QRegion &region);
+    void copyRect(const RfbFrameBuffer &frameBuffer, uchar *targetBits, qsizetype targetStride, const QRect &r) const;
+
+    QImage mImages[2];
+    int mCurrent = 0;
+    // What changed in the current image since the other one was current.
+    QRegion mOtherLacks;
+
+    bool mPrepared = false;
+    RfbPixelFormat mFormat;
+    Conversion mConversion = Conversion::None;
+    std::vector<QRgb> mTable;                        // by pixel value (8 and 16 bits)
+    std::vector<quint8> mRed, mGreen, mBlue;         // by channel value (other 32-bit formats)
+
+    quint64 mLastCopied = 0;
+    quint64 mTotalCopied = 0;
+};
+
+} // namespace SkvViewer

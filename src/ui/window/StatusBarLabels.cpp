@@ -1,0 +1,58 @@
+#include "StatusBarLabels.h"
+
+#include "ui/window/ConnectionStateTable.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+QLabel *addLabel(QStatusBar *bar, const QString &text, const char *style, Qt::Alignment alignment, int indent)
+{
+    auto *label = new QLabel(text, bar);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QLatin1String(style));
+    if (alignment)
+        label->setAlignment(alignment);
+    if (indent >= 0)
+        label->setIndent(indent);
+    bar->addWidget(label, 0);
+    return label;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SkvViewerWindow", text);
+}
+
+} // namespace
+
+void StatusBarLabels::setupUi(QStatusBar *bar)
+{
+    deviceCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Device: ")), kCaptionStyle, {}, -1);
+    deviceName = addLabel(bar, QString(), kValueStyle, Qt::AlignCenter, -1);
+    statusCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Status: ")), kCaptionStyle, {}, 10);
+    status = addLabel(bar, QString(), kCaptionStyle, Qt::AlignCenter, -1);
+    connectionCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Connection: ")), kCaptionStyle, {}, 10);
+    connectionType = addLabel(bar, QString(), kValueStyle, Qt::AlignCenter, -1);
+    durationCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Session Duration: ")), kCaptionStyle, {}, 10);
+    duration = addLabel(bar, QStringLiteral("00:00:00"), kValueStyle, Qt::AlignCenter, -1);
+    deviceName->setObjectName(QStringLiteral("deviceNameLabel"));
+    status->setObjectName(QStringLiteral("statusLabel"));
+    connectionType->setObjectName(QStringLiteral("connectionTypeLabel"));
+    duration->setObjectName(QStringLiteral("sessionDurationLabel"));
+}
+
+void StatusBarLabels::show(const QString &name, int connectionStatus, const QString &type)
+{
+    deviceName->setText(name);
+    status->setText(ConnectionStateTable::statusText(connectionStatus));
+    status->setStyleSheet(ConnectionStateTable::statusStyle(connectionStatus));
+    connectionType->setText(type);
+}
+
+void StatusBarLabels::showDuration(const QString &text)
+{
+    duration->setText(text);
+}

@@ -1,0 +1,190 @@
+// Losing and regaining the session, end to end: a data channel dropped again
+// and again, reconnections and a stop while the server draws all the time, a
+// screen server that never speaks and a peer that is refused. Each ends in a
+// new attempt or an orderly stop, never in a hang.
+#include "AgentProcess.h"
+#include "SessionAccount.h"
+#include "SessionTestSupport.h"
+#include "TestMain.h"
+#include "XmppFixture.h"
+
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sessiontest;
+using testsupport::AgentProcess;
+using testsupport::TestServerProcess;
+using testsupport::XmppFixture;
+
+namespace {
+
+constexpr int kAccount = 3;
+
+HandlerHarness::Options recoveringWindow()
+{
+    HandlerHarness::Options options;
+    options.sessionTimerInterval = 250;
+    options.reconnectDelay = 300;
+    return options;
+}
+
+} // namespace
+
+class TestSessionRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nxmpp.debug=false"));
+        const QString error = prepareSessionTest(&mServer, kAccount);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(mDir.isValid());
+    }
+
+    // The agent drops the channel without a word, five times: each time the
+    // server time-out asks for a reconnection, which brings the picture back;
+    // no WebRTC thread is left behind.
+    void droppedChannel()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text"), QStringLiteral("--size"),
+                              QStringLiteral("640x400")}));
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
+                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
+                            QString::number(server.port())});
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        HandlerHarness harness(recoveringWindow());
+        aimAt(harness, mServer, kAccount, 1);
+        harness.connectSession();
+        QString why;
+        for (int round = 1; round <= 6; ++round) {
+            QVERIFY2(waitFor([&] { return harness.initData == round; }, 30000), qPrintable(QString::number(round)));
+            QVERIFY2(waitForSameImage(harness, server, mDir.path(), INFINITY, &why), qPrintable(why));
+            QCOMPARE(threadCount(QStringLiteral("webrtc_helper_thread")), 1);
+            QCOMPARE(threadCount(QStringLiteral("rfb_handler_thread")), 1);
+            if (round == 6)
+                break;
+            QVERIFY(server.command(QStringLiteral("draw %1").arg(round + 10)));
+            agent.command("drop");
+            QVERIFY(agent.waitCount(QStringLiteral("dropped"), round));
+            QVERIFY(waitFor([&] { return harness.reconnects == round; }));
+        }
+        // Only the time-out reconnected: no error state on the way.
+        for (const auto &state : harness.states)
+            QVERIFY(state.first == ConnectionState::Checking || state.first == ConnectionState::Connecting
+                    || state.first == ConnectionState::Connected_P2P);
+        QVERIFY(harness.stopSession());
+        QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
+    }
+
+    // While the server draws every 10 ms the handler's thread is always busy:
+    // reconnections and the final stop still end within 2 s each.
+    void busyServer()
+    {
+        TestServerProcess server;
+        // A scene the server can redraw well within the 10 ms.
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text"), QStringLiteral("--size"),
+                              QStringLiteral("640x480")}));
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
+                           {QStringLiteral("--protocol"), QStringLiteral("0"), QStringLiteral("--rfb-port"),
+                            QString::number(server.port())});
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        HandlerHarness harness(recoveringWindow());
+        aimAt(harness, mServer, kAccount);
+        QTimer painter;
+        int seed = 100;
+        connect(&painter, &QTimer::timeout, this, [&] { server.post(QStringLiteral("draw %1").arg(++seed)); });
+        painter.start(10);
+        harness.connectSession();
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY(waitFor([&] { return harness.initData == round; }, 30000));
+            const quint64 before = completedUpdates(harness.handler());
+            QVERIFY(waitFor([&] { return completedUpdates(harness.handler()) > before + 5; }));
+            if (round == 3)
+                break;
+            harness.slotReConnect();
+            qInfo("reconnection %d stopped the thread in %lld ms", round, harness.lastStopMs());
+            QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
+        }
+        QVERIFY(harness.stopSession());
+        qInfo("the stop took %lld ms", harness.lastStopMs());
+        QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
+        painter.stop();
+    }
+
+    // A screen server that accepts the agent's connection and never speaks:
+    // the handshake deadline ends the attempt with an error, and the window's
+    // reaction starts a new one.
+    void silentScreenServer()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket *> accepted;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { accepted << silent.nextPendingConnection(); });
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
+                           {QStringLiteral("--rfb-port"), QString::number(silent.serverPort())});
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        HandlerHarness harness(recoveringWindow());
+        SkvViewer::RfbHandler::Timings timings;
+        timings.handshakeDeadline = 2000;
+        harness.handler()->setTimings(timings);
+        aimAt(harness, mServer, kAccount);
+        harness.connectSession();
+        QVERIFY(waitForState(harness, ConnectionState::Connected_P2P));
+        QVERIFY(waitFor([&] { return !accepted.isEmpty(); }));
+        QVERIFY(waitForState(harness, ConnectionState::Error, 10000));
+        QCOMPARE(harness.states.last().second, QStringLiteral("The device's screen did not answer"));
+        // A new attempt follows.
+        QVERIFY(waitFor([&] { return harness.starts >= 2 && stateList(harness).count(ConnectionState::Checking) >= 2; }));
+        QVERIFY(harness.stopSession());
+        qDeleteAll(accepted);
+    }
+
+    // A peer refused by the viewer's plug-in, or by the agent's: an error and
+    // a new attempt.
+    void refusedPeer_data()
+    {
+        QTest::addColumn<bool>("refusedByAgent");
+        QTest::newRow("viewer's plug-in") << false;
+        QTest::newRow("agent's plug-in") << true;
+    }
+
+    void refusedPeer()
+    {
+        QFETCH(bool, refusedByAgent);
+        QProcessEnvironment agentEnv;
+        if (refusedByAgent)
+            agentEnv.insert(QStringLiteral("OSPRAY_LOOPBACK_REFUSE_PEER"), QStringLiteral("1"));
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount), {}, agentEnv);
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        // The stand-in plug-in of this process reads the switch when it connects a peer.
+        const auto restore = qScopeGuard([] { qunsetenv("OSPRAY_LOOPBACK_REFUSE_PEER"); });
+        if (!refusedByAgent)
+            qputenv("OSPRAY_LOOPBACK_REFUSE_PEER", "1");
+        HandlerHarness harness(recoveringWindow());
+        SkvViewer::RfbHandler::Timings timings;
+        timings.channelDeadline = 2000;
+        harness.handler()->setTimings(timings);
+        aimAt(harness, mServer, kAccount);
+        harness.connectSession();
+        QVERIFY(waitForState(harness, ConnectionState::Error, 15000));
+        const QString message = harness.states.last().second;
+        QCOMPARE(message, refusedByAgent ? QStringLiteral("The device did not open the connection in time")
+                                         : QStringLiteral("The connection to the device was closed"));
+        QVERIFY(waitFor([&] { return stateList(harness).count(ConnectionState::Checking) >= 2; }));
+        QVERIFY(harness.stopSession());
+        if (refusedByAgent)
+            QVERIFY(agent.has(QStringLiteral("offer-refused")));
+    }
+
+private:
+    XmppFixture mServer;
+    QTemporaryDir mDir;
+};
+
+OSPRAY_TEST_GUILESS_MAIN(TestSessionRecovery)
+#include "tst_sessionrecovery.moc"

@@ -1,0 +1,371 @@
+// The display path without a server: the framebuffer's changed areas, the
+// view's copy of them (colour tables, the two images), painting of exposed
+// areas, and the refresh timer.
+#include "TestMain.h"
+#include "ViewTestSupport.h"
+
+#include "platform/keyboard/FakeKeyboardGrab.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbFrameBufferImage.h"
+#include "ui/view/SkvViewWidget.h"
+#include "ui/view/ViewFrameCopier.h"
+#include "ui/view/ViewPainter.h"
+
+#include <QPainter>
+
+using namespace SkvViewer;
+using namespace viewtest;
+
+Q_DECLARE_METATYPE(QVector<QRect>)
+
+namespace {
+
+// Writes a pattern into a rectangle of a 32-bit framebuffer, as a decoder would.
+void paintRect(RfbFrameBuffer &fb, const QRect &r, quint32 seed)
+{
+    QMutexLocker locker(&fb.lock);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        quint32 *row = reinterpret_cast<quint32 *>(fb.pixels + qint64(y) * fb.bytesPerLine());
+        for (int x = r.left(); x <= r.right(); ++x)
+            row[x] = (seed * 2654435761u + quint32(x) * 40503u + quint32(y) * 2246822519u) & 0x00FFFFFFu;
+    }
+}
+
+void update(RfbFrameBuffer &fb, const QRect &r, quint32 seed)
+{
+    paintRect(fb, r, seed);
+    fb.markDirty(r.x(), r.y(), r.width(), r.height());
+}
+
+QVector<QRect> take(RfbFrameBuffer &fb)
+{
+    QMutexLocker locker(&fb.lock);
+    return fb.takeDirtyRectsLocked();
+}
+
+} // namespace
+
+class TestViewDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dirtyRects_data();
+    void dirtyRects();
+    void dirtyAfterReinitAndRelease();
+
+    void copiesOnlyWhatChanged();
+    void heldFrameIsNotWrittenOver();
+    void colourTables_data();
+    void colourTables();
+
+    void displayRect_data();
+    void displayRect();
+    void paintingInPiecesEqualsPaintingWhole_data();
+    void paintingInPiecesEqualsPaintingWhole();
+
+    void resumeDoesNotPostponeRefresh();
+    void ticksWithoutChangesEmitNothing();
+    void blankOnDisconnect();
+};
+
+void TestViewDisplay::dirtyRects_data()
+{
+    QTest::addColumn<QVector<QRect>>("marks");
+    QTest::addColumn<QVector<QRect>>("expected");
+    using R = QVector<QRect>;
+    // 200 x 130 pixels: tiles of 64, the last column 8 and the last row 2 pixels.
+    QTest::newRow("one small rectangle") << R{{10, 10, 5, 5}} << R{{0, 0, 64, 64}};
+    QTest::newRow("two tiles apart") << R{{70, 0, 100, 10}, {0, 70, 10, 10}} << R{{64, 0, 128, 64}, {0, 64, 64, 64}};
+    QTest::newRow("clipped at the edges, rows joined") << R{{190, 120, 100, 100}, {150, 70, 1, 1}}
+                                                        << R{{128, 64, 72, 66}};
+    QTest::newRow("a column") << R{{0, 0, 1, 130}} << R{{0, 0, 64, 130}};
+    QTest::newRow("outside") << R{{-10, -10, 5, 5}, {200, 0, 10, 10}, {0, 130, 10, 10}} << R{};
+    QTest::newRow("wire extremes") << R{{65535, 65535, 65535, 65535}, {0, 0, 0, 0}} << R{};
+    QTest::newRow("everything") << R{{0, 0, 200, 130}} << R{{0, 0, 200, 130}};
+}
+
+void TestViewDisplay::dirtyRects()
+{
+    QFETCH(QVector<QRect>, marks);
+    QFETCH(QVector<QRect>, expected);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(200, 130, defaultPixelFormat));
+    take(fb); // the new memory counts as changed
+    for (const QRect &r : marks)
+        fb.markDirty(r.x(), r.y(), r.width(), r.height());
+    QCOMPARE(take(fb), expected);
+    QVERIFY(take(fb).isEmpty());
+}
+
+void TestViewDisplay::dirtyAfterReinitAndRelease()
+{
+    RfbFrameBuffer fb;
+    fb.markDirty(0, 0, 10, 10); // no memory yet
+    QVERIFY(take(fb).isEmpty());
+    QVERIFY(fb.reinit(100, 70, defaultPixelFormat));
+    QCOMPARE(take(fb), QVector<QRect>{QRect(0, 0, 100, 70)});
+    QVERIFY(fb.reinit(300, 10, pixelFormat256));
+    QCOMPARE(take(fb), QVector<QRect>{QRect(0, 0, 300, 10)});
+    fb.markDirty(0, 0, 10, 10);
+    fb.release();
+    QVERIFY(take(fb).isEmpty());
+    QVERIFY(!fb.reinit(0, 10, defaultPixelFormat));
+    fb.markDirty(0, 0, 10, 10);
+    QVERIFY(take(fb).isEmpty());
+}
+
+void TestViewDisplay::copiesOnlyWhatChanged()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(200, 130, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 200, 130), 1);
+    ViewFrameCopier copier;
+    ViewFrameCopier::Result r = copier.refresh(fb);
+    QVERIFY(r.resized);
+    QCOMPARE(r.changed, QRegion(0, 0, 200, 130));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(200 * 130));
+    QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
+
+    // A static screen costs nothing.
+    for (int i = 0; i < 3; ++i) {
+        r = copier.refresh(fb);
+        QVERIFY(r.changed.isEmpty());
+        QCOMPARE(copier.lastCopiedPixels(), quint64(0));
+    }
+
+    update(fb, QRect(70, 10, 20, 20), 2);
+    r = copier.refresh(fb);
+    QCOMPARE(r.changed, QRegion(64, 0, 64, 64));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(64 * 64));
+    QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
+
+    // Changed pixels that nobody marked are not taken.
+    paintRect(fb, QRect(0, 100, 10, 10), 3);
+    QVERIFY(copier.refresh(fb).changed.isEmpty());
+    QVERIFY(copier.image() != RfbFrameBufferImage::toImage(fb));
+
+    // Padding byte of JPEG pixels: the image stays opaque RGB32.
+    {
+        QMutexLocker locker(&fb.lock);
+        reinterpret_cast<quint32 *>(fb.pixels)[0] = 0xFF123456u;
+        reinterpret_cast<quint32 *>(fb.pixels)[1] = 0x00123456u;
+    }
+    fb.markDirty(0, 0, 2, 1);
+    copier.refresh(fb);
+    QCOMPARE(copier.image().pixel(0, 0), 0xFF123456u);
+    QCOMPARE(copier.image().pixel(1, 0), 0xFF123456u);
+}
+
+void TestViewDisplay::heldFrameIsNotWrittenOver()
+{
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(256, 256, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 256, 256), 1);
+    ViewFrameCopier copier;
+    copier.refresh(fb);
+
+    // The recorder keeps the frame it was handed.
+    QImage held = copier.image();
+    const QImage heldCopy = held.copy();
+    update(fb, QRect(0, 0, 10, 10), 2);
+    copier.refresh(fb);
+    QCOMPARE(held, heldCopy);
+    QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
+    QVERIFY(copier.image().constBits() != held.constBits());
+
+    // It lets the old one go when it takes the next: the refresh returns to
+    // the first image and brings both changes into it, not the whole frame.
+    held = copier.image();
+    update(fb, QRect(200, 200, 10, 10), 3);
+    copier.refresh(fb);
+    QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(2 * 64 * 64));
+    QVERIFY(copier.image().constBits() != held.constBits());
+
+    // Nobody holds it: the same image is written in place.
+    held = QImage();
+    const uchar *bits = copier.image().constBits();
+    update(fb, QRect(100, 100, 10, 10), 4);
+    copier.refresh(fb);
+    QCOMPARE(copier.image().constBits(), bits);
+    QCOMPARE(copier.lastCopiedPixels(), quint64(64 * 64));
+    QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
+}
+
+void TestViewDisplay::colourTables_data()
+{
+    QTest::addColumn<int>("format"); // 8, 16
+    QTest::addColumn<quint32>("pixel");
+    QTest::addColumn<QRgb>("expected");
+    // 8 bits: red bits 0-2, green 3-5, blue 6-7.
+    QTest::newRow("8: black") << 8 << 0x00u << qRgb(0, 0, 0);
+    QTest::newRow("8: white") << 8 << 0xFFu << qRgb(255, 255, 255);
+    QTest::newRow("8: red 3") << 8 << 0x03u << qRgb(109, 0, 0);
+    QTest::newRow("8: green 5") << 8 << (5u << 3) << qRgb(0, 182, 0);
+    QTest::newRow("8: blue 2") << 8 << (2u << 6) << qRgb(0, 0, 170);
+    // 16 bits: red bits 15-11, green 10-5, blue 4-0.
+    QTest::newRow("16: white") << 16 << 0xFFFFu << qRgb(255, 255, 255);
+    QTest::newRow("16: red 16") << 16 << (16u << 11) << qRgb(131, 0, 0);
+    QTest::newRow("16: green 33") << 16 << (33u << 5) << qRgb(0, 133, 0);
+    QTest::newRow("16: blue 1") << 16 << 1u << qRgb(0, 0, 8);
+}
+
+void TestViewDisplay::colourTables()
+{
+    QFETCH(int, format);
+    QFETCH(quint32, pixel);
+    QFETCH(QRgb, expected);
+    const RfbPixelFormat rgb565{16, 16, 31, 63, 31, 11, 5, 0};
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(3, 2, format == 8 ? pixelFormat256 : rgb565));
+    {
+        QMutexLocker locker(&fb.lock);
+        if (format == 8)
+            fb.pixels[4] = uchar(pixel);
+        else
+            reinterpret_cast<quint16 *>(fb.pixels)[4] = quint16(pixel);
+    }
+    ViewFrameCopier copier;
+    copier.refresh(fb);
+    QCOMPARE(copier.image().format(), QImage::Format_RGB32);
+    QCOMPARE(copier.image().pixel(1, 1), expected);
+    QCOMPARE(copier.image().pixel(0, 0), qRgb(0, 0, 0));
+}
+
+void TestViewDisplay::displayRect_data()
+{
+    QTest::addColumn<SkvViewerFitType>("type");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("original ignores the target") << FitToOrigin << QSize(100, 100) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("scaled keeps the ratio") << Scale << QSize(1280, 1000) << QRect(0, 0, 1280, 720);
+    QTest::newRow("scaled to a narrower target") << Scale << QSize(1243, 700) << QRect(0, 0, 1243, 699);
+    QTest::newRow("empty target") << Scale << QSize(0, 800) << QRect(0, 0, 0, 0);
+}
+
+void TestViewDisplay::displayRect()
+{
+    QFETCH(SkvViewerFitType, type);
+    QFETCH(QSize, target);
+    QFETCH(QRect, expected);
+    const QRect got = ViewPainter::displayRect(QSize(1920, 1080), type, target);
+    QCOMPARE(got.size(), expected.size());
+    QCOMPARE(got.topLeft(), QPoint(0, 0));
+}
+
+void TestViewDisplay::paintingInPiecesEqualsPaintingWhole_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("1:1") << QSize(256, 160);
+    QTest::newRow("scaled down") << QSize(173, 108);
+    QTest::newRow("scaled up") << QSize(400, 250);
+}
+
+void TestViewDisplay::paintingInPiecesEqualsPaintingWhole()
+{
+    QFETCH(QSize, shown);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(256, 160, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 256, 160), 7);
+    ViewFrameCopier copier;
+    copier.refresh(fb);
+    const QRect display(QPoint(0, 0), shown);
+
+    QImage whole(440, 300, QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    {
+        QPainter p(&whole);
+        ViewPainter::paint(p, copier.image(), display, QRegion(whole.rect()));
+    }
+    // An update of two separate image areas repaints just their view areas;
+    // painted over a stale picture, the result is the same as a full paint.
+    QImage pieces(440, 300, QImage::Format_RGB32);
+    pieces.fill(Qt::black);
+    {
+        QPainter p(&pieces);
+        ViewPainter::paint(p, copier.image(), display, QRegion(whole.rect()));
+    }
+    const QRegion changedImage = QRegion(0, 0, 64, 64) + QRegion(128, 64, 128, 96);
+    const QRegion exposed = ViewPainter::viewRegion(changedImage, copier.image().size(), display);
+    QVERIFY(!exposed.isEmpty());
+    QVERIFY(display.contains(exposed.boundingRect()));
+    {
+        QPainter p(&pieces);
+        for (const QRect &r : exposed)
+            p.fillRect(r, Qt::magenta);
+    }
+    for (const QRect &r : exposed) {
+        QPainter p(&pieces);
+        ViewPainter::paint(p, copier.image(), display, QRegion(r));
+    }
+    // Smoothing may round a step differently where a clip starts, never more.
+    QVERIFY(maxChannelDifference(pieces, whole) <= 2);
+    // Nothing is painted outside the image's area.
+    QCOMPARE(whole.pixel(display.width() + 1, 0), qRgb(0, 0, 0));
+}
+
+void TestViewDisplay::resumeDoesNotPostponeRefresh()
+{
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    QVERIFY(!view.isRefreshRunning()); // nothing before the first resume
+    view.setDisplayPaused(false);
+    QVERIFY(view.isRefreshRunning());
+    // Resumes come after every update request, here every 5 ms: they must
+    // not keep restarting the 25 ms refresh.
+    QTimer resumes;
+    resumes.setInterval(5);
+    connect(&resumes, &QTimer::timeout, &view, [&view] { view.setDisplayPaused(false); });
+    resumes.start();
+    const quint64 before = view.refreshTicks();
+    QTRY_VERIFY_WITH_TIMEOUT(view.refreshTicks() >= before + 4, 5000);
+    resumes.stop();
+    view.setDisplayPaused(true);
+    QVERIFY(!view.isRefreshRunning());
+    QVERIFY(view.isDisplayPaused());
+}
+
+void TestViewDisplay::ticksWithoutChangesEmitNothing()
+{
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    QSignalSpy frames(&view, &SkvViewWidget::sigClientFrame);
+    view.slotRefreshBuffer(); // no memory yet
+    QCOMPARE(frames.count(), 0);
+    RfbFrameBuffer &fb = *view.frameBuffer();
+    QVERIFY(fb.reinit(120, 90, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 120, 90), 1);
+    view.slotRefreshBuffer();
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames.at(0).at(0).value<QImage>(), RfbFrameBufferImage::toImage(fb));
+    const quint64 copied = view.copiedPixels();
+    for (int i = 0; i < 5; ++i)
+        view.slotRefreshBuffer();
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(view.copiedPixels(), copied);
+    update(fb, QRect(5, 5, 1, 1), 2);
+    view.slotRefreshBuffer();
+    QCOMPARE(frames.count(), 2);
+    QCOMPARE(view.image(), RfbFrameBufferImage::toImage(fb));
+}
+
+void TestViewDisplay::blankOnDisconnect()
+{
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    QVERIFY(view.frameBuffer()->reinit(40, 30, defaultPixelFormat));
+    view.slotConnectionState(true);
+    view.slotRefreshBuffer();
+    QVERIFY(!view.image().isNull());
+    view.slotConnectionState(false);
+    QVERIFY(view.image().isNull());
+    // A pause blanks it as well; the first tick after the resume takes the whole frame.
+    view.slotRefreshBuffer();
+    QVERIFY(!view.image().isNull());
+    view.setDisplayPaused(true);
+    QVERIFY(view.image().isNull());
+    view.setDisplayPaused(false);
+    view.slotRefreshBuffer();
+    QCOMPARE(view.image().size(), QSize(40, 30));
+}
+
+OSPRAY_TEST_MAIN(TestViewDisplay)
+#include "tst_viewdisplay.moc"

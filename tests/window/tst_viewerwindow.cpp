@@ -1,0 +1,534 @@
+// The viewer window with its real handler thread: what it shows (checked by
+// its pixels), the reconnection rules, the close path, the link intake and
+// the curtain and recording answers.
+#include "TestMain.h"
+
+#include "LogCapture.h"
+#include "WindowTestSupport.h"
+
+#include "session/RfbHandler.h"
+#include "settings/Configuration.h"
+#include "settings/ViewersSettings.h"
+#include "telemetry/TelvoLogger.h"
+#include "ui/recorder/ScreenRecorder.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/view/SkvViewWidget.h"
+#include "ui/window/SkvViewerWindow.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolButton>
+
+using SkvViewer::ConnectionState;
+using namespace windowtest;
+
+class TestViewerWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusLabelShowsItsStateColour_data();
+    void statusLabelShowsItsStateColour();
+    void outsideTextShowsAsPlainText();
+    void statesAndTexts();
+
+    void errorReconnectsAfterItsDelay();
+    void laterErrorRestartsTheDelay();
+    void connectionCancelsPendingReconnect();
+    void closingCancelsReconnect();
+    void connectionErrorStopsWithoutReconnect();
+    void stopServesBlockingCallOfTheHandler();
+
+    void closeTwiceReportsOnce();
+    void stuckHandlerDoesNotKeepProcessAlive();
+
+    void linkIntake();
+    void invalidLink();
+    void specialKeysSavedOnClose();
+
+    void curtainAnswers_data();
+    void curtainAnswers();
+    void curtainWithoutAnswer();
+    void recordingFailureBox();
+    void finishedRecordingShownInFolder();
+
+private:
+    std::unique_ptr<SkvViewerWindow> makeWindow(bool show = true);
+    QMessageBox *waitForMessageBox(SkvViewerWindow *window);
+
+    std::unique_ptr<SkvViewerWindow> mWindow;
+};
+
+void TestViewerWindow::initTestCase()
+{
+    // Closing the last window must not end the loops the test waits in.
+    qApp->setQuitOnLastWindowClosed(false);
+    telemetry::telvo::TelvoLogger::instance().setOptions(QJsonObject{{QStringLiteral("enabled"), true}});
+    telemetry::telvo::TelvoLogger::instance().setInitialized(true);
+}
+
+void TestViewerWindow::init()
+{
+}
+
+void TestViewerWindow::cleanup()
+{
+    mWindow.reset();
+}
+
+std::unique_ptr<SkvViewerWindow> TestViewerWindow::makeWindow(bool show)
+{
+    auto window = std::make_unique<SkvViewerWindow>();
+    window->setThreadStopWaitMs(3000);
+    window->setReconnectRestartMs(50);
+    // A link of the right form to an XMPP server that is not there: the
+    // handler keeps trying quietly while the test drives the states.
+    window->setConnectionData(silentLink(), deadXmppOptions());
+    if (show) {
+        // Shown, it starts the handler, which then asks to sign in.
+        window->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (window->connectionStatus() != 1 && clock.elapsed() < 10000)
+            QTest::qWait(5);
+    }
+    return window;
+}
+
+QMessageBox *TestViewerWindow::waitForMessageBox(SkvViewerWindow *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QMessageBox *box = window->findChild<QMessageBox *>();
+        if (box && box->isVisible())
+            return box;
+        if (clock.elapsed() > 5000)
+            return nullptr;
+        QTest::qWait(10);
+    }
+}
+
+void TestViewerWindow::statusLabelShowsItsStateColour_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connecting") << int(ConnectionState::Connecting) << qRgb(255, 99, 0) << "Connecting";
+    QTest::newRow("connected") << int(ConnectionState::Connected_P2P) << qRgb(33, 132, 0) << "Connected";
+    QTest::newRow("disconnected") << int(ConnectionState::Error_Auth) << qRgb(255, 33, 33) << "Disconnected";
+}
+
+void TestViewerWindow::statusLabelShowsItsStateColour()
+{
+    QFETCH(int, state);
+    QFETCH(QRgb, colour);
+    mWindow = makeWindow();
+    mWindow->slotConnectionStateChanged(ConnectionState(state));
+    QLabel *status = mWindow->statusBarLabels().status;
+    QTEST(status->text(), "text");
+    const QImage image = grabOf(status);
+    QVERIFY2(countPixels(image, colour) > 0, "the label's colour is not drawn");
+    for (QRgb other : {qRgb(255, 99, 0), qRgb(33, 132, 0), qRgb(255, 33, 33)}) {
+        if (other != colour)
+            QCOMPARE(countPixels(image, other), 0);
+    }
+}
+
+void TestViewerWindow::outsideTextShowsAsPlainText()
+{
+    mWindow = makeWindow();
+    const QString markup = QStringLiteral("<font color=\"#00ff00\">GREEN GREEN</font>");
+    // The same text as rich text does draw green: the check below can see it.
+    QLabel control;
+    control.setTextFormat(Qt::RichText);
+    control.setText(markup);
+    control.resize(control.sizeHint());
+    QVERIFY(countPixels(grabOf(&control), qRgb(0, 255, 0)) > 0);
+
+    mWindow->slotRemoteHostNameChanged(markup);
+    QLabel *device = mWindow->statusBarLabels().deviceName;
+    QCOMPARE(device->text(), markup);
+    QCOMPARE(countPixels(grabOf(device), qRgb(0, 255, 0)), 0);
+    QCOMPARE(mWindow->windowTitle(), markup + QStringLiteral(" - Talvex Farolink"));
+
+    mWindow->slotConnectionStateChanged(ConnectionState::UserState, markup);
+    QLabel *statusText = mWindow->form().statusText;
+    QCOMPARE(statusText->text(), markup);
+    QVERIFY(statusText->isVisible());
+    QCOMPARE(countPixels(grabOf(statusText), qRgb(0, 255, 0)), 0);
+
+    mWindow->slotConnectionError(markup);
+    QCOMPARE(statusText->text(), markup);
+    QCOMPARE(countPixels(grabOf(statusText), qRgb(0, 255, 0)), 0);
+    for (QLabel *label : mWindow->statusBar()->findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+void TestViewerWindow::statesAndTexts()
+{
+    mWindow = makeWindow(false);
+    SkvViewerWindow &window = *mWindow;
+    QCOMPARE(window.lastMessage(), QStringLiteral("Initializing"));
+    QCOMPARE(window.lastState(), ConnectionState::Idle);
+    QSignalSpy type(&window, &SkvViewerWindow::signalConnectionTypeChanged);
+    QSignalSpy events(&window, &SkvViewerWindow::signalSendStatInformation);
+
+    window.setPolicy(2);
+    window.slotConnectionStateChanged(ConnectionState::Checking);
+    QCOMPARE(window.lastMessage(), QStringLiteral("Waiting for approval..."));
+    window.slotConnectionStateChanged(ConnectionState::Checking, QStringLiteral("from the handler"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("from the handler"));
+
+    window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    QCOMPARE(type.count(), 2);
+    QCOMPARE(type.at(1).at(0).value<ViewerConnectionType>(), PeerToPeerConnection);
+    QCOMPARE(window.connectionStatus(), 2);
+    QCOMPARE(window.statusBarLabels().connectionType->text(), QStringLiteral("P2P"));
+    QCOMPARE(events.count(), 2);
+    QCOMPARE(events.at(0).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("ConnectedPeer"));
+
+    // UserState shows its text and keeps the rest.
+    window.slotConnectionStateChanged(ConnectionState::UserState);
+    QCOMPARE(window.lastMessage(), QString());
+    QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);
+    QCOMPARE(window.connectionType(), 3);
+    // Response_Error and unknown values change nothing.
+    window.slotConnectionStateChanged(ConnectionState::Response_Error, QStringLiteral("x"));
+    window.slotConnectionStateChanged(ConnectionState(40), QStringLiteral("x"));
+    QCOMPARE(window.lastMessage(), QString());
+    QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);
+
+    window.slotConnectionStateChanged(ConnectionState::Error_Busy);
+    QCOMPARE(window.connectionStatus(), 0);
+    QCOMPARE(window.connectionType(), 0);
+    QCOMPARE(window.statusBarLabels().connectionType->text(), QStringLiteral("None"));
+    QCOMPARE(window.statusBarLabels().status->text(), QStringLiteral("Disconnected"));
+    QVERIFY(window.isReconnectPending());
+    QCOMPARE(type.count(), 2);
+}
+
+void TestViewerWindow::errorReconnectsAfterItsDelay()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    QSignalSpy started(thread, &QThread::started);
+    QElapsedTimer clock;
+    clock.start();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(mWindow->isReconnectPending());
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 100, "stopped before the error's delay");
+    QVERIFY(started.wait(5000));
+    QVERIFY(thread->isRunning());
+    // The restarted handler signs in again with the same session.
+    QCOMPARE(mWindow->connectionStatus(), 1);
+}
+
+void TestViewerWindow::laterErrorRestartsTheDelay()
+{
+    mWindow = makeWindow();
+    mWindow->setReconnectDelayScale(0.05); // 5000 ms -> 250 ms, 100 ms -> 5 ms
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error_Skv);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 240, "the earlier, shorter delay still ran");
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestViewerWindow::connectionCancelsPendingReconnect()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    mWindow->slotConnectionStateChanged(ConnectionState::Connected_Relay);
+    QVERIFY(!mWindow->isReconnectPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(thread->isRunning());
+}
+
+void TestViewerWindow::closingCancelsReconnect()
+{
+    mWindow = makeWindow();
+    mWindow->setReconnectRestartMs(200);
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    QSignalSpy started(thread, &QThread::started);
+    // Stopped, waiting for the restart.
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(mWindow->isReconnectPending());
+    mWindow->close();
+    QVERIFY(!mWindow->isReconnectPending());
+    // Nothing may start the handler again once the window closes.
+    mWindow->slotActionConnect();
+    mWindow->slotReConnect();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(!mWindow->isReconnectPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!thread->isRunning());
+}
+
+void TestViewerWindow::connectionErrorStopsWithoutReconnect()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error_Skv);
+    QVERIFY(mWindow->isReconnectPending());
+    mWindow->slotConnectionError(QStringLiteral("kvr url is not valid"));
+    QVERIFY(!mWindow->isReconnectPending());
+    QVERIFY(!thread->isRunning());
+    QCOMPARE(mWindow->lastMessage(), QStringLiteral("kvr url is not valid"));
+    QCOMPARE(mWindow->connectionStatus(), 0);
+}
+
+// The handler blocks in a call into the window (a display pause) just as the
+// window stops its thread: the stop serves the call and the thread ends.
+void TestViewerWindow::stopServesBlockingCallOfTheHandler()
+{
+    mWindow = makeWindow();
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QThread *thread = mWindow->rfbThread();
+    QSemaphore emitting;
+    QMetaObject::invokeMethod(handler, [handler, &emitting] {
+        emitting.release();
+        emit handler->signalPauseDisplaying(true);
+    }, Qt::QueuedConnection);
+    QVERIFY(emitting.tryAcquire(1, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    mWindow->slotActionStop();
+    QVERIFY(!thread->isRunning());
+    QVERIFY2(clock.elapsed() < 2500, "the stop waited out its bound");
+}
+
+void TestViewerWindow::closeTwiceReportsOnce()
+{
+    mWindow = makeWindow();
+    QSignalSpy aboutToClose(mWindow.get(), &SkvViewerWindow::signalAboutToClose);
+    QSignalSpy records(&telemetry::telvo::TelvoLogger::instance(), &telemetry::internal::LogProvider::sendEvent);
+    mWindow->close();
+    QVERIFY(!mWindow->rfbThread()->isRunning());
+    mWindow->close();
+    QCOMPARE(aboutToClose.count(), 1);
+    QCOMPARE(aboutToClose.at(0).at(0).value<IPCCommands::ViewerTerminationReason>(), IPCCommands::ClosedByViewer);
+    int sessionEnds = 0;
+    for (const QList<QVariant> &record : qAsConst(records)) {
+        const QJsonObject event = record.at(1).toJsonObject();
+        if (event.value(QStringLiteral("eventName")).toString() == QLatin1String("SessionEnd")) {
+            ++sessionEnds;
+            QCOMPARE(event.value(QStringLiteral("sessionId")).toString(), mWindow->sessionId());
+            QVERIFY(!event.contains(QStringLiteral("eventData"))); // no picture yet: 0 s
+        }
+    }
+    QCOMPARE(sessionEnds, 1);
+}
+
+void TestViewerWindow::stuckHandlerDoesNotKeepProcessAlive()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/window_stuck_child"), {QStringLiteral("300")});
+    QVERIFY(child.waitForFinished(20000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("RfbThread stoped:  false"), output.constData());
+    QVERIFY2(output.contains("ABOUT_TO_CLOSE 1"), output.constData());
+}
+
+void TestViewerWindow::linkIntake()
+{
+    mWindow = makeWindow(false);
+    SkvViewerWindow &window = *mWindow;
+    ActionsMenu *menu = window.actionBar()->actionsMenu();
+    QVERIFY(menu->ctrlAltDelAction());
+    window.setConnectionData(linkWith(QStringLiteral("os_type=4&features=") + QString::number(0x2000)), deadXmppOptions());
+    QVERIFY(!menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 4);
+    QVERIFY(menu->curtainModeAction()->isEnabled());
+    QVERIFY(!menu->userInputBlockAction()->isEnabled());
+    QVERIFY(window.actionBar()->form().actionsButton->isEnabled());
+
+    QThread *thread = window.rfbThread();
+    SkvViewer::RfbHandler *handler = window.rfbHandler();
+    window.setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x4000)), deadXmppOptions());
+    QVERIFY(menu->userInputBlockAction()->isEnabled());
+    QVERIFY(menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 3);
+    QCOMPARE(window.rfbThread(), thread);
+    QCOMPARE(window.rfbHandler(), handler);
+    QCOMPARE(thread->objectName(), QStringLiteral("rfb_handler_thread"));
+}
+
+void TestViewerWindow::invalidLink()
+{
+    mWindow = std::make_unique<SkvViewerWindow>();
+    KvrLink link;
+    link.link = QStringLiteral("kvr://x");
+    link.valid = link.parse(link.link);
+    QVERIFY(!link.valid);
+    mWindow->setConnectionData(link, deadXmppOptions());
+    QVERIFY(mWindow->form().statusText->text().startsWith(
+        QStringLiteral("Current version of Talvex Farolink doesn't support the format of TakeOver link provided.")));
+    QVERIFY(!mWindow->actionBar()->form().actionsButton->isEnabled());
+    // Shown, it still connects; the handler's own check ends it.
+    QSignalSpy started(mWindow->rfbThread(), &QThread::started);
+    mWindow->show();
+    QVERIFY(started.count() == 1 || started.wait());
+}
+
+void TestViewerWindow::specialKeysSavedOnClose()
+{
+    mWindow = makeWindow(false);
+    QAction *keys = mWindow->actionBar()->actionsMenu()->specialKeysAction();
+    QVERIFY(keys->isEnabled());
+    QVERIFY(keys->isChecked()); // the default
+    keys->setChecked(false);
+    QSignalSpy changed(&settings::Configuration::instance(), &settings::Configuration::sig_onConfigChanged);
+    mWindow->close();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toULongLong(), qulonglong(0x20000));
+    settings::ViewersSettings stored;
+    settings::Configuration::loadUserSettingsNode(stored);
+    QVERIFY(!stored.specialKeysChecked);
+    // A new window starts from the stored choice; closing it unchanged saves nothing.
+    mWindow = makeWindow(false);
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->specialKeysAction()->isChecked());
+    mWindow->close();
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestViewerWindow::curtainAnswers_data()
+{
+    QTest::addColumn<bool>("activate");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("activated") << true << 0 << true << "";
+    QTest::newRow("deactivated") << false << 0 << false << "";
+    QTest::newRow("in progress") << true << 1 << false << "Curtain mode is currently not available. Please try again later";
+    QTest::newRow("denied") << true << -2 << false << "Curtain mode is not available due to security policies";
+    QTest::newRow("not supported") << true << -3 << false << "Curtain mode is not supported by the device";
+    QTest::newRow("failed") << true << -1 << false << "An error occurred while activating the curtain mode";
+    QTest::newRow("deactivation failed") << false << 7 << true << "An error occurred while activating the curtain mode";
+}
+
+void TestViewerWindow::curtainAnswers()
+{
+    QFETCH(bool, activate);
+    QFETCH(int, result);
+    QFETCH(bool, checked);
+    QFETCH(QString, message);
+    mWindow = makeWindow(false);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x6000)), deadXmppOptions());
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
+    QSignalSpy asked(mWindow.get(), &SkvViewerWindow::signalActivateCurtainMode);
+    QSignalSpy block(mWindow.get(), &SkvViewerWindow::signalDisableHostInput);
+
+    // A deactivation starts from an active curtain.
+    curtain->setChecked(!activate);
+    curtain->trigger();
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toBool(), activate);
+    QVERIFY(!curtain->isEnabled());
+
+    // The handler's answer.
+    QVERIFY(QMetaObject::invokeMethod(mWindow.get(), "slotCurtainModeChanged", Q_ARG(bool, activate), Q_ARG(int, result)));
+    QCOMPARE(block.count(), result == 0 ? 1 : 0);
+    if (result == 0)
+        QCOMPARE(block.at(0).at(0).toBool(), activate);
+    QVERIFY(curtain->isEnabled());
+    QCOMPARE(curtain->isChecked(), checked);
+    QVERIFY(blockInput->isEnabled());
+    QCOMPARE(blockInput->isChecked(), checked);
+    if (message.isEmpty()) {
+        QVERIFY(!mWindow->findChild<QMessageBox *>());
+    } else {
+        QMessageBox *box = waitForMessageBox(mWindow.get());
+        QVERIFY(box);
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Talvex Farolink"));
+    }
+}
+
+void TestViewerWindow::curtainWithoutAnswer()
+{
+    mWindow = makeWindow(false);
+    mWindow->setCurtainAnswerWaitMs(200);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!blockInput->isEnabled());
+    curtain->trigger();
+    QVERIFY(curtain->isChecked());
+    QVERIFY(!curtain->isEnabled());
+    // No handler runs (the window was never shown): no answer comes.
+    QMessageBox *box = waitForMessageBox(mWindow.get());
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Curtain mode is currently not available. Please try again later"));
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!curtain->isChecked());
+    QVERIFY(!blockInput->isEnabled());
+    QVERIFY(!blockInput->isChecked());
+}
+
+void TestViewerWindow::recordingFailureBox()
+{
+    mWindow = makeWindow(false);
+    ScreenRecorder *recorder = mWindow->recorder();
+    recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(int(0x80070005)); });
+    QSignalSpy state(recorder, &ScreenRecorder::recordingStateChanged);
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_COMPARE(state.count(), 2);
+    QMessageBox *box = waitForMessageBox(mWindow.get());
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Screen Recording"));
+    QCOMPARE(box->text(), QStringLiteral("Recording failed: Access is denied. (0x80070005)"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
+}
+
+void TestViewerWindow::finishedRecordingShownInFolder()
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    mWindow = makeWindow(false);
+    ScreenRecorder *recorder = mWindow->recorder();
+    recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(0); });
+    recorder->onExternalFrame(QImage(64, 48, QImage::Format_RGB32));
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_VERIFY(recorder->isRecording());
+    QVERIFY(mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_COMPARE(sink.opened.count(), 1);
+    QCOMPARE(sink.opened.at(0), QUrl::fromLocalFile(QFileInfo(recorder->path()).absolutePath()));
+    QVERIFY(!mWindow->findChild<QMessageBox *>());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+OSPRAY_TEST_MAIN(TestViewerWindow)
+#include "tst_viewerwindow.moc"
