@@ -122,7 +122,9 @@ fi
 
 step "a key typed into the viewer window arrives on the remote desktop"
 DISPLAY=$STACK_VIEWER_DISPLAY xdotool windowfocus "$window" key q
-if ! stack_wait 10 "${STACK_PID[viewer]}" stack_log_line "$apps_log" 'keysym 0x71, q\)'; then
+# Letters travel as their upper-case symbols; Xvnc then sets Caps Lock
+# itself to make the symbol, so either case of the letter counts.
+if ! stack_wait 10 "${STACK_PID[viewer]}" stack_log_line "$apps_log" 'keysym 0x(51|71), [Qq]\)'; then
     fail "xev saw no q" "$apps_log" "$viewer_log"
 fi
 
