@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the tools need.
+# Installs the Debian packages that the build, the tests, the tools and the
+# demo (scripts/demo.sh) need.
 # Only missing packages are installed; safe to run repeatedly.
 set -euo pipefail
 
@@ -13,6 +14,9 @@ PACKAGES=(
   libvncserver-dev tigervnc-standalone-server x11-xserver-utils
   xauth xvfb dbus-daemon
   libx11-dev xdotool xclip
+  # the whole-stack demo and its end-to-end test: a desktop's programs, input
+  # and window tools, screenshots
+  x11-apps x11-utils xterm imagemagick
 )
 
 missing=()

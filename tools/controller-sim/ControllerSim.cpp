@@ -1,5 +1,7 @@
 #include "ControllerSim.h"
 
+#include "app/ipc/IpcLogText.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -48,21 +50,26 @@ void ControllerSim::print(const QString &line)
     fflush(stdout); // a pipe is fully buffered: callers read the log live
 }
 
+QString ControllerSim::shown(const QString &message)
+{
+    return QString::fromUtf8(remote::ipc::ipcLogText(message.toUtf8()));
+}
+
 void ControllerSim::sendToAll(const QString &text)
 {
     for (const SocketDescriptor client : mServer.clients()) {
         mServer.send(client, text);
-        print(QStringLiteral(">>> %1").arg(text));
+        print(QStringLiteral(">>> %1").arg(shown(text)));
     }
 }
 
 void ControllerSim::onMessage(SocketDescriptor client, const QString &message)
 {
-    print(QStringLiteral("<<< %1").arg(message));
+    print(QStringLiteral("<<< %1").arg(shown(message)));
     if (message.section(QLatin1Char(':'), 0, 0).trimmed() == QLatin1String("AUTH")) {
         for (const QString &command : qAsConst(mOptions.commandsAfterAuth)) {
             mServer.send(client, command);
-            print(QStringLiteral(">>> %1").arg(command));
+            print(QStringLiteral(">>> %1").arg(shown(command)));
         }
     }
 }

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // Plays the local controller: serves its socket, prints every message it
-// receives with a time stamp, and sends commands from its command line (once
-// the viewer has identified itself with AUTH) and from standard input.
+// receives with a time stamp (secrets masked), and sends commands from its
+// command line or a file (once the viewer has identified itself with AUTH)
+// and from standard input.
 class ControllerSim : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
 
 private:
     void print(const QString &line);
+    // A message as it may be printed: START's link and password masked.
+    static QString shown(const QString &message);
     void sendToAll(const QString &text);
     void onMessage(remote::ipc::SocketDescriptor client, const QString &message);
     void onStdin();
