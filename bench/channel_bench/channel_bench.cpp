@@ -1,13 +1,20 @@
 // Throughput of the data-channel path: framing and unframing of 16 KiB pieces
-// under protocol 1, then, for each protocol, the whole viewer path (helper on
-// its own thread, the stand-in engine, loopback TCP to the agent's side of
-// the engine on a thread of its own) in both directions next to a plain
-// loopback TCP socket moving the same 16 KiB pieces, interleaved round by round:
-//   send     this thread hands pieces to the helper; the agent side receives
-//   receive  the agent side sends pieces; this thread gets them from the helper
+// under protocol 1, then, for each protocol, the whole viewer path (the
+// engine's transport, the helper on its own thread, the stand-in engine,
+// loopback TCP to the agent's side of the engine on a thread of its own) in
+// both directions next to a plain loopback TCP socket moving the same 16 KiB
+// pieces, interleaved round by round:
+//   send     viewer to agent: this thread plays the RFB engine and hands
+//            messages of 1 MiB to the data-channel transport, which cuts
+//            them into 16 KiB pieces; the agent side receives
+//   receive  agent to viewer: the agent side sends 16 KiB pieces; this
+//            thread gets them from the helper
 // The yardstick's ends are this thread and a thread of its own in the same
 // roles. Per direction the channel's MiB/s over the socket's, median of the
-// rounds; the last line is the worse of all:
+// rounds, the worse of the protocols:
+//   channel-vs-socket viewer-to-agent <ratio>
+//   channel-vs-socket agent-to-viewer <ratio>
+// and the last line is the worse of the two:
 //   channel-vs-socket <ratio>
 //
 //   channel_bench [MiB] [--rounds N] [--protocol 0|1] [--direction send|receive]
@@ -15,6 +22,7 @@
 //    5 rounds; both protocols and directions; one direction alone reports
 //    1 for the other, for profiling)
 #include "LoopbackEngine.h"
+#include "session/DataChannelTransport.h"
 #include "signalling/ChannelCodec.h"
 #include "signalling/WebRtcHelper.h"
 
@@ -46,6 +54,7 @@ const QString kAgent = QStringLiteral("agent.acme@bench.test/windows");
 constexpr int kPiece = WebRtcHelper::kMaxPieceSize;
 constexpr quint64 kHighWater = 8u * 1024 * 1024;
 constexpr int kPacketHeader = 15;
+constexpr int kMessage = 1024 * 1024;
 
 double median(std::vector<double> v)
 {
@@ -238,22 +247,8 @@ public:
         return !mLabel.isEmpty();
     }
 
-    // Microseconds of one blocking call to the helper's thread (the buffered
-    // amount, asked for with every piece), median of a few hundred.
-    double blockingCallMicroseconds()
-    {
-        std::vector<double> times;
-        for (int i = 0; i < 400; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            mHelper.channelBufferedAmount(kAgent, mLabel);
-            times.push_back(clock.nsecsElapsed() / 1e3);
-        }
-        return median(times);
-    }
-
-    // This thread sends through the helper, as the RFB handler does; the
-    // agent's thread counts what arrives.
+    // This thread sends through the engine's transport, as the RFB engine
+    // does with long messages; the agent's thread counts what arrives.
     double send(qint64 total)
     {
         QEventLoop loop;
@@ -265,28 +260,30 @@ public:
         };
         const QMetaObject::Connection counting =
             QObject::connect(mAgent, &LoopbackEngine::payloadReceived, mAgent, count);
-        const QByteArray piece(kPiece, '\x42');
+        SkvViewer::DataChannelTransport transport;
+        transport.attachChannel(&mHelper, kAgent, mLabel);
+        bool failed = false;
+        transport.setFailureHandler([&](const QString &) {
+            failed = true;
+            loop.quit();
+        });
+        const QByteArray message(kMessage, '\x42');
         QElapsedTimer clock;
         clock.start();
-        QTimer pump;
-        qint64 sent = 0;
-        QObject::connect(&pump, &QTimer::timeout, [&] {
-            for (int i = 0; i < 64 && sent < total; ++i) {
-                if (mHelper.channelBufferedAmount(kAgent, mLabel) > kHighWater)
-                    return;
-                if (!mHelper.sendChannelPayload(kAgent, mLabel, piece, kSourceRfbData))
-                    return;
-                sent += piece.size();
+        for (qint64 sent = 0; sent < total; sent += kMessage) {
+            const int size = int(std::min<qint64>(kMessage, total - sent));
+            const QByteArray bytes = size == kMessage ? message : message.left(size);
+            if (transport.sendRfbPieces(bytes, kPiece) != (size + kPiece - 1) / kPiece) {
+                QObject::disconnect(counting);
+                return 0;
             }
-            if (sent >= total)
-                pump.stop();
-        });
-        pump.start(0);
+        }
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (received < total)
+            loop.exec();
         const qint64 elapsed = clock.nsecsElapsed();
         QObject::disconnect(counting);
-        return received == total ? mibPerSecond(total, elapsed) : 0;
+        return received == total && !failed ? mibPerSecond(total, elapsed) : 0;
     }
 
     // The agent's thread sends; this thread receives what the helper hands on.
@@ -356,14 +353,20 @@ void printSpread(const char *what, const Spread &s)
     std::printf("  %-18s min %7.0f  median %7.0f  max %7.0f MiB/s\n", what, s.min(), s.med(), s.max());
 }
 
-// The worse of the two directions' median ratios, or -1 when a transfer failed.
 enum class Directions { Both, Send, Receive };
 
-double benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions directions)
+struct Ratios
+{
+    double send = 1;    // viewer to agent
+    double receive = 1; // agent to viewer
+};
+
+// The median ratio of each direction; false when a transfer failed.
+bool benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions directions, Ratios *ratios)
 {
     ChannelRig rig(protocol);
     if (!rig.open())
-        return -1;
+        return false;
     const qint64 total = qint64(mib) * 1048576;
     // The first transfers on a fresh connection are slow (buffers grow):
     // one small untimed transfer each way first.
@@ -372,10 +375,8 @@ double benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions d
     const bool receiving = directions != Directions::Send;
     if ((sending && rig.send(warmUp) <= 0) || (receiving && rig.receive(warmUp) <= 0)) {
         std::printf("protocol %u: the warm-up transfer did not complete\n", unsigned(protocol));
-        return -1;
+        return false;
     }
-    std::printf("protocol %u: a blocking call to the helper's thread takes %.1f us (median)\n", unsigned(protocol),
-                rig.blockingCallMicroseconds());
     Spread socketSend, channelSend, socketReceive, channelReceive, ratioSend, ratioReceive;
     for (int round = 1; round <= rounds; ++round) {
         const double ss = sending ? socketYardstick(total, true) : 1;
@@ -385,7 +386,7 @@ double benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions d
         if (ss <= 0 || cs <= 0 || sr <= 0 || cr <= 0) {
             std::printf("protocol %u, round %d: a transfer did not complete (socket %.0f/%.0f, channel %.0f/%.0f)\n",
                         unsigned(protocol), round, ss, sr, cs, cr);
-            return -1;
+            return false;
         }
         socketSend.add(ss);
         channelSend.add(cs);
@@ -405,7 +406,9 @@ double benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions d
     printSpread("socket receive", socketReceive);
     std::printf("  ratio send min %.3f median %.3f max %.3f, receive min %.3f median %.3f max %.3f\n", ratioSend.min(),
                 ratioSend.med(), ratioSend.max(), ratioReceive.min(), ratioReceive.med(), ratioReceive.max());
-    return std::min(ratioSend.med(), ratioReceive.med());
+    ratios->send = ratioSend.med();
+    ratios->receive = ratioReceive.med();
+    return true;
 }
 
 // The helper's and plug-in's debug lines are not part of what is measured.
@@ -446,16 +449,20 @@ int main(int argc, char **argv)
         }
     }
     benchCodec(mib > 0 ? mib : 256);
-    double worst = -1;
+    Ratios worst{-1, -1};
     for (ProtocolVersion protocol : {kProtocolRaw, kProtocolPackets}) {
         if (onlyProtocol >= 0 && protocol != ProtocolVersion(onlyProtocol))
             continue;
-        const double ratio = benchProtocol(protocol, mib > 0 ? mib : 32, rounds, directions);
-        if (ratio < 0)
+        Ratios ratios;
+        if (!benchProtocol(protocol, mib > 0 ? mib : 32, rounds, directions, &ratios))
             return 1;
-        std::printf("channel-vs-socket (protocol %u) %.3f\n", unsigned(protocol), ratio);
-        worst = worst < 0 ? ratio : std::min(worst, ratio);
+        std::printf("channel-vs-socket (protocol %u) viewer-to-agent %.3f agent-to-viewer %.3f\n", unsigned(protocol),
+                    ratios.send, ratios.receive);
+        worst.send = worst.send < 0 ? ratios.send : std::min(worst.send, ratios.send);
+        worst.receive = worst.receive < 0 ? ratios.receive : std::min(worst.receive, ratios.receive);
     }
-    std::printf("channel-vs-socket %.3f\n", worst);
+    std::printf("channel-vs-socket viewer-to-agent %.3f\n", worst.send);
+    std::printf("channel-vs-socket agent-to-viewer %.3f\n", worst.receive);
+    std::printf("channel-vs-socket %.3f\n", std::min(worst.send, worst.receive));
     return 0;
 }

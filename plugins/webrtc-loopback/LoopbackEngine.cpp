@@ -109,6 +109,10 @@ LoopbackPeer *LoopbackEngine::addPeer(const QString &jid, int role)
     removePeer(jid);
     auto *peer = new LoopbackPeer(jid, LoopbackPeer::Role(role), this);
     peer->setLabel(mLocalUsers.value(jid));
+    bool limited = false;
+    const int refuseAfter = qEnvironmentVariableIntValue("OSPRAY_LOOPBACK_REFUSE_SEND_AFTER", &limited);
+    if (limited && refuseAfter >= 0)
+        peer->setRefuseSendAfter(refuseAfter);
     mPeers.insert(jid, peer);
     wirePeer(peer);
     return peer;

@@ -15,6 +15,8 @@ class LoopbackPeer;
 //   OSPRAY_LOOPBACK_FAIL_ANSWER=1   handleAnswer refuses
 //   OSPRAY_LOOPBACK_BAD_CHANNEL=1   the statistics report a channel that is not writable
 //   OSPRAY_LOOPBACK_WRONG_TOKEN=1   the answering side presents a wrong token
+//   OSPRAY_LOOPBACK_REFUSE_SEND_AFTER=N   (read when a peer is made) sendData
+//                                   refuses every message after the peer's first N
 class LoopbackEngine : public QObject, public WebRtcPluginInterface
 {
     Q_OBJECT

@@ -1,11 +1,15 @@
 #include "LoopbackPeer.h"
 
+#include "LoopbackServer.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 constexpr int kLengthSize = 4;
@@ -33,7 +37,7 @@ bool LoopbackPeer::listen()
 {
     if (mServer)
         return true;
-    mServer = new QTcpServer(this);
+    mServer = new LoopbackServer(this);
     connect(mServer, &QTcpServer::newConnection, this, &LoopbackPeer::onNewConnection);
     if (!mServer->listen(QHostAddress::LocalHost, 0)) {
         qWarning("loopback: cannot listen: %s", qPrintable(mServer->errorString()));
@@ -78,7 +82,7 @@ void LoopbackPeer::tryConnect()
     connect(socket, &QTcpSocket::connected, this, [this] {
         writeFrame(mSendWrongToken ? QByteArray(mToken.size(), 'x') : mToken);
     });
-    socket->connectToHost(QHostAddress::LocalHost, mRemotePort);
+    socket->connectToHost(QHostAddress::LocalHost, mRemotePort, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void LoopbackPeer::onNewConnection()
@@ -112,26 +116,50 @@ void LoopbackPeer::adoptSocket(QTcpSocket *socket)
 
 void LoopbackPeer::onReadyRead()
 {
-    if (!mSocket)
-        return;
-    mBuffer.append(mSocket->readAll());
+    // Holds at least one whole frame, so that a frame can always complete.
+    static_assert(kReadBufferSize >= kLengthSize + kMaxMessageSize, "the read buffer must hold a whole frame");
+    if (mInbox.size() != kReadBufferSize)
+        mInbox.resize(kReadBufferSize);
+    // A fast sender does not keep this thread to itself: after a few buffers
+    // the event loop gets a turn, and the socket reports the rest again.
+    qint64 budget = 4 * kReadBufferSize;
+    while (mSocket && mState != State::Closed && budget > 0) {
+        const qint64 n = mSocket->read(mInbox.data() + mInboxUsed, kReadBufferSize - mInboxUsed);
+        if (n < 0) {
+            // The unbuffered socket learns of the end here and says nothing more.
+            onDisconnected();
+            return;
+        }
+        if (n == 0)
+            break;
+        mInboxUsed += int(n);
+        budget -= n;
+        if (!takeFrames())
+            return;
+    }
+}
+
+bool LoopbackPeer::takeFrames()
+{
+    int offset = 0;
     while (mSocket && mState != State::Closed) {
-        const int available = mBuffer.size() - mBufferOffset;
+        const int available = mInboxUsed - offset;
         if (available < kLengthSize)
             break;
-        const quint32 length = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(mBuffer.constData()) + mBufferOffset);
+        const quint32 length = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(mInbox.constData()) + offset);
         if (length > quint32(kMaxMessageSize)) {
             fail("message too large");
-            return;
+            return false;
         }
         if (available < kLengthSize + int(length))
             break;
-        QByteArray message = mBuffer.mid(mBufferOffset + kLengthSize, int(length));
-        mBufferOffset += kLengthSize + int(length);
+        // The message's one copy: out of the bounded read buffer.
+        QByteArray message(mInbox.constData() + offset + kLengthSize, int(length));
+        offset += kLengthSize + int(length);
         if (mState != State::Open) {
             if (mHelloReceived) {
                 fail("unexpected frame before the channel opened");
-                return;
+                return false;
             }
             mHelloReceived = true;
             mHello = message;
@@ -142,10 +170,13 @@ void LoopbackPeer::onReadyRead()
         ++mMessagesReceived;
         emit messageReceived(message);
     }
-    if (mBufferOffset > 0 && mBufferOffset >= mBuffer.size() / 2) {
-        mBuffer.remove(0, mBufferOffset);
-        mBufferOffset = 0;
+    if (!mSocket || mState == State::Closed)
+        return false;
+    if (offset > 0) {
+        mInboxUsed -= offset;
+        std::memmove(mInbox.data(), mInbox.constData() + offset, size_t(mInboxUsed));
     }
+    return true;
 }
 
 void LoopbackPeer::checkHello()
@@ -175,13 +206,40 @@ bool LoopbackPeer::send(const QByteArray &message)
         qWarning("loopback: message of %d bytes refused (at most %d)", int(message.size()), kMaxMessageSize);
         return false;
     }
-    if (mSocket->bytesToWrite() > kMaxBuffered)
+    if (mRefuseAfter >= 0 && mMessagesSent >= quint64(mRefuseAfter)) {
+        qWarning("loopback: message refused after %lld (test switch)", mRefuseAfter);
         return false;
-    mLastBuffered = quint64(mSocket->bytesToWrite());
-    writeFrame(message);
+    }
+    if (bufferedAmount() > quint64(kMaxBuffered))
+        return false;
+    if (mGathered.isEmpty() && mGathered.capacity() < kGatherSize + kLengthSize + kMaxMessageSize)
+        mGathered.reserve(kGatherSize + kLengthSize + kMaxMessageSize);
+    uchar length[kLengthSize];
+    qToBigEndian<quint32>(quint32(message.size()), length);
+    mGathered.append(reinterpret_cast<const char *>(length), kLengthSize);
+    mGathered.append(message);
     mBytesSent += quint64(message.size());
     ++mMessagesSent;
+    if (mGathered.size() >= kGatherSize) {
+        writeGathered();
+    } else if (!mWriteScheduled) {
+        // The rest of this turn's messages go with it.
+        mWriteScheduled = true;
+        QMetaObject::invokeMethod(this, &LoopbackPeer::writeGathered, Qt::QueuedConnection);
+    }
+    mLastBuffered = bufferedAmount();
     return true;
+}
+
+void LoopbackPeer::writeGathered()
+{
+    mWriteScheduled = false;
+    if (!mSocket || mGathered.isEmpty())
+        return;
+    // Unbuffered: what the kernel takes goes at once, the socket keeps the rest.
+    mSocket->write(mGathered);
+    mGathered.resize(0); // keeps its capacity for the next frames
+    noteBufferedAmount();
 }
 
 void LoopbackPeer::writeFrame(const QByteArray &payload)
@@ -194,14 +252,19 @@ void LoopbackPeer::writeFrame(const QByteArray &payload)
 
 quint64 LoopbackPeer::bufferedAmount() const
 {
-    return mSocket ? quint64(mSocket->bytesToWrite()) : 0;
+    return quint64(mGathered.size()) + (mSocket ? quint64(mSocket->bytesToWrite()) : 0);
 }
 
 void LoopbackPeer::onBytesWritten(qint64)
 {
+    noteBufferedAmount();
+}
+
+void LoopbackPeer::noteBufferedAmount()
+{
     const quint64 previous = mLastBuffered;
     mLastBuffered = bufferedAmount();
-    if (mState == State::Open)
+    if (mState == State::Open && mLastBuffered < previous)
         emit bufferedAmountChanged(previous);
 }
 
@@ -223,6 +286,8 @@ void LoopbackPeer::fail(const char *why)
 void LoopbackPeer::close()
 {
     mState = State::Closed;
+    mGathered.clear();
+    mInboxUsed = 0;
     if (mSocket) {
         mSocket->disconnect(this);
         mSocket->abort();

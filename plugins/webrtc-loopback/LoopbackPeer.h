@@ -11,8 +11,16 @@ class QTcpSocket;
 // 127.0.0.1 and puts a random token in its offer and the port in its ICE
 // candidate; the answerer connects once it has both and sends the token as
 // its first frame; the offerer checks it and acknowledges with the same token.
+// Both ends use unbuffered sockets.
 // After that every frame is one data-channel message: a 32-bit big-endian
 // length followed by that many bytes.
+//
+// Frames sent in one turn of the event loop are gathered and written to the
+// socket together; the buffered amount counts them and what the socket has
+// not written yet, and bufferedAmountChanged follows every time it shrinks,
+// as a data channel reports its buffer draining. Reading goes through one
+// buffer of kReadBufferSize bytes, so a receiver that stops reading stops
+// its sender's channel too.
 class LoopbackPeer : public QObject
 {
     Q_OBJECT
@@ -23,6 +31,9 @@ public:
 
     static constexpr int kMaxMessageSize = 256 * 1024;
     static constexpr qint64 kMaxBuffered = 64 * 1024 * 1024;
+    static constexpr qint64 kReadBufferSize = 1024 * 1024;
+    // Gathered frames go to the socket at once from this size on.
+    static constexpr int kGatherSize = 256 * 1024;
 
     LoopbackPeer(const QString &jid, Role role, QObject *parent = nullptr);
     ~LoopbackPeer() override;
@@ -44,6 +55,9 @@ public:
     void setRemotePort(quint16 port);
     // Sends the wrong token instead of the offer's (tests the refusal).
     void setSendWrongToken(bool wrong) { mSendWrongToken = wrong; }
+    // Refuses every message after the first `count` (tests a channel that
+    // fails in the middle of a transfer); negative refuses none.
+    void setRefuseSendAfter(qint64 count) { mRefuseAfter = count; }
 
     bool send(const QByteArray &message);
     quint64 bufferedAmount() const;
@@ -71,6 +85,10 @@ private:
     void tryConnect();
     void checkHello();
     void writeFrame(const QByteArray &payload);
+    void writeGathered();
+    void noteBufferedAmount();
+    // Delivers the whole frames of the read buffer; false when the peer closed.
+    bool takeFrames();
     void fail(const char *why);
 
     QString mJid;
@@ -78,10 +96,13 @@ private:
     State mState = State::New;
     QString mLabel;
     QByteArray mToken;
-    QTcpServer *mServer = nullptr;
+    QTcpServer *mServer = nullptr; // a LoopbackServer
     QTcpSocket *mSocket = nullptr;
-    QByteArray mBuffer;
-    int mBufferOffset = 0;
+    QByteArray mGathered;
+    QByteArray mInbox; // the bounded read buffer
+    int mInboxUsed = 0;
+    bool mWriteScheduled = false;
+    qint64 mRefuseAfter = -1;
     bool mAnswerAccepted = false;
     bool mHelloReceived = false;
     QByteArray mHello;

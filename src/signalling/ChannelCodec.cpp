@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <cstring>
+
 namespace wuqchannel {
 
 namespace {
@@ -29,6 +31,26 @@ bool ChannelCodec::encode(ProtocolVersion protocol, DataSourceType srcType, cons
     }
     RfbPacket packet(payload);
     return packet.serialize(*message);
+}
+
+bool ChannelCodec::encodeRfbPiece(ProtocolVersion protocol, const char *data, int size, QByteArray *message)
+{
+    if (protocol > kMaxProtocolVersion) {
+        qCritical("Invalid protocol %d", int(protocol));
+        return false;
+    }
+    if (protocol == kProtocolRaw) {
+        *message = QByteArray(data, size);
+        return true;
+    }
+    PacketHeader header;
+    header.type = PacketTypeRfb;
+    header.length = quint32(size);
+    *message = QByteArray(PacketHeader::Size + size, Qt::Uninitialized);
+    header.write(message->data());
+    if (size > 0)
+        std::memcpy(message->data() + PacketHeader::Size, data, size_t(size));
+    return true;
 }
 
 bool ChannelCodec::decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes)

@@ -17,6 +17,12 @@ public:
     // protocol or a data source that protocol 1 does not frame.
     static bool encode(ProtocolVersion protocol, DataSourceType srcType, const QByteArray &payload, QByteArray *message);
 
+    // One outgoing message of framebuffer-protocol bytes straight from a
+    // piece of a longer buffer, copied once: the bytes themselves under
+    // protocol 0, a type-1 packet under protocol 1 (the same bytes encode
+    // gives for the piece). False (logged) for an unknown protocol.
+    static bool encodeRfbPiece(ProtocolVersion protocol, const char *data, int size, QByteArray *message);
+
     // The framebuffer-protocol bytes of one received message; false when the
     // message delivers nothing (malformed, or a packet of another type).
     static bool decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes);

@@ -2,6 +2,7 @@
 
 #include "signalling/AgentToken.h"
 #include "signalling/ChannelCodec.h"
+#include "signalling/PacketHeader.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/TurnParams.h"
 #include "signalling/WebRtcBridge.h"
@@ -42,6 +43,17 @@ WebRtcHelper::WebRtcHelper(QObject *parent)
     mChannelMode = Initiator;
     connect(&mThread, &QThread::started, this, &WebRtcHelper::onThreadStarted);
     connect(&mThread, &QThread::finished, this, &WebRtcHelper::onThreadFinished);
+    mSendQueue.setRefusalHandler([this](const QString &peer, const QString &label, const QString &text) {
+        emit channelSendFailed(peer, label, text);
+    });
+    // A child, so that it moves to the helper's thread with it.
+    mSendRecheck.setParent(this);
+    mSendRecheck.setSingleShot(true);
+    mSendRecheck.setInterval(kSendRecheckMs);
+    connect(&mSendRecheck, &QTimer::timeout, this, [this] {
+        mSendQueue.recheck();
+        watchSendQueue();
+    });
 }
 
 WebRtcHelper::~WebRtcHelper()
@@ -134,6 +146,7 @@ bool WebRtcHelper::loadPlugin()
         return false;
     }
     mPlugin = plugin;
+    mSendQueue.setPlugin(mPlugin);
     mPluginLoaded = true;
     qDebug("Loaded: %s", WebRtcPluginInterface_iid);
     mPlugin->setLogging(mLoggingData.enabled, mLoggingData.level);
@@ -146,6 +159,8 @@ bool WebRtcHelper::loadPlugin()
 void WebRtcHelper::releasePluginObject()
 {
     mPluginLoaded = false;
+    mSendQueue.clear();
+    mSendQueue.setPlugin(nullptr);
     mPlugin = nullptr;
     if (mPluginObject) {
         mPluginObject->disconnect(this);
@@ -334,8 +349,54 @@ bool WebRtcHelper::sendChannelPayload(const QString &peer_jid, const QString &la
         QByteArray message;
         if (!mPlugin || !wuqchannel::ChannelCodec::encode(mProtocolVersion, srcType, payload, &message))
             return false;
-        return mPlugin->sendData(peer_jid, label, message);
+        // Behind whatever queueRfbPieces left waiting, so that bytes keep their order.
+        const bool sent = mSendQueue.sendOrAppend(peer_jid, label, message);
+        watchSendQueue();
+        return sent;
     });
+}
+
+bool WebRtcHelper::queueRfbPieces(const QString &peer_jid, const QString &label, const QByteArray &message,
+                                  int pieceSize)
+{
+    if (message.isEmpty())
+        return true;
+    if (pieceSize <= 0 || !mPluginLoaded || mStopping || (!onHelperThread() && !mThread.isRunning()))
+        return false;
+    const ProtocolVersion protocol = mProtocolVersion;
+    const int count = int((qint64(message.size()) + pieceSize - 1) / pieceSize);
+    const qint64 overhead = protocol == kProtocolPackets ? wuqchannel::PacketHeader::Size : 0;
+    const qint64 bytes = message.size() + count * overhead;
+    if (!mSendQueue.reserve(bytes))
+        return false;
+    QVector<QByteArray> messages;
+    if (count == 1 && protocol == kProtocolRaw) {
+        messages.append(message); // shared, not copied
+    } else {
+        messages.reserve(count);
+        for (int offset = 0; offset < message.size(); offset += pieceSize) {
+            QByteArray framed;
+            if (!wuqchannel::ChannelCodec::encodeRfbPiece(protocol, message.constData() + offset,
+                                                          qMin(pieceSize, message.size() - offset), &framed)) {
+                mSendQueue.release(bytes);
+                return false;
+            }
+            messages.append(std::move(framed));
+        }
+    }
+    queued([this, peer_jid, label, messages]() mutable {
+        mSendQueue.append(peer_jid, label, std::move(messages));
+        watchSendQueue();
+    });
+    return true;
+}
+
+void WebRtcHelper::watchSendQueue()
+{
+    if (mSendQueue.isWaiting())
+        mSendRecheck.start();
+    else
+        mSendRecheck.stop();
 }
 
 bool WebRtcHelper::sendChannelPacket(const QString &peer_jid, const QString &label, const QByteArray &buffer)
@@ -496,6 +557,8 @@ void WebRtcHelper::on_WebrtcPlugin_dataChannelOpen(const QString &peer_jid, cons
 
 void WebRtcHelper::on_WebrtcPlugin_iceDisconnected(const QString &peer_jid)
 {
+    mSendQueue.channelLost(peer_jid);
+    watchSendQueue();
     if (mChannelMode == Initiator)
         emit channelDisconnected(peer_jid, localUserPart());
     else
@@ -512,12 +575,16 @@ void WebRtcHelper::on_WebrtcPlugin_payloadReceived(const QString &peer_jid, cons
 
 void WebRtcHelper::on_WebrtcPlugin_dataChannelClosed(const QString &peer_jid, const QString &)
 {
+    mSendQueue.channelLost(peer_jid);
+    watchSendQueue();
     if (mChannelMode != Initiator)
         mBridge->channelClosed(peer_jid);
 }
 
 void WebRtcHelper::on_WebrtcPlugin_bufferedAmountChange(const QString &peer_jid, const QString &label, qulonglong previous_amount)
 {
+    mSendQueue.bufferedAmountChanged();
+    watchSendQueue();
     if (mChannelMode != Initiator)
         mBridge->bufferedAmountChanged(peer_jid, label, previous_amount);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signalling/ChannelSendQueue.h"
 #include "signalling/DataSourceType.h"
 #include "signalling/ProtocolVersion.h"
 #include "signalling/RtcIq.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -36,9 +38,14 @@ class WebRtcPluginInterface;
 // mode (WebRtcBridge).
 //
 // Public operations called from another thread re-post themselves to the
-// helper's thread: blocking, except getStats, startClientOnPeer, sendPing and
-// sendActionData, which are queued. A blocking call while the helper's thread
-// is not running is dropped with a log line instead of waiting forever.
+// helper's thread: blocking, except getStats, startClientOnPeer, sendPing,
+// sendActionData and queueRfbPieces, which are queued. A blocking call while
+// the helper's thread is not running is dropped with a log line instead of
+// waiting forever.
+//
+// The framebuffer protocol's bytes go out through queueRfbPieces: no call per
+// piece, and no question per piece about the channel's buffered amount,
+// which the helper tracks from the plug-in's events (ChannelSendQueue).
 class WebRtcHelper : public QObject
 {
     Q_OBJECT
@@ -52,6 +59,7 @@ public:
 
     static constexpr int kMaxPieceSize = 16384;
     static constexpr quint64 kProxyHighWater = 8 * 1024 * 1024;
+    static constexpr int kSendRecheckMs = 50;
 
     explicit WebRtcHelper(QObject *parent = nullptr);
     ~WebRtcHelper() override;
@@ -100,6 +108,19 @@ public:
     Q_INVOKABLE bool sendChannelPayload(const QString &peer_jid, const QString &label, const QByteArray &payload,
                                         DataSourceType srcType = kSourceUnchanged);
     Q_INVOKABLE bool sendChannelPacket(const QString &peer_jid, const QString &label, const QByteArray &buffer);
+    // Framebuffer-protocol bytes without waiting for the helper's thread:
+    // message cut into pieces of pieceSize bytes (the last one shorter), each
+    // framed on the calling thread as the protocol version needs, all handed
+    // over in one queued call and sent in order as the channel has room.
+    // False, with nothing handed over, when they cannot be taken (no plug-in,
+    // the thread stopping, too much waiting already, or an earlier refusal);
+    // a refusal learnt later is emitted as channelSendFailed.
+    bool queueRfbPieces(const QString &peer_jid, const QString &label, const QByteArray &message, int pieceSize);
+    // Bytes handed to queueRfbPieces that the plug-in has not been given yet.
+    qint64 queuedChannelBytes() const { return mSendQueue.queuedBytes(); }
+    // The highest buffered amount the helper has tracked for the channel
+    // (never below what the plug-in really held).
+    quint64 peakChannelBufferedAmount() const { return mSendQueue.peakTrackedAmount(); }
     Q_INVOKABLE bool handleRtcAnswer(const QString &stanzaId, const RtcIq &iq);
     Q_INVOKABLE void sendPing(const QString &peer_jid, int timeout);
     Q_INVOKABLE void sendActionData(const QString &peer_jid, const QJsonObject &data);
@@ -154,6 +175,9 @@ signals:
     void pingError(const QString &pair_jid, XmppPingCheckResult status);
     void statsNotify(const QJsonObject &stats);
     void closeAll();
+    // The plug-in refused a message handed over by queueRfbPieces: it and
+    // everything behind it were dropped, and nothing more is sent.
+    void channelSendFailed(const QString &peer_jid, const QString &label, const QString &reason);
 
 private slots:
     void onThreadStarted();
@@ -199,6 +223,9 @@ private:
             QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
     }
 
+    // Keeps the second look at the send queue armed while it waits.
+    void watchSendQueue();
+
     bool loadPlugin();
     void releasePluginObject();
     void applyTurnParams(const QString &turn_params);
@@ -226,7 +253,12 @@ private:
     bool mLoadDone = false;
     bool mPluginInUseElsewhere = false;
     std::atomic<bool> mStopping{false};
-    ProtocolVersion mProtocolVersion = kProtocolRaw;
+    // Written on the helper's thread; framing reads it on the sender's.
+    std::atomic<ProtocolVersion> mProtocolVersion{kProtocolRaw};
+    ChannelSendQueue mSendQueue;
+    // While messages wait for the buffer to drain: a second look in case the
+    // plug-in's event does not come.
+    QTimer mSendRecheck;
     QString mUserName;
     WebRtcLoggingData mLoggingData;
     std::unique_ptr<WebRtcCommands> mCommands;

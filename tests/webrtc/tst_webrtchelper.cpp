@@ -2,6 +2,9 @@
 #include "TestMain.h"
 
 #include "LoopbackEngine.h"
+#include "session/DataChannelTransport.h"
+#include "signalling/ChannelCodec.h"
+#include "signalling/ChannelSendQueue.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/WebRtcPluginInterface.h"
 
@@ -12,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -184,6 +189,60 @@ private:
 
     bool mAutoAgent;
 };
+
+QByteArray pattern(int size, int seed)
+{
+    // No period: a piece out of place shows.
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((quint32(i + seed) * 2654435761u) >> 24);
+    return data;
+}
+
+// The agent's end of a channel opened by the viewer's helper: reads every
+// message back to framebuffer bytes as the agent does (under protocol 1 the
+// header's magic, type and length are checked) and appends them in order.
+class AgentReader : public QObject
+{
+public:
+    AgentReader(Harness &h, int protocol)
+        : mProtocol(protocol)
+    {
+        connect(&h.agent, &LoopbackEngine::payloadReceived, this, [this](const QString &, const QString &, const QByteArray &m) {
+            ++messages;
+            QByteArray bytes = m;
+            if (mProtocol == 1) {
+                if (m.size() < 15 || qFromLittleEndian<quint16>(m.constData()) != 0xAB75 || m.at(2) != 1
+                    || qFromLittleEndian<quint32>(m.constData() + 3) != quint32(m.size() - 15)) {
+                    ++badPackets;
+                    return;
+                }
+                bytes = m.mid(15);
+            }
+            largest = qMax(largest, int(bytes.size()));
+            received += bytes;
+        });
+    }
+
+    QByteArray received;
+    int messages = 0;
+    int badPackets = 0;
+    int largest = 0;
+
+private:
+    int mProtocol;
+};
+
+// Opens the channel of a harness whose peer check passed; the channel's label.
+QString openChannel(Harness &h)
+{
+    h.passPeerCheck(QStringLiteral(R"({"ver":"6.43"})"));
+    CrossSpy connected(h.helper, &WebRtcHelper::channelConnected);
+    h.helper->startChannelConnection();
+    if (!connected.wait())
+        return QString();
+    return connected.at(0).at(1).toString();
+}
 
 } // namespace
 
@@ -752,6 +811,134 @@ private slots:
         h.agent.closePeer(kViewerJid);
         QVERIFY(disconnected.wait());
         QCOMPARE(disconnected.at(0).at(1).toString(), QStringLiteral("kestrel-0123.company"));
+    }
+
+    void largeMessagesBothWays_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::newRow("protocol 0") << 0;
+        QTest::newRow("protocol 1") << 1;
+    }
+
+    // Several MiB each way through the engine's transport: whole long
+    // messages, a long message piece by piece (as an engine without
+    // sendRfbPieces sends it) and short messages in between keep their order.
+    void largeMessagesBothWays()
+    {
+        QFETCH(int, protocol);
+        Harness h(ProtocolVersion(protocol), true);
+        const QString label = openChannel(h);
+        QVERIFY(!label.isEmpty());
+        AgentReader agent(h, protocol);
+        SkvViewer::DataChannelTransport transport;
+        transport.attachChannel(h.helper, kAgentJid, label);
+        int failures = 0;
+        transport.setFailureHandler([&](const QString &) { ++failures; });
+
+        const QByteArray first = pattern(5 * 1024 * 1024 + 123, 1);
+        const QByteArray second = pattern(3 * 1024 * 1024 + 7, 2);
+        const QByteArray shortOne = pattern(300, 3);
+        const int piece = WebRtcHelper::kMaxPieceSize;
+        QCOMPARE(transport.sendRfbPieces(first, piece), (first.size() + piece - 1) / piece);
+        QVERIFY(transport.sendRfbData(shortOne));
+        for (int offset = 0; offset < second.size(); offset += piece)
+            QVERIFY(transport.sendRfbPiece(second.mid(offset, piece)));
+        QVERIFY(transport.sendRfbData(shortOne));
+        const QByteArray up = first + shortOne + second + shortOne;
+        QTRY_COMPARE_WITH_TIMEOUT(agent.received.size(), up.size(), 30000);
+        QVERIFY(agent.received == up);
+        QCOMPARE(agent.badPackets, 0);
+        QCOMPARE(agent.largest, piece);
+        QCOMPARE(agent.messages, (first.size() + piece - 1) / piece + 1 + (second.size() + piece - 1) / piece + 1);
+        QCOMPARE(h.helper->queuedChannelBytes(), qint64(0));
+        QCOMPARE(failures, 0);
+
+        // Agent to viewer, in pieces as the agent reads its server.
+        QByteArray atViewer;
+        connect(h.helper, &WebRtcHelper::channelPayloadReceivedRfbData, this, [&](const QByteArray &bytes) { atViewer += bytes; });
+        const QByteArray down = pattern(6 * 1024 * 1024 + 5, 4);
+        for (int offset = 0; offset < down.size(); offset += piece) {
+            QByteArray message;
+            QVERIFY(wuqchannel::ChannelCodec::encodeRfbPiece(ProtocolVersion(protocol), down.constData() + offset,
+                                                             qMin(piece, down.size() - offset), &message));
+            QVERIFY(h.agent.sendData(kViewerJid, label, message));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(atViewer.size(), down.size(), 30000);
+        QVERIFY(atViewer == down);
+    }
+
+    // 24 MiB handed over at once: the plug-in never holds more than the high
+    // mark and one message, the rest waits in the helper, and all of it
+    // arrives in order.
+    void backPressureBoundsTheBuffer()
+    {
+        Harness h(kProtocolPackets, true);
+        const QString label = openChannel(h);
+        QVERIFY(!label.isEmpty());
+        AgentReader agent(h, 1);
+        SkvViewer::DataChannelTransport transport;
+        transport.attachChannel(h.helper, kAgentJid, label);
+
+        const quint64 bound = ChannelSendQueue::kHighMark + WebRtcHelper::kMaxPieceSize + 15;
+        quint64 sampled = 0;
+        qint64 mostQueued = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            sampled = qMax(sampled, h.helper->channelBufferedAmount(kAgentJid, label));
+            mostQueued = qMax(mostQueued, h.helper->queuedChannelBytes());
+        });
+        sampler.start(1);
+        const QByteArray message = pattern(24 * 1024 * 1024, 5);
+        QVERIFY(transport.sendRfbPieces(message, WebRtcHelper::kMaxPieceSize) > 0);
+        mostQueued = h.helper->queuedChannelBytes();
+        QTRY_COMPARE_WITH_TIMEOUT(agent.received.size(), message.size(), 30000);
+        sampler.stop();
+        QVERIFY(agent.received == message);
+        QVERIFY2(h.helper->peakChannelBufferedAmount() <= bound, qPrintable(QString::number(h.helper->peakChannelBufferedAmount())));
+        QVERIFY(h.helper->peakChannelBufferedAmount() >= ChannelSendQueue::kHighMark);
+        QVERIFY2(sampled <= bound, qPrintable(QString::number(sampled)));
+        QVERIFY(mostQueued > qint64(bound));
+        QCOMPARE(h.helper->queuedChannelBytes(), qint64(0));
+    }
+
+    // The plug-in refuses a piece in the middle of a long message: the pieces
+    // before it arrive, the rest is dropped, the engine hears of it once on
+    // its own thread, and nothing more is handed over.
+    void refusalInTheMiddleOfAMessage()
+    {
+        qputenv("OSPRAY_LOOPBACK_REFUSE_SEND_AFTER", "100");
+        Harness h(kProtocolPackets, true);
+        const QString label = openChannel(h);
+        qunsetenv("OSPRAY_LOOPBACK_REFUSE_SEND_AFTER");
+        QVERIFY(!label.isEmpty());
+        AgentReader agent(h, 1);
+        SkvViewer::DataChannelTransport transport;
+        transport.attachChannel(h.helper, kAgentJid, label);
+        QStringList failures;
+        QList<QThread *> threads;
+        transport.setFailureHandler([&](const QString &text) {
+            failures << text;
+            threads << QThread::currentThread();
+        });
+        MessageLog log;
+        const int piece = WebRtcHelper::kMaxPieceSize;
+        const QByteArray message = pattern(320 * piece, 6);
+        QCOMPARE(transport.sendRfbPieces(message, piece), 320);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 10000);
+        QCOMPARE(threads.at(0), QThread::currentThread());
+        QVERIFY2(failures.at(0).contains(QStringLiteral("refused a message of 16399 bytes")), qPrintable(failures.at(0)));
+        QVERIFY(log.contains(QStringLiteral("Data channel send failed")));
+        QVERIFY(transport.hasFailed());
+        QTRY_COMPARE(agent.messages, 100);
+        QVERIFY(agent.received == message.left(100 * piece));
+
+        // Nothing is handed over any more.
+        QVERIFY(!transport.sendRfbData(QByteArray(10, 'x')));
+        QCOMPARE(transport.sendRfbPieces(message, piece), 0);
+        QCOMPARE(h.helper->queuedChannelBytes(), qint64(0));
+        QVERIFY(!h.helper->queueRfbPieces(kAgentJid, label, QByteArray(10, 'x'), piece));
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(agent.messages, 100);
     }
 
     void bridgeMode_data()
