@@ -138,3 +138,26 @@ function(ospray_area area)
     endif()
   endforeach()
 endfunction()
+
+# ospray_generated_resources(<target> NAME <name> PREFIX <prefix> FILES <files...> SOURCES <sources...>)
+# A static library that embeds files made at build time (translations,
+# rendered icons) under the resource prefix, each by its file name; the code
+# registers them with Q_INIT_RESOURCE(<name>). rcc runs after the files are
+# made: the resource rule depends on them.
+function(ospray_generated_resources target)
+  cmake_parse_arguments(ARG "" "NAME;PREFIX" "FILES;SOURCES" ${ARGN})
+  set(qrc_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.qrc)
+  set(qrc_body "<RCC>\n  <qresource prefix=\"${ARG_PREFIX}\">\n")
+  foreach(file ${ARG_FILES})
+    get_filename_component(name ${file} NAME)
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${file})
+    string(APPEND qrc_body "    <file alias=\"${name}\">${relative}</file>\n")
+  endforeach()
+  string(APPEND qrc_body "  </qresource>\n</RCC>\n")
+  file(CONFIGURE OUTPUT ${qrc_file} CONTENT "${qrc_body}")
+  qt5_add_resources(qrc_sources ${qrc_file})
+  add_library(${target} STATIC ${ARG_SOURCES} ${qrc_sources} ${ARG_FILES})
+  set_target_properties(${target} PROPERTIES AUTORCC OFF)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC Qt5::Core)
+endfunction()

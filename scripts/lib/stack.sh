@@ -25,6 +25,7 @@
 
 STACK_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 STACK_SOURCE_DIR=$(cd "$STACK_LIB_DIR/../.." && pwd)
+source "$STACK_LIB_DIR/procs.sh"
 
 # Company and device part of the link; the domain is the fixture's plain one
 # (the viewer trusts only the system's certificate authorities, so it signs
@@ -70,17 +71,8 @@ stack_now_ms() {
     echo $((t / 1000))
 }
 
-# True while PID runs (a zombie counts as gone).
-stack_alive() {
-    local stat
-    [[ -n "${1:-}" ]] || return 1
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ -n "$stat" && "${stat%% *}" != Z ]]
-}
-
 stack_gone() {
-    ! stack_alive "$1"
+    ! proc_alive "$1"
 }
 
 # stack_wait SECONDS PID COMMAND...: polls COMMAND until it succeeds (0), PID
@@ -91,29 +83,13 @@ stack_wait() {
     local deadline=$(($(stack_now_ms) + seconds * 1000))
     while :; do
         if "$@"; then return 0; fi
-        if [[ -n "$pid" ]] && ! stack_alive "$pid"; then
+        if [[ -n "$pid" ]] && ! proc_alive "$pid"; then
             "$@" && return 0
             return 2
         fi
         (($(stack_now_ms) < deadline)) || return 1
         sleep 0.05
     done
-}
-
-stack_port_open() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-stack_free_port() {
-    local port
-    for _ in $(seq 1 50); do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-        if ! stack_port_open "$port"; then
-            echo "$port"
-            return 0
-        fi
-    done
-    return 1
 }
 
 # Copies lines from stdin to stdout with the run's secrets replaced by ***.
@@ -263,11 +239,11 @@ stack_start_desktop() {
     local log=$STACK_LOGS/desktop.log
     local attempt
     for attempt in 1 2 3; do
-        STACK_RFB_PORT=$(stack_free_port)
+        STACK_RFB_PORT=$(proc_free_port)
         stack_start_x desktop "$log" Xvnc -rfbport "$STACK_RFB_PORT" -interface 127.0.0.1 -localhost \
             -SecurityTypes None -geometry "$STACK_DESKTOP_GEOMETRY" -depth 24 -nolisten tcp -AlwaysShared || return 1
         STACK_DESKTOP_DISPLAY=$STACK_X_DISPLAY
-        if stack_wait 10 "${STACK_PID[desktop]}" stack_port_open "$STACK_RFB_PORT"; then
+        if stack_wait 10 "${STACK_PID[desktop]}" proc_port_open "$STACK_RFB_PORT"; then
             break
         fi
         # The port was taken in between: try another one.
@@ -296,7 +272,7 @@ stack_start_desktop() {
 # An RFB server that runs already (--rfb): the agent bridges to it.
 stack_use_rfb() {
     STACK_RFB_PORT=$1
-    if ! stack_port_open "$STACK_RFB_PORT"; then
+    if ! proc_port_open "$STACK_RFB_PORT"; then
         stack_report_failure "remote desktop" "nothing accepts connections on 127.0.0.1:$STACK_RFB_PORT"
         return 1
     fi
@@ -422,11 +398,11 @@ stack_viewer_window() {
 stack_close_viewer() {
     local pid=${STACK_PID[viewer]:-}
     [[ -n "$pid" ]] || return 0
-    if stack_alive "$pid" && stack_alive "${STACK_PID[controller-sim]:-}"; then
+    if proc_alive "$pid" && proc_alive "${STACK_PID[controller-sim]:-}"; then
         stack_controller_command "CLOSE:"
         stack_wait 20 "" stack_gone "$pid" || true
     fi
-    if stack_alive "$pid"; then
+    if proc_alive "$pid"; then
         stack_stop_one viewer
         return 124
     fi
@@ -443,7 +419,7 @@ stack_stop_one() {
     local name=$1
     local pid=${STACK_PID[$name]:-}
     [[ -n "$pid" ]] || return 0
-    if stack_alive "$pid"; then
+    if proc_alive "$pid"; then
         kill -TERM "$pid" 2>/dev/null || true
         if ! stack_wait 5 "" stack_gone "$pid"; then
             kill -KILL "$pid" 2>/dev/null || true
@@ -462,7 +438,7 @@ stack_stop() {
     if [[ -n "${STACK_PID[controller-sim]:-}" ]]; then
         stack_wait 3 "" stack_gone "${STACK_PID[controller-sim]}" || true
     fi
-    if [[ -n "${STACK_PID[agent-sim]:-}" ]] && stack_alive "${STACK_PID[agent-sim]}"; then
+    if [[ -n "${STACK_PID[agent-sim]:-}" ]] && proc_alive "${STACK_PID[agent-sim]}"; then
         stack_agent_command quit 2>/dev/null || true
         stack_wait 3 "" stack_gone "${STACK_PID[agent-sim]}" || true
     fi

@@ -19,32 +19,10 @@ fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-pid_of_instance() {
-    local pid
-    pid=$(cat "$dir/xorg.pid" 2>/dev/null) || return 1
-    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-    # Only an Xorg that runs our own config counts, never a reused pid.
-    grep -qa "$dir/xorg.conf" "/proc/$pid/cmdline" 2>/dev/null || return 1
-    echo "$pid"
-}
+source "$(dirname "$0")/../../scripts/lib/procs.sh"
 
-alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [[ -n "$state" && "$state" != Z ]]
-}
-
-stop_instance() {
-    local pid
-    pid=$(pid_of_instance) || { rm -f "$dir/xorg.pid"; return 0; }
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-        alive "$pid" || { rm -f "$dir/xorg.pid"; return 0; }
-        sleep 0.05
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    rm -f "$dir/xorg.pid"
-}
+# Only an Xorg that runs our own config counts, never a reused pid.
+stop_instance() { proc_stop_pidfile "$dir/xorg.pid" "$dir/xorg.conf"; }
 
 skip() {
     echo "SKIP_REASON=$*" > "$dir/server.env"
@@ -105,7 +83,7 @@ start)
     for _ in $(seq 1 200); do
         display=$(tr -dc '0-9' < "$dir/display" 2>/dev/null)
         [[ -n "$display" ]] && break
-        alive "$(cat "$dir/xorg.pid")" || break
+        proc_alive "$(cat "$dir/xorg.pid")" || break
         sleep 0.05
     done
     [[ -n "$display" ]] || skip "Xorg did not start (see $dir/xorg.log)"

@@ -157,10 +157,10 @@ void TestXmppClient::commandLine()
     QProcess probe;
     probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xmppclient_probe"), arguments);
     QVERIFY(probe.waitForFinished(30000));
-    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromUtf8(probe.readAllStandardError());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit, qPrintable(errors));
     QCOMPARE(probe.exitCode(), exitCode);
     QVERIFY(QString::fromUtf8(probe.readAllStandardOutput()).contains(protocolLine));
-    const QString errors = QString::fromUtf8(probe.readAllStandardError());
     QVERIFY2(errors.contains(logText), qPrintable(errors));
 }
 
