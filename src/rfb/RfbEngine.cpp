@@ -1,6 +1,7 @@
 #include "rfb/RfbEngine.h"
 
 #include "rfb/PseudoDecoder.h"
+#include "rfb/RfbDecodeLog.h"
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
@@ -862,6 +863,9 @@ void RfbEngine::failRect(qint32 encoding, const RfbRect &rect, const QString &wh
         fail(QStringLiteral("Unsupported encoding type: %1").arg(encoding));
         return;
     }
+    if (encoding == RfbEncoding::Tight)
+        qCWarning(lcRfbDecode, "Tight rectangle %d,%d %dx%d refused: %s", rect.x, rect.y, rect.width, rect.height,
+                  qPrintable(why));
     fail(QStringLiteral("Rectangle decoding failed, encoding %1, %2x%3 at %4,%5: %6")
              .arg(encoding)
              .arg(rect.width)

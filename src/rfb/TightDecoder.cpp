@@ -78,9 +78,9 @@ int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
         offset += fed;
     }
     if (need < 0) {
+        // The caller logs it: with decoding workers an earlier rectangle's
+        // failure may be the one that counts.
         setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
-        qCWarning(lcRfbDecode, "Tight rectangle %d,%d %dx%d refused: %s", rect.x, rect.y, rect.width, rect.height,
-                  tightErrorText(&mContext));
         return Refused;
     }
     buffer.consume(offset);
