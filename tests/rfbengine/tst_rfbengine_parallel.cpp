@@ -7,6 +7,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace enginetest;
 
 namespace {
@@ -198,8 +201,8 @@ private slots:
     }
 
     // Workers really run in parallel with the protocol thread: a photo-like
-    // update leaves the engine waiting for them at least once, and the
-    // framebuffer is still the in-order one.
+    // update leaves the engine waiting for them. A reader copies the dirty
+    // areas meanwhile, as the view does (a race here shows under TSan).
     void workersTakeJpeg()
     {
         TightStreamBuilder b;
@@ -210,10 +213,23 @@ private slots:
         e.handler.setDecodeWorkers(2);
         QCOMPARE(e.handler.decodeWorkers(), 2);
         feed(e.handler, serverHandshake(kWidth, kHeight), 0);
-        e.handler.slotReceiveFromVncServer(update(rects));
+        std::atomic<bool> stop{false};
+        quint64 sum = 0;
+        std::thread reader([&] {
+            while (!stop.load()) {
+                QMutexLocker locker(&e.frameBuffer.lock);
+                for (const QRect &r : e.frameBuffer.takeDirtyRectsLocked())
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        sum += e.frameBuffer.pixelAt(r.left(), y) + e.frameBuffer.pixelAt(r.right(), y);
+            }
+        });
+        e.handler.slotReceiveFromVncServer(update(rects) + update({copyRect(0, 0, 64, 64, 192, 128)}));
         QVERIFY(e.handler.hasScheduledCheck());
-        QTRY_COMPARE(e.handler.completedUpdates(), quint64(1));
+        QTRY_COMPARE(e.handler.completedUpdates(), quint64(2));
+        stop = true;
+        reader.join();
         QCOMPARE(e.handler.rectangleCount(RfbEncoding::Tight), quint64(12));
+        QCOMPARE(e.handler.rectangleCount(RfbEncoding::CopyRect), quint64(1));
     }
 };
 
