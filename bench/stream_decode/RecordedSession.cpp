@@ -1,5 +1,7 @@
 #include "RecordedSession.h"
 
+#include "rfb/TightRectLayout.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +16,6 @@ constexpr int32_t kPointerPos = -232;
 constexpr int32_t kLastRect = -224;
 constexpr int32_t kDesktopSize = -223;
 constexpr int kTightPixel = 3;
-constexpr size_t kMinToCompress = 12;
 
 // A cursor over the recording; every read checks the end.
 class Reader
@@ -27,6 +28,8 @@ public:
     }
 
     size_t pos() const { return mPos; }
+    const uint8_t *here() const { return mBytes.data() + mPos; }
+    size_t left() const { return mBytes.size() - mPos; }
     bool has(size_t n) const { return mBytes.size() - mPos >= n; }
     bool skip(size_t n)
     {
@@ -59,24 +62,6 @@ public:
         mPos += 4;
         return true;
     }
-    bool compactLength(uint32_t *v)
-    {
-        uint32_t b;
-        if (!u8(&b))
-            return false;
-        *v = b & 0x7F;
-        if (!(b & 0x80))
-            return true;
-        if (!u8(&b))
-            return false;
-        *v |= (b & 0x7F) << 7;
-        if (!(b & 0x80))
-            return true;
-        if (!u8(&b))
-            return false;
-        *v |= b << 14;
-        return true;
-    }
 
 private:
     const std::vector<uint8_t> &mBytes;
@@ -87,58 +72,28 @@ enum class Step { Ok, Incomplete, Invalid };
 
 Step tightRect(Reader &r, uint32_t w, uint32_t h, RectKinds *k, std::string *error)
 {
-    uint32_t control;
-    if (!r.u8(&control))
+    SkvViewer::TightRectLayout layout;
+    const SkvViewer::RfbParseResult result =
+        SkvViewer::TightRectLayout::measure(r.here(), qint64(r.left()), int(w), int(h), kTightPixel, &layout);
+    if (result.isInvalid()) {
+        *error = result.error;
+        return Step::Invalid;
+    }
+    if (result.needsMore())
         return Step::Incomplete;
-    const uint32_t type = control >> 4;
-    if (type == 8) {
+    switch (layout.kind) {
+    case SkvViewer::TightRectLayout::Kind::Fill:
         ++k->fill;
-        return r.skip(kTightPixel) ? Step::Ok : Step::Incomplete;
-    }
-    if (type == 9) {
+        break;
+    case SkvViewer::TightRectLayout::Kind::Jpeg:
         ++k->jpeg;
-        uint32_t length;
-        if (!r.compactLength(&length))
-            return Step::Incomplete;
-        return r.skip(length) ? Step::Ok : Step::Incomplete;
-    }
-    if (control >= 0xA0) {
-        *error = "invalid Tight control byte";
-        return Step::Invalid;
-    }
-    uint32_t filter = 0;
-    if ((control & 0x40) && !r.u8(&filter))
-        return Step::Incomplete;
-    size_t rowBytes = size_t(w) * kTightPixel;
-    switch (filter) {
-    case 0:
-        ++k->copy;
         break;
-    case 1: {
-        ++k->palette;
-        uint32_t colours;
-        if (!r.u8(&colours))
-            return Step::Incomplete;
-        ++colours;
-        if (!r.skip(size_t(colours) * kTightPixel))
-            return Step::Incomplete;
-        rowBytes = colours <= 2 ? (w + 7) / 8 : w;
+    case SkvViewer::TightRectLayout::Kind::Basic:
+        ++(layout.filter == 1 ? k->palette : layout.filter == 2 ? k->gradient : k->copy);
         break;
     }
-    case 2:
-        ++k->gradient;
-        break;
-    default:
-        *error = "invalid Tight filter";
-        return Step::Invalid;
-    }
-    const size_t raw = rowBytes * h;
-    if (raw < kMinToCompress)
-        return r.skip(raw) ? Step::Ok : Step::Incomplete;
-    uint32_t length;
-    if (!r.compactLength(&length))
-        return Step::Incomplete;
-    return r.skip(length) ? Step::Ok : Step::Incomplete;
+    r.skip(size_t(result.length));
+    return Step::Ok;
 }
 
 Step framebufferUpdate(Reader &r, RecordedSession *s, RecordedUpdate *u, std::string *error)

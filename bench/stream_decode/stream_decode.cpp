@@ -2,7 +2,7 @@
 // to libvncclient, interleaved in one run, and compares their speed:
 //
 //   stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]
-//                     [--client engine|libvncclient]
+//                     [--workers N] [--client engine|libvncclient]
 //
 // REC holds the server-to-client bytes of a session from the version string
 // on, as rfb-test-server --record writes them. A server thread answers each
@@ -18,7 +18,10 @@
 //   stream-vs-libvncclient <ratio>
 // A run's CPU time and page faults are the client thread's, from its
 // connection to the end of the last update: on a busy machine the CPU time
-// ratio is the steadier figure.
+// ratio is the steadier figure (with workers the engine's figure leaves
+// theirs out).
+// --workers sets the engine's decoding workers (0: everything decoded in
+// order on its own thread; default: the engine's own default).
 // --client runs one client alone (for profiling); libvncclient is then set up
 // from an untimed engine session first. Exit status 0 when every run
 // completed with equal framebuffers.
@@ -51,7 +54,7 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]\n"
-                         "                     [--client engine|libvncclient]\n");
+                         "                     [--workers N] [--client engine|libvncclient]\n");
 }
 
 // The engine's debug lines are not part of what is measured.
@@ -80,13 +83,16 @@ struct EngineResult
 };
 
 // The final framebuffer is shown to `inspect` before the engine goes.
-EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, const FrameInspector &inspect)
+// workers < 0 keeps the engine's default.
+EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int workers, const FrameInspector &inspect)
 {
     EngineResult result;
     const long faultsAtStart = threadMinorFaults();
     const double cpuAtStart = threadCpuSeconds();
     RfbFrameBuffer frameBuffer;
     RfbEngine engine(&frameBuffer);
+    if (workers >= 0)
+        engine.setDecodeWorkers(workers);
     RfbTcpTransport transport;
     transport.attach(&engine);
 
@@ -192,6 +198,7 @@ int main(int argc, char **argv)
     long updatesWanted = 0;
     int rounds = 11;
     int timeoutSeconds = 60;
+    int workers = -1;
     Clients clients = Clients::Both;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -202,7 +209,10 @@ int main(int argc, char **argv)
             rounds = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--timeout") && i + 1 < args.size())
             timeoutSeconds = args.at(++i).toInt(&ok);
-        else if (a == QLatin1String("--client") && i + 1 < args.size()) {
+        else if (a == QLatin1String("--workers") && i + 1 < args.size()) {
+            workers = args.at(++i).toInt(&ok);
+            ok = ok && workers >= 0;
+        } else if (a == QLatin1String("--client") && i + 1 < args.size()) {
             const QString name = args.at(++i);
             ok = name == QLatin1String("engine") || name == QLatin1String("libvncclient");
             clients = name == QLatin1String("engine") ? Clients::Engine : Clients::Libvncclient;
@@ -243,6 +253,14 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(kinds.fill), static_cast<unsigned long long>(kinds.copyRect),
                 static_cast<unsigned long long>(kinds.pseudo));
 
+    {
+        RfbFrameBuffer unused;
+        RfbEngine probe(&unused);
+        if (workers >= 0)
+            probe.setDecodeWorkers(workers);
+        std::printf("engine: %d decoding workers\n", probe.decodeWorkers());
+    }
+
     ReplayServer server(session);
     if (!server.listen(&error)) {
         std::fprintf(stderr, "stream_decode: %s\n", error.c_str());
@@ -271,7 +289,7 @@ int main(int argc, char **argv)
             reference.height = height;
             reference.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
         };
-        const EngineResult e = runEngine(server.port(), updates, timeoutSeconds * 1000, inspect);
+        const EngineResult e = runEngine(server.port(), updates, timeoutSeconds * 1000, workers, inspect);
         const ServedSession es = server.wait();
         if (!e.ok || !es.ok) {
             std::fprintf(stderr, "stream_decode: engine, round %d: %s\n", round,

@@ -35,8 +35,10 @@ bool CopyRectDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
 int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
 {
     constexpr int kLength = RfbMessages::kRectHeaderLength + RfbMessages::kCopyRectPayloadLength;
-    if (buffer.size() < kLength)
+    if (buffer.size() < kLength) {
+        setNeededBytes(kLength);
         return NeedMore;
+    }
     quint16 sx = 0;
     quint16 sy = 0;
     RfbMessages::parseCopyRectPayload(buffer.data() + RfbMessages::kRectHeaderLength,
@@ -45,7 +47,7 @@ int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     if (!mFrameBuffer)
         return Done;
 
-    QMutexLocker locker(&mFrameBuffer->lock);
+    // The caller holds the lock (see DecoderInterface).
     RfbFrameBuffer &fb = *mFrameBuffer;
     if (!fb.allocated || !fb.pixels)
         return Done;

@@ -16,7 +16,9 @@ class RfbInputBuffer;
 
 // A rectangle decoder for one encoding. The engine calls decode() with the
 // input buffer positioned at the rectangle's 12-byte header; the decoder
-// reads the payload in place and writes into the framebuffer under its lock.
+// reads the payload in place and writes into the framebuffer; the caller
+// holds the framebuffer's lock while a reader may run (RfbFrameBuffer) and
+// marks the rectangle dirty afterwards.
 class DecoderInterface : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
 
     // Why the last rectangle was refused.
     QString errorString() const { return mErrorString; }
+    // After NeedMore: the bytes the rectangle takes at least, header included;
+    // calling decode() again with fewer cannot finish it.
+    qint64 neededBytes() const { return mNeededBytes; }
 
     // The decoder for an encoding (7 Tight, 1 CopyRect), or null.
     static std::shared_ptr<DecoderInterface> create(qint32 encoding);
@@ -52,6 +57,7 @@ signals:
 
 protected:
     void setErrorString(const QString &text) { mErrorString = text; }
+    void setNeededBytes(qint64 bytes) { mNeededBytes = bytes; }
 
     // The framebuffer that init() took, and whether it was initialised then.
     RfbFrameBuffer *mFrameBuffer = nullptr;
@@ -59,6 +65,7 @@ protected:
 
 private:
     QString mErrorString;
+    qint64 mNeededBytes = 0;
 };
 
 } // namespace SkvViewer

@@ -1,19 +1,25 @@
 #include "rfb/RfbEngine.h"
 
 #include "rfb/PseudoDecoder.h"
+#include "rfb/RfbDecodeLog.h"
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
 #include "rfb/RfbTransport.h"
 #include "rfb/RfbWire.h"
+#include "rfb/TightDecoder.h"
+#include "rfb/TightRectLayout.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QTimer>
+#include <QPointer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 
 namespace SkvViewer {
 
@@ -38,6 +44,8 @@ RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent)
     : QObject(parent)
     , mFrameBuffer(frameBuffer)
     , mClock(steadyMilliseconds)
+    // Runs on a worker: posts only.
+    , mDecodeManager([this] { QMetaObject::invokeMethod(this, [this] { onDecodingProgress(); }, Qt::QueuedConnection); })
 {
     RfbServerSettings::registerMetaType();
     qRegisterMetaType<SkvViewer::ConnectionState>("SkvViewer::ConnectionState");
@@ -46,18 +54,85 @@ RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent)
             Qt::QueuedConnection);
     qDebug("RfbState => %s (%d)", qPrintable(stateName(mState)), int(mState));
     resetDisplays();
+    mDecodeManager.setWorkers(RfbDecodeManager::defaultWorkers());
 }
 
 RfbEngine::~RfbEngine()
 {
-    // The decoders release the framebuffer's pixel memory.
+    // The decoders release the framebuffer's pixel memory: not while a worker writes it.
+    settleDecoding();
     mDecoders.clear();
     mPseudoDecoder.reset();
+    // The transport may be gone already; its handler holds a guard instead.
 }
 
 void RfbEngine::setTransport(RfbTransport *transport)
 {
+    if (mTransport && mTransport != transport)
+        mTransport->setFailureHandler(nullptr);
     mTransport = transport;
+    if (mTransport) {
+        // The transport may outlive the engine.
+        QPointer<RfbEngine> self(this);
+        mTransport->setFailureHandler([self](const QString &text) {
+            if (self && !self->mFailed)
+                self->fail(text);
+        });
+    }
+}
+
+void RfbEngine::setDecodeWorkers(int workers)
+{
+    mDecodeManager.setWorkers(workers);
+}
+
+void RfbEngine::holdFrameBuffer()
+{
+    if (!mFrameLockHeld && mFrameBuffer) {
+        mFrameBuffer->lock.lock();
+        mFrameLockHeld = true;
+    }
+}
+
+void RfbEngine::releaseFrameBuffer()
+{
+    if (mFrameLockHeld) {
+        mFrameLockHeld = false;
+        mFrameBuffer->lock.unlock();
+    }
+}
+
+void RfbEngine::settleDecoding()
+{
+    // Workers copy their rectangles under the lock.
+    releaseFrameBuffer();
+    mDecodeManager.waitForAll();
+    mDecodeManager.discardFailures();
+    mWaitingForDecoding = false;
+}
+
+int RfbEngine::countIndex(qint32 encoding)
+{
+    switch (encoding) {
+    case RfbEncoding::Tight:
+        return 0;
+    case RfbEncoding::CopyRect:
+        return 1;
+    case RfbEncoding::PointerPos:
+        return 2;
+    case RfbEncoding::LastRect:
+        return 3;
+    case RfbEncoding::DesktopSize:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+quint64 RfbEngine::rectangleCount(qint32 encoding) const
+{
+    const int index = countIndex(encoding);
+    return index < 0 ? 0 : mRectangleCounts[index];
 }
 
 void RfbEngine::setClock(Clock clock)
@@ -77,17 +152,24 @@ void RfbEngine::markChannelLost()
     mLastUpdate = now() - kOneDay;
     mCurrentTimeout = mFirstTimeout;
     mSessionBegun = false;
+    // The update that was cut off is given up, rectangles being decoded included.
+    settleDecoding();
     // A message cut off by the loss would sit in front of the new ProtocolVersion.
     mInputBuffer.clear();
     mMessageState = Idle;
+    mRectNeed = 0;
     setState(RfbState::Connecting);
 }
 
 void RfbEngine::resetSession()
 {
+    settleDecoding();
     mDecoders.clear();
+    mTightDecoder = nullptr;
     mPseudoDecoder.reset();
-    mInputBuffer.clear();
+    // A new connection: the memory of this one's receive buffer goes too.
+    mInputBuffer.release();
+    mRectNeed = 0;
     setState(RfbState::Start);
     mCurrentTimeout = mFirstTimeout;
     mMessageState = Idle;
@@ -98,7 +180,7 @@ void RfbEngine::resetSession()
     mFailed = false;
     mFailureText.clear();
     mCompletedUpdates = 0;
-    mRectangleCounts.clear();
+    std::fill(std::begin(mRectangleCounts), std::end(mRectangleCounts), quint64(0));
     mExtendedProtocol.exchange(false);
     mDisplayPaused = true;
     // A paced run left in a stopped thread's queue may never come.
@@ -147,18 +229,37 @@ void RfbEngine::slotReceiveFromVncServer(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
-    if (mFailed) {
-        // The stream cannot be resynchronised; the reconnection starts afresh.
+    char *target = receiveBuffer(data.size());
+    if (!target)
         return;
+    std::memcpy(target, data.constData(), size_t(data.size()));
+    receivedBytes(data.size());
+}
+
+char *RfbEngine::receiveBuffer(int size)
+{
+    if (mFailed || size <= 0) {
+        // The stream cannot be resynchronised; the reconnection starts afresh.
+        return nullptr;
     }
-    if (!mSessionBegun)
-        beginSession();
-    if (qint64(mInputBuffer.size()) + data.size() > kMaxBufferedBytes) {
+    if (qint64(mInputBuffer.size()) + size > kMaxBufferedBytes) {
         fail(QStringLiteral("More than %1 bytes of server data are waiting for the rest of a message")
                  .arg(kMaxBufferedBytes));
-        return;
+        return nullptr;
     }
-    mInputBuffer.append(data);
+    char *target = mInputBuffer.reserve(size);
+    if (!target)
+        fail(QStringLiteral("No memory for %1 bytes of server data").arg(size));
+    return target;
+}
+
+void RfbEngine::receivedBytes(int count)
+{
+    if (mFailed || count <= 0)
+        return;
+    if (!mSessionBegun)
+        beginSession();
+    mInputBuffer.commit(count);
     emit signalCheckState();
 }
 
@@ -184,7 +285,7 @@ void RfbEngine::slotCheckState()
         startStreaming();
         break;
     case RfbState::Streaming:
-        handleServerMessage();
+        runServerMessages();
         break;
     }
 }
@@ -194,10 +295,13 @@ void RfbEngine::scheduleCheckState()
     if (mCheckScheduled)
         return;
     mCheckScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        mCheckScheduled = false;
-        emit signalCheckState();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mCheckScheduled = false;
+            emit signalCheckState();
+        },
+        Qt::QueuedConnection);
 }
 
 bool RfbEngine::waitFor(qint64 needed, const char *what)
@@ -208,11 +312,15 @@ bool RfbEngine::waitFor(qint64 needed, const char *what)
 
 void RfbEngine::fail(const QString &text)
 {
+    releaseFrameBuffer();
+    // Whatever a worker still writes is written before the session ends.
+    settleDecoding();
     qCritical("%s", qPrintable(text));
     mFailed = true;
     mFailureText = text;
     mInputBuffer.clear();
     mMessageState = Idle;
+    mRectNeed = 0;
     emit signalReConnect();
 }
 
@@ -377,7 +485,9 @@ void RfbEngine::handleServerInit()
 
     // Decoders left from a stream before a lost channel release the framebuffer
     // when dropped: drop them before the new memory is set up, not after.
+    settleDecoding();
     mDecoders.clear();
+    mTightDecoder = nullptr;
     mPseudoDecoder.reset();
     if (!mFrameBuffer || init.width > mMaxFrameBufferSide || init.height > mMaxFrameBufferSide
         || !mFrameBuffer->reinit(init.width, init.height, mServerSettings.pixelFormat)) {
@@ -396,8 +506,10 @@ void RfbEngine::handleServerInit()
 void RfbEngine::startStreaming()
 {
     // Bytes the server sent after ServerInit are server messages: they stay.
+    settleDecoding();
     mDecoders.clear();
     mDecoders.createDecoders();
+    mTightDecoder = qobject_cast<TightDecoder *>(mDecoders.decoder(RfbEncoding::Tight));
     if (const auto refused = mDecoders.initAll(mServerSettings.pixelFormat, mFrameBuffer)) {
         fail(QStringLiteral("Decoder initialization failed, decoderId = %1").arg(*refused));
         return;
@@ -410,15 +522,34 @@ void RfbEngine::startStreaming()
     mLastUpdate = now();
     mCurrentTimeout = mFirstTimeout;
     mMessageState = Idle;
+    mRectNeed = 0;
     if (!mInputBuffer.isEmpty())
         scheduleCheckState();
 }
 
 // ------------------------------------------------------------------ streaming
 
+void RfbEngine::runServerMessages()
+{
+    // Messages are handled one after another until the slice is used up;
+    // the rest continues on a later turn of the event loop.
+    mSlice.start();
+    while (!mFailed && mState == RfbState::Streaming && (!mInputBuffer.isEmpty() || mMessageState == Inside)) {
+        mProgress = false;
+        handleServerMessage();
+        if (!mProgress)
+            return; // waiting for bytes, or for rectangles being decoded
+        if (mSlice.elapsed() >= kDecodeSliceMs) {
+            if (!mInputBuffer.isEmpty())
+                scheduleCheckState();
+            return;
+        }
+    }
+}
+
 void RfbEngine::handleServerMessage()
 {
-    if (mInputBuffer.isEmpty())
+    if (mInputBuffer.isEmpty() && mMessageState == Idle)
         return;
     if (mMessageState == Idle) {
         mMessageType = mInputBuffer.data()[0];
@@ -465,19 +596,21 @@ void RfbEngine::consumeMessage(int n)
 {
     mMessageState = Idle;
     mInputBuffer.consume(n);
-    scheduleCheckState();
+    mProgress = true;
 }
 
 void RfbEngine::completeUpdate()
 {
+    // The request may re-allocate the framebuffer and the signals may wait for its reader.
+    releaseFrameBuffer();
     mMessageState = Idle;
+    mRectNeed = 0;
     ++mCompletedUpdates;
     sendFramebufferUpdateRequest(true);
     if (mFailed)
         return;
     emit signalUpdateCompleted(mCompletedUpdates);
-    if (!mInputBuffer.isEmpty())
-        scheduleCheckState();
+    mProgress = true;
 }
 
 void RfbEngine::handleFramebufferUpdate()
@@ -489,82 +622,257 @@ void RfbEngine::handleFramebufferUpdate()
         mRectsTotal = readU16BE(mInputBuffer.data() + 2);
         mInputBuffer.consume(RfbMessages::kUpdateHeaderLength);
         mMessageState = Inside;
+        mRectNeed = 0;
     }
-    QElapsedTimer slice;
-    slice.start();
+    // Rectangles decoded here are written under one hold of the framebuffer's
+    // lock per run of them; whatever may wait, emit or re-allocate lets go first.
+    struct LetGo
+    {
+        RfbEngine *engine;
+        ~LetGo() { engine->releaseFrameBuffer(); }
+    } letGo{this};
     while (mRectsDone < mRectsTotal) {
+        // Bytes of the current rectangle are still on their way.
+        if (mInputBuffer.size() < mRectNeed)
+            return;
         RfbRectHeader header;
-        if (!RfbMessages::parseRectHeader(mInputBuffer.data(), mInputBuffer.size(), header).isOk())
-            return; // the rest of the header is on its way
+        if (!RfbMessages::parseRectHeader(mInputBuffer.data(), mInputBuffer.size(), header).isOk()) {
+            mRectNeed = RfbMessages::kRectHeaderLength;
+            return;
+        }
         mCurrentRect = header.rect;
         const qint32 encoding = header.encoding;
-        switch (encoding) {
-        case RfbEncoding::Tight:
-        case RfbEncoding::CopyRect: {
-            DecoderInterface *decoder = mDecoders.decoder(encoding);
-            if (!decoder) {
-                fail(QStringLiteral("No decoder for encoding %1").arg(encoding));
-                return;
-            }
-            const int result = decoder->decode(mInputBuffer, mCurrentRect);
-            if (result == DecoderInterface::NeedMore)
-                return;
-            if (result != DecoderInterface::Done) {
-                // The inflate streams and the stream position are lost with it.
-                fail(QStringLiteral("Rectangle decoding failed, encoding %1, %2x%3 at %4,%5: %6")
-                         .arg(encoding)
-                         .arg(mCurrentRect.width)
-                         .arg(mCurrentRect.height)
-                         .arg(mCurrentRect.x)
-                         .arg(mCurrentRect.y)
-                         .arg(decoder->errorString()));
-                return;
-            }
-            // After the decoder has written and let go of the lock: a refresh
-            // in between takes the rectangle on its next tick.
-            mFrameBuffer->markDirty(mCurrentRect.x, mCurrentRect.y, mCurrentRect.width, mCurrentRect.height);
+        switch (handleRect(encoding)) {
+        case RectStep::Done:
             break;
-        }
-        case RfbEncoding::LastRect:
-            mInputBuffer.consume(RfbMessages::kRectHeaderLength);
-            ++mRectangleCounts[encoding];
+        case RectStep::NeedBytes:
+        case RectStep::NeedDecoding:
+        case RectStep::Failed:
+            return;
+        case RectStep::UpdateEnded:
             completeUpdate();
             return;
-        case RfbEncoding::PointerPos:
-        case RfbEncoding::DesktopSize: {
-            if (!mPseudoDecoder) {
-                fail(QStringLiteral("No pseudo decoder"));
-                return;
-            }
-            const int result = mPseudoDecoder->handle(mInputBuffer, mCurrentRect, encoding,
-                                                      [this](int w, int h) { applyDesktopSize(w, h); });
-            if (mFailed)
-                return;
-            if (result == DecoderInterface::NeedMore)
-                return;
-            if (result != DecoderInterface::Done) {
-                fail(QStringLiteral("Pseudo-rectangle refused, encoding %1").arg(encoding));
-                return;
-            }
-            break;
         }
-        default:
-            qWarning() << "Unsupported encoding type:" << encoding;
-            qWarning() << "encoding != 7 && encoding != 1";
-            fail(QStringLiteral("Unsupported encoding type: %1").arg(encoding));
-            return;
-        }
+        mRectNeed = 0;
         // Pseudo-rectangles count towards the update's rectangles, as RFB defines it.
         ++mRectsDone;
-        ++mRectangleCounts[encoding];
-        // Each turn decodes at least one rectangle, so a loaded machine still
+        ++mRectangleCounts[countIndex(encoding)];
+        // Each turn handles at least one rectangle, so a loaded machine still
         // makes progress; the rest continues on a later turn of the event loop.
-        if (mRectsDone < mRectsTotal && slice.elapsed() >= kDecodeSliceMs) {
+        if (mRectsDone < mRectsTotal && mSlice.elapsed() >= kDecodeSliceMs) {
             scheduleCheckState();
             return;
         }
     }
-    completeUpdate();
+    if (endOfUpdateReached())
+        completeUpdate();
+}
+
+bool RfbEngine::endOfUpdateReached()
+{
+    // Every rectangle of the update is written before it counts as complete.
+    if (mDecodeManager.hasPending()) {
+        waitForDecodingProgress();
+        return false;
+    }
+    return !failOnDecodingFailure();
+}
+
+RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
+{
+    if (encoding != RfbEncoding::Tight && encoding != RfbEncoding::CopyRect)
+        releaseFrameBuffer();
+    switch (encoding) {
+    case RfbEncoding::Tight:
+        return handleTightRect();
+    case RfbEncoding::CopyRect:
+        return handleCopyRect();
+    case RfbEncoding::LastRect:
+        if (!endOfUpdateReached())
+            return mFailed ? RectStep::Failed : RectStep::NeedDecoding;
+        mInputBuffer.consume(RfbMessages::kRectHeaderLength);
+        ++mRectangleCounts[countIndex(encoding)];
+        return RectStep::UpdateEnded;
+    case RfbEncoding::DesktopSize:
+        // The framebuffer may be re-allocated: nothing may be writing it, and
+        // a failure before it comes first.
+        if (mDecodeManager.hasPending())
+            return waitForDecodingProgress();
+        if (failOnDecodingFailure())
+            return RectStep::Failed;
+        Q_FALLTHROUGH();
+    case RfbEncoding::PointerPos: {
+        if (!mPseudoDecoder) {
+            fail(QStringLiteral("No pseudo decoder"));
+            return RectStep::Failed;
+        }
+        const int result = mPseudoDecoder->handle(mInputBuffer, mCurrentRect, encoding,
+                                                  [this](int w, int h) { applyDesktopSize(w, h); });
+        if (mFailed)
+            return RectStep::Failed;
+        if (result == DecoderInterface::NeedMore)
+            return RectStep::NeedBytes;
+        if (result != DecoderInterface::Done) {
+            fail(QStringLiteral("Pseudo-rectangle refused, encoding %1").arg(encoding));
+            return RectStep::Failed;
+        }
+        return RectStep::Done;
+    }
+    default:
+        qWarning() << "Unsupported encoding type:" << encoding;
+        qWarning() << "encoding != 7 && encoding != 1";
+        failRect(encoding, mCurrentRect, QString());
+        return RectStep::Failed;
+    }
+}
+
+RfbEngine::RectStep RfbEngine::handleTightRect()
+{
+    if (mDecodeManager.workers() > 0 && mTightDecoder && mFrameBuffer) {
+        const int pixelBytes = mFrameBuffer->pixelFormat.isThreeBytePixel() ? 3 : mFrameBuffer->bytesPerPixel();
+        const uchar *payload = mInputBuffer.data() + RfbMessages::kRectHeaderLength;
+        const qint64 available = mInputBuffer.size() - RfbMessages::kRectHeaderLength;
+        TightRectLayout layout;
+        const RfbParseResult r = TightRectLayout::measure(payload, available, mCurrentRect.width,
+                                                          mCurrentRect.height, pixelBytes, &layout);
+        // Everything but a JPEG block that can be written (refused bytes
+        // included) is the decoder's, here and in order.
+        if (!r.isInvalid() && layout.kind == TightRectLayout::Kind::Jpeg && mTightDecoder->isUsable(mCurrentRect)) {
+            if (r.needsMore()) {
+                mRectNeed = RfbMessages::kRectHeaderLength + r.length;
+                return RectStep::NeedBytes;
+            }
+            if (layout.dataLength > 0)
+                return submitJpeg(layout, payload, r.length);
+        }
+    }
+    return decodeInOrder(RfbEncoding::Tight);
+}
+
+RfbEngine::RectStep RfbEngine::submitJpeg(const TightRectLayout &layout, const uchar *payload, qint64 length)
+{
+    if (mDecodeManager.overlapsPending(mCurrentRect) || !mDecodeManager.canTake())
+        return waitForDecodingProgress();
+    // The workers copy their rectangles under the lock.
+    releaseFrameBuffer();
+    // The control byte's stream resets keep their place among the zlib rectangles.
+    if (!mTightDecoder->resetStreams(layout.resetMask())) {
+        failRect(RfbEncoding::Tight, mCurrentRect, mTightDecoder->errorString());
+        return RectStep::Failed;
+    }
+    const RfbFrameBuffer &fb = *mFrameBuffer;
+    const int bpp = fb.bytesPerPixel();
+    uchar *dst = fb.pixels + (qint64(mCurrentRect.y) * fb.width + mCurrentRect.x) * bpp;
+    if (!mDecodeManager.submitJpeg(mCurrentRect, payload + layout.dataOffset, layout.dataLength, dst,
+                                   qint64(fb.width) * bpp, fb.pixelFormat, mFrameBuffer)) {
+        // No memory for the job's copy of the block: decoded here instead,
+        // where the repeated resets change nothing.
+        return decodeInOrder(RfbEncoding::Tight);
+    }
+    mInputBuffer.consume(int(RfbMessages::kRectHeaderLength + length));
+    return RectStep::Done;
+}
+
+RfbEngine::RectStep RfbEngine::handleCopyRect()
+{
+    constexpr int kLength = RfbMessages::kRectHeaderLength + RfbMessages::kCopyRectPayloadLength;
+    if (mDecodeManager.hasPending()) {
+        if (mInputBuffer.size() < kLength) {
+            mRectNeed = kLength;
+            return RectStep::NeedBytes;
+        }
+        // Its source and its target wait for whatever is written there.
+        quint16 sx = 0;
+        quint16 sy = 0;
+        RfbMessages::parseCopyRectPayload(mInputBuffer.data() + RfbMessages::kRectHeaderLength,
+                                          RfbMessages::kCopyRectPayloadLength, sx, sy);
+        const RfbRect source = RfbRect::fromGeometry(sx, sy, mCurrentRect.width, mCurrentRect.height);
+        if (mDecodeManager.overlapsPending(source))
+            return waitForDecodingProgress();
+    }
+    return decodeInOrder(RfbEncoding::CopyRect);
+}
+
+RfbEngine::RectStep RfbEngine::decodeInOrder(qint32 encoding)
+{
+    DecoderInterface *decoder = mDecoders.decoder(encoding);
+    if (!decoder) {
+        fail(QStringLiteral("No decoder for encoding %1").arg(encoding));
+        return RectStep::Failed;
+    }
+    // What is written here must not meet a rectangle a worker writes.
+    if (mDecodeManager.overlapsPending(mCurrentRect))
+        return waitForDecodingProgress();
+    holdFrameBuffer();
+    const int result = decoder->decode(mInputBuffer, mCurrentRect);
+    if (result == DecoderInterface::NeedMore) {
+        mRectNeed = decoder->neededBytes();
+        return RectStep::NeedBytes;
+    }
+    if (result != DecoderInterface::Done) {
+        // The inflate streams and the stream position are lost with it.
+        failRect(encoding, mCurrentRect, decoder->errorString());
+        return RectStep::Failed;
+    }
+    // Still under the lock: a refresh takes the rectangle whole.
+    if (mFrameBuffer)
+        mFrameBuffer->markDirtyLocked(mCurrentRect.x, mCurrentRect.y, mCurrentRect.width, mCurrentRect.height);
+    return RectStep::Done;
+}
+
+RfbEngine::RectStep RfbEngine::waitForDecodingProgress()
+{
+    releaseFrameBuffer();
+    mWaitingForDecoding = true;
+    mDecodeManager.wakeOnProgress();
+    return RectStep::NeedDecoding;
+}
+
+void RfbEngine::onDecodingProgress()
+{
+    if (!mWaitingForDecoding)
+        return;
+    mWaitingForDecoding = false;
+    slotCheckState();
+}
+
+bool RfbEngine::failOnDecodingFailure()
+{
+    RfbRect rect;
+    QString why;
+    if (!mDecodeManager.takeFailure(&rect, &why))
+        return false;
+    failRect(RfbEncoding::Tight, rect, why);
+    return true;
+}
+
+void RfbEngine::failRect(qint32 encoding, const RfbRect &rect, const QString &why)
+{
+    releaseFrameBuffer();
+    // A rectangle that failed on a worker came before this one in the stream:
+    // its failure is the one the session ends with, logged as it would be
+    // without workers.
+    mDecodeManager.waitForAll();
+    RfbRect earlier;
+    QString earlierWhy;
+    if (mDecodeManager.takeFailure(&earlier, &earlierWhy)) {
+        failRect(RfbEncoding::Tight, earlier, earlierWhy);
+        return;
+    }
+    if (encoding != RfbEncoding::Tight && encoding != RfbEncoding::CopyRect) {
+        fail(QStringLiteral("Unsupported encoding type: %1").arg(encoding));
+        return;
+    }
+    if (encoding == RfbEncoding::Tight)
+        qCWarning(lcRfbDecode, "Tight rectangle %d,%d %dx%d refused: %s", rect.x, rect.y, rect.width, rect.height,
+                  qPrintable(why));
+    fail(QStringLiteral("Rectangle decoding failed, encoding %1, %2x%3 at %4,%5: %6")
+             .arg(encoding)
+             .arg(rect.width)
+             .arg(rect.height)
+             .arg(rect.x)
+             .arg(rect.y)
+             .arg(why));
 }
 
 void RfbEngine::handleColourMapEntries()
@@ -686,15 +994,12 @@ void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
             fail(QStringLiteral("A message of %1 bytes could not be sent").arg(bytes.size()));
         return;
     }
-    for (int offset = 0; offset < bytes.size(); offset += kMaxPieceSize) {
-        // After a gap the server would read the rest as other messages.
-        if (!mTransport->sendRfbPiece(bytes.mid(offset, kMaxPieceSize))) {
-            fail(QStringLiteral("Piece %1 of a message of %2 bytes could not be sent")
-                     .arg(offset / kMaxPieceSize + 1)
-                     .arg(bytes.size()));
-            return;
-        }
-    }
+    // After a gap the server would read the rest as other messages: the
+    // transport stops at a refused piece.
+    const int pieces = (bytes.size() + kMaxPieceSize - 1) / kMaxPieceSize;
+    const int sent = mTransport->sendRfbPieces(bytes, kMaxPieceSize);
+    if (sent < pieces)
+        fail(QStringLiteral("Piece %1 of a message of %2 bytes could not be sent").arg(sent + 1).arg(bytes.size()));
 }
 
 // ------------------------------------------------------------------ time-outs

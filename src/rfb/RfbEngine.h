@@ -2,6 +2,7 @@
 
 #include "rfb/ConnectionState.h"
 #include "rfb/DecoderInterface.h"
+#include "rfb/RfbDecodeManager.h"
 #include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbDisplayInfo.h"
 #include "rfb/RfbDisplayList.h"
@@ -10,7 +11,7 @@
 #include "rfb/RfbRect.h"
 #include "rfb/RfbServerSettings.h"
 
-#include <QHash>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QRecursiveMutex>
@@ -26,6 +27,8 @@ namespace SkvViewer {
 
 class PseudoDecoder;
 class RfbTransport;
+class TightDecoder;
+struct TightRectLayout;
 
 // The handler's protocol state; names are logged.
 enum class RfbState : int {
@@ -44,6 +47,17 @@ enum class RfbState : int {
 // It reads and writes through an RfbTransport and knows no socket, no
 // signalling and no settings store (the encoding options are handed in); it
 // lives on the protocol thread. The session (RfbHandler) drives it.
+//
+// Independent rectangles are decoded in parallel (RfbDecodeManager): a JPEG
+// rectangle that meets no rectangle still being decoded goes to a worker,
+// everything else (zlib streams, CopyRect, fills, and whatever meets a
+// pending rectangle) is decoded here, in order. A DesktopSize, a pixel-format
+// change and the end of an update wait for all of them, so every update ends
+// with the framebuffer that decoding in order gives, and the signals and
+// requests come in the same order. A rectangle that fails on a worker fails
+// the session at the next of those points, with its own text; the other
+// rectangles of its update up to there are still decoded, whatever their
+// bytes' timing, so a failed session's framebuffer does not depend on it.
 class RfbEngine : public QObject
 {
     Q_OBJECT
@@ -58,16 +72,32 @@ public:
     static constexpr qint64 kHandshakeTimeout = 15000;
     // Received bytes that may wait for the rest of a message.
     static constexpr int kMaxBufferedBytes = 16 * 1024 * 1024;
-    // Longest stretch of decoding before the event loop gets a turn, so that
-    // stop requests and time-outs are never held up by a long update.
+    // Longest stretch of message handling before the event loop gets a turn,
+    // so that stop requests and time-outs are never held up by a long update.
     static constexpr qint64 kDecodeSliceMs = 4;
 
     explicit RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent = nullptr);
     ~RfbEngine() override;
 
-    // Not owned; null sends nothing (with a warning).
+    // Not owned; null sends nothing (with a warning). The engine takes the
+    // transport's later reports of refused sends as orderly failures.
     void setTransport(RfbTransport *transport);
     void setClock(Clock clock);
+
+    // Worker threads that decode rectangles in parallel: 0 decodes everything
+    // on this thread; the default is RfbDecodeManager::defaultWorkers().
+    // Waits for rectangles being decoded.
+    void setDecodeWorkers(int workers);
+    int decodeWorkers() const { return mDecodeManager.workers(); }
+
+    // For a transport that reads into the engine's own buffer instead of
+    // handing over an array: room for `size` bytes at the end of the input,
+    // then the count actually written there, which is handled as
+    // slotReceiveFromVncServer would. Null when the bytes are not wanted (the
+    // stream failed, or they would pass kMaxBufferedBytes, which fails it):
+    // the transport drops them.
+    char *receiveBuffer(int size);
+    void receivedBytes(int count);
 
     // The encodings and pixel format to ask for. Taken at ServerInit and at
     // the start of streaming; while streaming, updateEncoderOptions and
@@ -87,6 +117,8 @@ public:
     void resetSession();
     // Drops received bytes that wait for the rest of a message.
     void clearInput() { mInputBuffer.clear(); }
+    // Blocks until the rectangles being decoded on workers are written.
+    void waitForDecoding() { mDecodeManager.waitForAll(); }
 
     RfbState state() const { return mState; }
     static QString stateName(RfbState state);
@@ -97,8 +129,12 @@ public:
     // A bound below the framebuffer's own side limit for the sizes the server
     // asks for (fuzzing keeps allocations small with it); beyond it is an orderly failure.
     void setMaxFrameBufferSide(int side) { mMaxFrameBufferSide = side; }
-    // A paced run of the message handling is waiting in the event loop.
-    bool hasScheduledCheck() const { return mCheckScheduled; }
+    // A paced run of the message handling is waiting in the event loop, or
+    // rectangles are being decoded on workers.
+    bool hasScheduledCheck() const
+    {
+        return mCheckScheduled || mWaitingForDecoding || mDecodeManager.hasPending();
+    }
 
     // True after an orderly failure until the session is reset.
     bool hasFailed() const { return mFailed; }
@@ -106,7 +142,7 @@ public:
 
     // FramebufferUpdate messages completed in this session, and rectangles by encoding.
     quint64 completedUpdates() const { return mCompletedUpdates; }
-    quint64 rectangleCount(qint32 encoding) const { return mRectangleCounts.value(encoding); }
+    quint64 rectangleCount(qint32 encoding) const;
 
     // The display list; the window reads it under its mutex.
     const RfbDisplayList &displayList() const { return mDisplayList; }
@@ -154,6 +190,11 @@ public slots:
 private:
     // A malformed stream is an orderly failure, so there is no error state.
     enum MessageState { Idle = 0, Inside = 1 };
+    // What became of one rectangle.
+    enum class RectStep { Done, NeedBytes, NeedDecoding, Failed, UpdateEnded };
+    // Encodings whose rectangles are counted.
+    static constexpr int kCountedEncodings = 5;
+    static int countIndex(qint32 encoding);
 
     void setState(RfbState state);
     void handleProtocolVersion();
@@ -161,8 +202,22 @@ private:
     void handleSecurityResult();
     void handleServerInit();
     void startStreaming();
+    void runServerMessages();
     void handleServerMessage();
     void handleFramebufferUpdate();
+    RectStep handleRect(qint32 encoding);
+    RectStep handleTightRect();
+    RectStep submitJpeg(const TightRectLayout &layout, const uchar *payload, qint64 length);
+    RectStep handleCopyRect();
+    RectStep decodeInOrder(qint32 encoding);
+    RectStep waitForDecodingProgress();
+    bool endOfUpdateReached();
+    void onDecodingProgress();
+    bool failOnDecodingFailure();
+    void failRect(qint32 encoding, const RfbRect &rect, const QString &why);
+    void settleDecoding();
+    void holdFrameBuffer();
+    void releaseFrameBuffer();
     void handleColourMapEntries();
     void handleServerCutText();
     void serverDisplaysResultMessage();
@@ -190,6 +245,7 @@ private:
     qint64 now() const { return mClock(); }
 
     RfbDecoderTable mDecoders; // 7 Tight, 1 CopyRect
+    TightDecoder *mTightDecoder = nullptr; // in mDecoders
     std::unique_ptr<PseudoDecoder> mPseudoDecoder;
     RfbServerSettings mServerSettings;
     RfbEncodingOptions mEncodingOptions;
@@ -197,6 +253,8 @@ private:
     quint32 mRectsDone = 0;
     quint16 mRectsTotal = 0;
     RfbRect mCurrentRect;
+    // The current rectangle is not tried again before this many bytes are buffered.
+    qint64 mRectNeed = 0;
     int mMessageState = Idle;
     quint8 mMessageType = 0;
     RfbFrameBuffer *mFrameBuffer = nullptr;
@@ -218,14 +276,23 @@ private:
     bool mFailed = false;
     QString mFailureText;
     bool mCheckScheduled = false;
+    // Handling waits for a rectangle being decoded on a worker.
+    bool mWaitingForDecoding = false;
+    // Set by each handled message, so that the next one is tried in the same turn.
+    bool mProgress = false;
+    // The framebuffer's lock is held for a run of rectangles decoded here.
+    bool mFrameLockHeld = false;
+    QElapsedTimer mSlice;
     // The view's refresh is stopped until the first update request of a
     // stream resumes it, and between a pause and the resume after it.
     bool mDisplayPaused = true;
     int mMaxFrameBufferSide = 16384;
     quint64 mCompletedUpdates = 0;
-    QHash<qint32, quint64> mRectangleCounts;
+    quint64 mRectangleCounts[kCountedEncodings] = {};
 
     RfbDisplayList mDisplayList;
+    // Last: destroyed first, so no worker outlives the members above.
+    RfbDecodeManager mDecodeManager;
 };
 
 } // namespace SkvViewer

@@ -14,6 +14,7 @@ RfbFrameBuffer::~RfbFrameBuffer()
 
 void RfbFrameBuffer::freePixels()
 {
+    ++generation;
     std::free(pixels);
     pixels = nullptr;
     allocated = false;

@@ -10,9 +10,17 @@
 
 #include <cstring>
 
-// The framebuffer record: written by the decoders on the protocol thread,
-// read by the view on the GUI thread. Both hold `lock` while they touch
-// `pixels`, the size or the flags; reinit() and release() take it themselves.
+// The framebuffer record: written by the decoders (on the protocol thread and
+// on the engine's decoding workers), read by the view on the GUI thread.
+// `lock` guards the record: the pixels, the memory's address, the size, the
+// format, the flags and the dirty areas. Whoever writes pixels holds it (the
+// protocol thread for a run of rectangles, a worker for the copy of a
+// rectangle it decoded aside) and marks the rectangle dirty before letting
+// go, so a reader always copies whole rectangles. reinit() and release() take
+// it themselves and run on the protocol thread only, never while a worker
+// writes; since nobody else changes the memory's address, the protocol
+// thread's decoders read the fields without the lock and notice a
+// re-allocation by `generation`.
 // Rows run top to bottom, each exactly width x bytesPerPixel bytes. Bits
 // above the depth are padding: in the default format JPEG rectangles leave
 // libjpeg's 0xFF in the top byte, every other writer leaves 0.
@@ -36,10 +44,9 @@ public:
     bool reinit(int width, int height, const RfbPixelFormat &format);
 
     // Changed areas, kept on a grid of kDirtyTile-pixel squares so that marking
-    // costs the same however many rectangles arrive between two reads. The
-    // decoders' writer marks each rectangle once it is written; reinit()
-    // marks the whole frame. markDirty() takes the lock, the Locked variants
-    // expect the caller to hold it.
+    // costs the same however many rectangles arrive between two reads. Each
+    // rectangle is marked once it is written; reinit() marks the whole frame.
+    // markDirty() takes the lock, the Locked variants expect the caller to hold it.
     static constexpr int kDirtyTile = 64;
     void markDirty(int x, int y, int w, int h);
     void markDirtyLocked(int x, int y, int w, int h);
@@ -72,7 +79,7 @@ public:
         }
         }
     }
-    // The pixel at (x, y) inside the size; the caller holds `lock`.
+    // The pixel at (x, y) inside the size; the caller holds `lock` or writes nothing meanwhile.
     quint32 pixelAt(int x, int y) const { return loadPixel(pixels + (qint64(y) * width + x) * bytesPerPixel(), bytesPerPixel()); }
 
     // Fields of the record; guarded by `lock`.
@@ -82,6 +89,8 @@ public:
     int height = 0;
     RfbPixelFormat pixelFormat;
     uchar *pixels = nullptr;
+    // Counts the re-allocations and releases (changed under `lock`).
+    quint64 generation = 0;
     mutable QMutex lock;
 
 private:

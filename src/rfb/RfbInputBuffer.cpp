@@ -1,23 +1,59 @@
 #include "rfb/RfbInputBuffer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 namespace SkvViewer {
 
 namespace {
-// Below this the consumed prefix is cheap to keep around.
-constexpr int kCompactThreshold = 64 * 1024;
+// The first block: a few reads of a socket.
+constexpr qint64 kInitialCapacity = 256 * 1024;
+} // namespace
+
+char *RfbInputBuffer::reserve(int size)
+{
+    if (size < 0)
+        return nullptr;
+    if (mCapacity - mEnd >= size)
+        return mStorage.get() + mEnd;
+    const qint64 unread = mEnd - mBegin;
+    // Moving the unread bytes costs at most as much as the bytes that fill the
+    // space it frees, as long as they take at most half of the block.
+    if (unread + size <= mCapacity && unread <= mCapacity / 2) {
+        std::memmove(mStorage.get(), mStorage.get() + mBegin, size_t(unread));
+        mBegin = 0;
+        mEnd = unread;
+        return mStorage.get() + mEnd;
+    }
+    const qint64 capacity = std::max({kInitialCapacity, 2 * mCapacity, 2 * (unread + size)});
+    std::unique_ptr<char[]> storage(new (std::nothrow) char[size_t(capacity)]);
+    if (!storage)
+        return nullptr;
+    if (unread > 0)
+        std::memcpy(storage.get(), mStorage.get() + mBegin, size_t(unread));
+    mStorage = std::move(storage);
+    mCapacity = capacity;
+    mBegin = 0;
+    mEnd = unread;
+    return mStorage.get() + mEnd;
 }
 
-void RfbInputBuffer::append(const QByteArray &bytes)
+void RfbInputBuffer::commit(int size)
 {
-    append(bytes.constData(), bytes.size());
+    if (size > 0)
+        mEnd = std::min(mCapacity, mEnd + size);
 }
 
 void RfbInputBuffer::append(const char *bytes, int size)
 {
     if (size <= 0)
         return;
-    compact();
-    mBytes.append(bytes, size);
+    char *target = reserve(size);
+    if (!target)
+        throw std::bad_alloc();
+    std::memcpy(target, bytes, size_t(size));
+    commit(size);
 }
 
 void RfbInputBuffer::consume(int n)
@@ -28,27 +64,18 @@ void RfbInputBuffer::consume(int n)
         clear();
         return;
     }
-    mOffset += n;
+    mBegin += n;
 }
 
-void RfbInputBuffer::clear()
+void RfbInputBuffer::release()
 {
-    mBytes.clear();
-    mOffset = 0;
+    mStorage.reset();
+    mCapacity = mBegin = mEnd = 0;
 }
 
-void RfbInputBuffer::compact()
+QByteArray RfbInputBuffer::toByteArray() const
 {
-    if (mOffset == 0)
-        return;
-    if (mOffset == mBytes.size()) {
-        mBytes.resize(0); // keeps the capacity
-        mOffset = 0;
-    } else if (mOffset >= kCompactThreshold && mOffset >= size()) {
-        // Moves at most as many bytes as were consumed since the last move.
-        mBytes.remove(0, mOffset);
-        mOffset = 0;
-    }
+    return QByteArray(reinterpret_cast<const char *>(data()), size());
 }
 
 } // namespace SkvViewer

@@ -2,7 +2,14 @@
 
 #include "rfb/RfbEngine.h"
 
+#include <algorithm>
+
 namespace SkvViewer {
+
+namespace {
+// One read into the engine's buffer at most; larger amounts take several.
+constexpr qint64 kMaxRead = 1024 * 1024;
+} // namespace
 
 RfbTcpTransport::RfbTcpTransport(QObject *parent)
     : QObject(parent)
@@ -27,7 +34,7 @@ RfbTcpTransport::~RfbTcpTransport()
 void RfbTcpTransport::attach(RfbEngine *handler)
 {
     handler->setTransport(this);
-    connect(this, &RfbTcpTransport::bytesReceived, handler, &RfbEngine::slotReceiveFromVncServer);
+    mEngine = handler;
     connect(this, &RfbTcpTransport::connected, handler, &RfbEngine::beginSession);
     connect(this, &RfbTcpTransport::disconnected, handler, &RfbEngine::markChannelLost);
 }
@@ -64,9 +71,23 @@ bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
 
 void RfbTcpTransport::onReadyRead()
 {
-    const QByteArray bytes = mSocket.readAll();
-    if (!bytes.isEmpty())
-        emit bytesReceived(bytes);
+    // Straight from the socket's buffer into the engine's: no array per read.
+    while (mEngine) {
+        const qint64 available = mSocket.bytesAvailable();
+        if (available <= 0)
+            return;
+        const int size = int(std::min<qint64>(available, kMaxRead));
+        char *target = mEngine->receiveBuffer(size);
+        if (!target) {
+            // The engine has failed its stream and wants nothing more of it.
+            mSocket.skip(available);
+            return;
+        }
+        const qint64 got = mSocket.read(target, size);
+        if (got <= 0)
+            return;
+        mEngine->receivedBytes(int(got));
+    }
 }
 
 } // namespace SkvViewer

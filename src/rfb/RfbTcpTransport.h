@@ -3,6 +3,7 @@
 #include "rfb/RfbTransport.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpSocket>
 
@@ -19,9 +20,10 @@ public:
     explicit RfbTcpTransport(QObject *parent = nullptr);
     ~RfbTcpTransport() override;
 
-    // Wires this transport and the handler together: received bytes go to the
-    // handler, its messages come here, and the handshake clock starts when
-    // the connection is up. Both must live on the same thread.
+    // Wires this transport and the handler together: received bytes are read
+    // straight into the handler's input buffer, its messages come here, and
+    // the handshake clock starts when the connection is up. Both must live
+    // on the same thread.
     void attach(RfbEngine *handler);
 
     void connectToServer(const QString &host, quint16 port);
@@ -37,13 +39,13 @@ public:
 signals:
     void connected();
     void disconnected();
-    void bytesReceived(const QByteArray &bytes);
     void errorOccurred(const QString &message);
 
 private:
     void onReadyRead();
 
     QTcpSocket mSocket;
+    QPointer<RfbEngine> mEngine;
     qint64 mBytesSent = 0;
 };
 

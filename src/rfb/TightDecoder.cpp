@@ -31,12 +31,30 @@ bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
     if (!frameBuffer->initialized)
         return false;
     mInitialized = true;
-    if (!tightSetFramebuffer(&mContext, frameBuffer->pixels, frameBuffer->width, frameBuffer->height,
-                             frameBuffer->width, frameBuffer->pixelFormat)) {
+    mGeneration = frameBuffer->generation;
+    mFrameBufferTaken = tightSetFramebuffer(&mContext, frameBuffer->allocated ? frameBuffer->pixels : nullptr,
+                                            frameBuffer->width, frameBuffer->height, frameBuffer->width,
+                                            frameBuffer->pixelFormat);
+    if (!mFrameBufferTaken) {
         qCWarning(lcRfbDecode) << "Frame Buffer couldn't be set";
         return false;
     }
     return true;
+}
+
+bool TightDecoder::followFrameBuffer()
+{
+    // Only this thread re-allocates the memory, so the fields can be read as
+    // they are; they are looked at again only after a re-allocation.
+    const RfbFrameBuffer &fb = *mFrameBuffer;
+    if (fb.generation != mGeneration) {
+        mGeneration = fb.generation;
+        mFrameBufferTaken = tightSetFramebuffer(&mContext, fb.allocated ? fb.pixels : nullptr, fb.width, fb.height,
+                                                fb.width, fb.pixelFormat);
+    }
+    if (!mFrameBufferTaken)
+        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+    return mFrameBufferTaken;
 }
 
 int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
@@ -45,32 +63,43 @@ int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
         setErrorString(QStringLiteral("Tight decoder used before init"));
         return Refused;
     }
-    QMutexLocker locker(&mFrameBuffer->lock);
-    // The pixel memory may have been re-allocated (or lost) since init.
-    const RfbFrameBuffer &fb = *mFrameBuffer;
-    if (!tightSetFramebuffer(&mContext, fb.allocated ? fb.pixels : nullptr, fb.width, fb.height, fb.width,
-                             fb.pixelFormat)) {
-        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+    if (!followFrameBuffer())
         return Refused;
-    }
     int need = tightBeginRect(&mContext, rect.x, rect.y, rect.width, rect.height);
     int offset = RfbMessages::kRectHeaderLength;
     const int available = buffer.size();
     while (need > 0) {
-        if (available - offset < need)
+        if (available - offset < need) {
+            setNeededBytes(qint64(offset) + need);
             return NeedMore;
+        }
         const int fed = need;
         need = tightFeed(&mContext, buffer.data() + offset);
         offset += fed;
     }
     if (need < 0) {
+        // The caller logs it: with decoding workers an earlier rectangle's
+        // failure may be the one that counts.
         setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
-        qCWarning(lcRfbDecode, "Tight rectangle %d,%d %dx%d refused: %s", rect.x, rect.y, rect.width, rect.height,
-                  tightErrorText(&mContext));
         return Refused;
     }
     buffer.consume(offset);
     return Done;
+}
+
+bool TightDecoder::resetStreams(int mask)
+{
+    if (!tightResetStreams(&mContext, mask)) {
+        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+        return false;
+    }
+    return true;
+}
+
+bool TightDecoder::isUsable(const RfbRect &rect)
+{
+    return mInitialized && mFrameBuffer && followFrameBuffer() && mContext.fbPixels && !rect.isEmpty()
+        && rect.fitsIn(mContext.fbWidth, mContext.fbHeight);
 }
 
 bool TightDecoder::copyRectTo(const RfbRect &rect, RfbFrameBuffer *target)

@@ -134,16 +134,8 @@ int stepControl(TightDecoderContext *ctx, const uchar *bytes)
 {
     const int c = bytes[0];
     ctx->resetMask = c & 0x0F;
-    for (int i = 0; i < 4; ++i) {
-        if (!(ctx->resetMask & (1 << i)))
-            continue;
-        ctx->streamBroken[i] = false;
-        if (ctx->streams[i].end() != Z_OK) {
-            if (ctx->streams[i].message())
-                return fail(ctx, "inflateEnd() failed: %s", ctx->streams[i].message());
-            return fail(ctx, "inflateEnd() failed");
-        }
-    }
+    if (!tightResetStreams(ctx, ctx->resetMask))
+        return -1;
     ctx->jpeg = false;
     ctx->compactLength = 0;
     ctx->streamIndex = -1;
@@ -401,6 +393,21 @@ int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h)
         return fail(ctx, "Empty rectangle (%d,%d %dx%d)", x, y, w, h);
     ctx->nextStep = stepControl;
     return 1;
+}
+
+bool tightResetStreams(TightDecoderContext *ctx, int mask)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        ctx->streamBroken[i] = false;
+        if (ctx->streams[i].end() != Z_OK) {
+            if (ctx->streams[i].message())
+                return fail(ctx, "inflateEnd() failed: %s", ctx->streams[i].message()), false;
+            return fail(ctx, "inflateEnd() failed"), false;
+        }
+    }
+    return true;
 }
 
 int tightFeed(TightDecoderContext *ctx, const uchar *bytes)

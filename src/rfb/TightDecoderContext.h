@@ -78,6 +78,9 @@ bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int
                          const RfbPixelFormat &format);
 // -1 refused, otherwise the bytes the first step needs (1, the control byte).
 int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h);
+// Ends the streams whose bits are set in mask (the low four bits of a control
+// byte); false (with the error text) when zlib refuses.
+bool tightResetStreams(TightDecoderContext *ctx, int mask);
 // Runs the next step on exactly the bytes it asked for.
 int tightFeed(TightDecoderContext *ctx, const uchar *bytes);
 const char *tightErrorText(const TightDecoderContext *ctx);

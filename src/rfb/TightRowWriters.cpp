@@ -14,22 +14,32 @@ void fillRows(TightDecoderContext &ctx, quint32 value)
         std::fill_n(reinterpret_cast<T *>(ctx.rowPointer(row)), ctx.w, T(value));
 }
 
+// Two colours, one bit per pixel: each half byte picks four pixels at once
+// from a table of the sixteen patterns.
 template <typename T>
 void paletteBitRows(TightDecoderContext &ctx, const uchar *src, int row0, int rows)
 {
     const int w = ctx.w;
     const int rowBytes = (w + 7) / 8;
+    const int fullBytes = w / 8;
+    const int tailBits = w % 8;
     const T c0 = T(ctx.palette[0]);
     const T c1 = T(ctx.palette[1]);
+    T patterns[16][4];
+    for (int n = 0; n < 16; ++n)
+        for (int b = 0; b < 4; ++b)
+            patterns[n][b] = (n & (8 >> b)) ? c1 : c0;
     for (int r = 0; r < rows; ++r, src += rowBytes) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
-        int x = 0;
-        for (int i = 0; i < rowBytes; ++i) {
+        for (int i = 0; i < fullBytes; ++i, out += 8) {
             const uchar bits = src[i];
-            const int end = std::min(8, w - x);
-            for (int b = 0; b < end; ++b)
-                out[x + b] = (bits & (0x80 >> b)) ? c1 : c0;
-            x += 8;
+            std::memcpy(out, patterns[bits >> 4], sizeof(T) * 4);
+            std::memcpy(out + 4, patterns[bits & 0x0F], sizeof(T) * 4);
+        }
+        if (tailBits) {
+            const uchar bits = src[fullBytes];
+            for (int b = 0; b < tailBits; ++b)
+                out[b] = (bits & (0x80 >> b)) ? c1 : c0;
         }
     }
 }

@@ -23,6 +23,8 @@ private slots:
     void newMemoryIsZero();
     void release();
     void inputBufferKeepsOrder();
+    void inputBufferSteadyState_data();
+    void inputBufferSteadyState();
     void decoderTableInit();
     void clearingTheTableReleasesOnce();
     void failedReallocationLeavesNoStalePointer();
@@ -118,6 +120,61 @@ void TestRfbFrameBuffer::inputBufferKeepsOrder()
     QCOMPARE(buffer.toByteArray(), QByteArray("ab"));
     buffer.clear();
     QCOMPARE(buffer.size(), 0);
+}
+
+// Reads straight into the buffer (reserve, commit) and consumption in
+// messages that straddle the reads: after a warm-up the memory neither grows
+// nor moves, and emptying the buffer keeps it.
+void TestRfbFrameBuffer::inputBufferSteadyState_data()
+{
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("message");
+    QTest::newRow("small reads, small messages") << 1500 << 97;
+    QTest::newRow("socket reads, large messages") << 64 * 1024 << 300 * 1024;
+    QTest::newRow("large reads, tiny messages") << 32 * 1024 << 12;
+}
+
+void TestRfbFrameBuffer::inputBufferSteadyState()
+{
+    QFETCH(int, read);
+    QFETCH(int, message);
+    RfbInputBuffer buffer;
+    quint32 next = 0, expect = 0;
+    qint64 warmCapacity = -1;
+    const uchar *warmData = nullptr;
+    for (int round = 0; round < 200; ++round) {
+        char *target = buffer.reserve(read);
+        QVERIFY(target);
+        for (int i = 0; i < read; ++i)
+            target[i] = char(next++ & 0xFF);
+        buffer.commit(read);
+        // Whole messages only, as the engine consumes them.
+        bool inOrder = true;
+        while (buffer.size() >= message) {
+            inOrder = inOrder && buffer.data()[0] == uchar(expect & 0xFF)
+                && buffer.data()[message - 1] == uchar((expect + message - 1) & 0xFF);
+            buffer.consume(message);
+            expect += quint32(message);
+        }
+        QVERIFY(inOrder);
+        if (round == 60) {
+            warmCapacity = buffer.capacity();
+            buffer.consume(buffer.size());
+            expect = next;
+            QVERIFY(buffer.isEmpty());
+            warmData = buffer.data();
+        }
+        if (round > 60)
+            QCOMPARE(buffer.capacity(), warmCapacity);
+    }
+    QVERIFY(warmCapacity >= read);
+    QVERIFY(warmCapacity <= 4 * qint64(std::max(read, message)) + 256 * 1024);
+    // Emptied: the same memory serves again.
+    buffer.clear();
+    QCOMPARE(buffer.capacity(), warmCapacity);
+    QCOMPARE(buffer.data(), warmData);
+    buffer.release();
+    QCOMPARE(buffer.capacity(), qint64(0));
 }
 
 void TestRfbFrameBuffer::decoderTableInit()

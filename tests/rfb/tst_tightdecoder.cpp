@@ -8,6 +8,8 @@
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
 #include "rfb/TightDecoder.h"
+#include "rfb/TightRectLayout.h"
+#include "rfb/RfbWire.h"
 
 #include <QRandomGenerator>
 
@@ -160,6 +162,8 @@ private slots:
     void contextRefusesBadFramebuffer_data();
     void contextRefusesBadFramebuffer();
     void copyRectTo();
+    void layoutMatchesDecoder_data();
+    void layoutMatchesDecoder();
 };
 
 void TestTightDecoder::initTestCase()
@@ -239,6 +243,8 @@ void TestTightDecoder::palette_data()
     QTest::newRow("1 colour") << false << 1 << QSize(10, 3);
     QTest::newRow("2 colours, 10 wide") << false << 2 << QSize(10, 4);
     QTest::newRow("2 colours, 64x32") << false << 2 << QSize(64, 32);
+    QTest::newRow("2 colours, 7 wide") << false << 2 << QSize(7, 6);
+    QTest::newRow("2 colours, 61 wide") << false << 2 << QSize(61, 7);
     QTest::newRow("3 colours") << false << 3 << QSize(17, 9);
     QTest::newRow("256 colours") << false << 256 << QSize(64, 48);
     QTest::newRow("256 colours, tiny raw") << false << 256 << QSize(11, 1);
@@ -711,3 +717,71 @@ void TestTightDecoder::copyRectTo()
 
 OSPRAY_TEST_GUILESS_MAIN(TestTightDecoder)
 #include "tst_tightdecoder.moc"
+
+// The length-only parse agrees with the decoder on where a rectangle ends,
+// waits on every shorter prefix, and refuses what the decoder refuses.
+void TestTightDecoder::layoutMatchesDecoder_data()
+{
+    QTest::addColumn<QByteArray>("rect");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    using K = TightRectLayout::Kind;
+    // Each row is decoded alone: every deflated rectangle has a stream of its own.
+    TightStreamBuilder b;
+    using B = TightStreamBuilder;
+    QTest::newRow("fill") << b.fill(0, 0, 9, 9, 0x123456) << int(K::Fill) << QString();
+    QTest::newRow("jpeg") << b.jpeg(0, 0, 40, 24, photoImage(40, 24)) << int(K::Jpeg) << QString();
+    QTest::newRow("copy, raw") << b.copy(0, 0, 2, 1, noiseImage(2, 1, 1)) << int(K::Basic) << QString();
+    QTest::newRow("copy, deflated, explicit filter")
+        << b.copy(0, 0, 30, 20, noiseImage(30, 20, 2), 0, 0, true) << int(K::Basic) << QString();
+    QTest::newRow("copy, three-byte compact length")
+        << b.copy(0, 0, 80, 60, noiseImage(80, 60, 3), 3) << int(K::Basic) << QString();
+    QTest::newRow("palette, 2 colours") << b.palette(0, 0, 13, 5, {1, 2}, QByteArray(65, '\1')) << int(K::Basic)
+                                        << QString();
+    QTest::newRow("palette, 5 colours") << b.palette(0, 0, 20, 4, {1, 2, 3, 4, 5}, QByteArray(80, '\3'), 1)
+                                        << int(K::Basic) << QString();
+    QTest::newRow("gradient") << b.gradient(0, 0, 32, 16, photoImage(32, 16)) << int(K::Basic) << QString();
+    QTest::newRow("control 0xA0") << B::header(0, 0, 8, 8) + QByteArray::fromHex("A0") << -1
+                                  << "Invalid sub-encoding in Tight-encoded data";
+    QTest::newRow("filter id 3") << B::header(0, 0, 8, 8) + QByteArray::fromHex("4003") << -1
+                                 << "Unrecognized filter ID";
+}
+
+void TestTightDecoder::layoutMatchesDecoder()
+{
+    QFETCH(QByteArray, rect);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    const int header = RfbMessages::kRectHeaderLength;
+    const auto *payload = reinterpret_cast<const uchar *>(rect.constData()) + header;
+    const qint64 length = rect.size() - header;
+    TightRectLayout layout;
+    const RfbParseResult whole = TightRectLayout::measure(payload, length, readU16BE(payload - 8),
+                                                          readU16BE(payload - 6), 3, &layout);
+    if (!error.isEmpty()) {
+        QVERIFY(whole.isInvalid());
+        QCOMPARE(QString::fromLatin1(whole.error), error);
+        RfbFrameBuffer fb;
+        QVERIFY(fb.reinit(80, 60, defaultPixelFormat));
+        const DecodeOutcome outcome = play(fb, rect);
+        QVERIFY(outcome.failed);
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        return;
+    }
+    QVERIFY(whole.isOk());
+    QCOMPARE(whole.length, length);
+    QCOMPARE(int(layout.kind), kind);
+    QCOMPARE(layout.dataOffset + layout.dataLength, length);
+    for (qint64 prefix = 0; prefix < length; ++prefix) {
+        const RfbParseResult r = TightRectLayout::measure(payload, prefix, readU16BE(payload - 8),
+                                                          readU16BE(payload - 6), 3, &layout);
+        QVERIFY2(r.needsMore() && r.length > prefix && r.length <= length, qPrintable(QString::number(prefix)));
+    }
+    // The decoder takes exactly these bytes.
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(80, 60, defaultPixelFormat));
+    const DecodeOutcome outcome = play(fb, rect + TightStreamBuilder::header(0, 0, 1, 1));
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    QCOMPARE(outcome.rectsDone, 1);
+    QCOMPARE(outcome.pending, header);
+}

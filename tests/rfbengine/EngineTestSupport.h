@@ -100,12 +100,15 @@ inline void settle(int rounds = 20)
 }
 
 // Runs the event loop until the engine's paced handling (one message per
-// turn, long updates in slices) has nothing left to do.
-inline void drain(const RfbEngine &handler, int rounds = 20)
+// turn, long updates in slices, rectangles on decoding workers) has nothing
+// left to do.
+inline void drain(RfbEngine &handler, int rounds = 20)
 {
     settle(rounds);
-    for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i)
+    for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i) {
+        handler.waitForDecoding();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     settle(2);
 }
 

@@ -1,8 +1,9 @@
 // The RFB engine after a valid handshake. Input: byte 0 bit 0 announces the
 // dialect's extended messages, bytes 1 and 2 the desktop size (1..64), byte 3
 // seeds the piece sizes; the rest is what the server sends after ServerInit.
-// The bytes are fed whole to one engine and in pieces to another: failure,
-// completed updates, what each sent back and the framebuffers must agree.
+// The bytes are fed whole to an engine that decodes everything in order, and
+// whole and in pieces to engines with decoding workers: failure, completed
+// updates, what each sent back and the framebuffers must agree.
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbEngine.h"
 #include "rfb/RfbMessages.h"
@@ -54,8 +55,9 @@ QByteArray handshake(bool extended, int width, int height)
 
 struct Run
 {
-    Run()
+    explicit Run(int workers)
     {
+        handler.setDecodeWorkers(workers);
         handler.setTransport(&transport);
         handler.setClock([] { return qint64(0); });
         handler.setMaxFrameBufferSide(256);
@@ -66,12 +68,15 @@ struct Run
         drain();
     }
     // Runs the paced message handling, and the queued calls the handler
-    // makes to itself, until nothing is left to do.
+    // makes to itself, until nothing is left to do; rectangles on workers
+    // are waited for, so that no run depends on the threads' timing.
     void drain()
     {
         QCoreApplication::processEvents();
-        for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i)
+        for (int i = 0; i < 1000000 && handler.hasScheduledCheck(); ++i) {
+            handler.waitForDecoding();
             QCoreApplication::processEvents();
+        }
         QCoreApplication::processEvents();
     }
     RfbFrameBuffer frameBuffer;
@@ -104,13 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int length = int(size - 4);
     const QByteArray prefix = handshake(extended, width, height);
 
-    Run whole;
-    Run pieces;
-    whole.feed(prefix.constData(), prefix.size());
-    pieces.feed(prefix.constData(), prefix.size());
-    if (whole.handler.state() != RfbState::Streaming || pieces.handler.state() != RfbState::Streaming)
-        std::abort();
+    Run inOrder(0);
+    Run whole(RfbDecodeManager::kMaxWorkers);
+    Run pieces(RfbDecodeManager::kMaxWorkers);
+    for (Run *run : {&inOrder, &whole, &pieces}) {
+        run->feed(prefix.constData(), prefix.size());
+        if (run->handler.state() != RfbState::Streaming)
+            std::abort();
+    }
 
+    inOrder.feed(stream, length);
     whole.feed(stream, length);
     for (int offset = 0; offset < length;) {
         seed = seed * 1103515245u + 12345u;
@@ -119,16 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         offset += piece;
     }
 
-    if (whole.handler.hasFailed() != pieces.handler.hasFailed()
-        || whole.handler.completedUpdates() != pieces.handler.completedUpdates()
-        || whole.transport.sent != pieces.transport.sent
-        || whole.transport.enumRequests != pieces.transport.enumRequests)
-        std::abort();
-    const RfbFrameBuffer &a = whole.frameBuffer;
-    const RfbFrameBuffer &b = pieces.frameBuffer;
-    if (a.allocated != b.allocated || a.width != b.width || a.height != b.height)
-        std::abort();
-    if (a.allocated && std::memcmp(a.pixels, b.pixels, size_t(a.byteCount())) != 0)
-        std::abort();
+    for (const Run *run : {&whole, &pieces}) {
+        if (run->handler.hasFailed() != inOrder.handler.hasFailed()
+            || run->handler.failureText() != inOrder.handler.failureText()
+            || run->handler.completedUpdates() != inOrder.handler.completedUpdates()
+            || run->transport.sent != inOrder.transport.sent)
+            std::abort();
+        // A failure ends the session wherever the queued display-list request
+        // stands; whether it went out first depends on the event loop's turns,
+        // and waiting for workers adds turns.
+        if (!inOrder.handler.hasFailed() && run->transport.enumRequests != inOrder.transport.enumRequests)
+            std::abort();
+        const RfbFrameBuffer &a = inOrder.frameBuffer;
+        const RfbFrameBuffer &b = run->frameBuffer;
+        if (a.allocated != b.allocated || a.width != b.width || a.height != b.height)
+            std::abort();
+        // A failed session's framebuffer is given up (the reconnection starts
+        // afresh); rectangles after the failing one may have been written.
+        if (!inOrder.handler.hasFailed() && a.allocated && std::memcmp(a.pixels, b.pixels, size_t(a.byteCount())) != 0)
+            std::abort();
+    }
     return 0;
 }

@@ -1,16 +1,25 @@
 // Rectangle streams for the Tight, CopyRect and pseudo decoders. Input:
 // byte 0 bit 0 picks the 256-colour format, bytes 1 and 2 the framebuffer
 // size (1..64), byte 3 seeds the piece sizes; the rest is rectangles.
-// The stream is decoded whole and in pieces; both must agree exactly.
+// The stream is decoded whole and in pieces; both must agree exactly. It is
+// also cut into rectangles by the length-only parse (TightRectLayout), and
+// fed rectangle by rectangle: each cut must be exactly one rectangle to the
+// decoders, and a rectangle the parse refuses the decoders refuse.
 #include "RectStreamPlayer.h"
 
+#include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbMessages.h"
+#include "rfb/RfbWire.h"
+#include "rfb/TightRectLayout.h"
 
 #include <QLoggingCategory>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+using namespace SkvViewer;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -45,6 +54,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!piecePlayer.feed(stream + offset, piece))
             break;
         offset += piece;
+    }
+
+    // Cut by the length-only parse; a pseudo-rectangle ends the walk (a
+    // DesktopSize changes what fits, and nothing after it is measured).
+    RfbFrameBuffer cut;
+    if (!cut.reinit(width, height, format))
+        std::abort();
+    RectStreamPlayer cutPlayer(&cut);
+    cutPlayer.setMaxDesktopSide(256);
+    const auto *bytes = reinterpret_cast<const uchar *>(stream);
+    const int pixelBytes = format.isThreeBytePixel() ? 3 : format.bytesPerPixel();
+    for (int offset = 0; !cutPlayer.failed();) {
+        const int header = RfbMessages::kRectHeaderLength;
+        if (length - offset < header)
+            break;
+        const qint32 encoding = qint32(readU32BE(bytes + offset + 8));
+        qint64 rectLength = 0;
+        bool refused = false;
+        if (encoding == RfbEncoding::CopyRect) {
+            rectLength = header + RfbMessages::kCopyRectPayloadLength;
+        } else if (encoding == RfbEncoding::Tight) {
+            TightRectLayout layout;
+            const RfbParseResult r = TightRectLayout::measure(
+                bytes + offset + header, length - offset - header, readU16BE(bytes + offset + 4),
+                readU16BE(bytes + offset + 6), pixelBytes, &layout);
+            refused = r.isInvalid();
+            rectLength = header + r.length;
+        } else {
+            break;
+        }
+        if (!refused && rectLength > length - offset)
+            break;
+        const int done = cutPlayer.rectsDone();
+        cutPlayer.feed(stream + offset, refused ? length - offset : int(rectLength));
+        if (refused) {
+            if (!cutPlayer.failed())
+                std::abort();
+            break;
+        }
+        if (!cutPlayer.failed() && (cutPlayer.rectsDone() != done + 1 || cutPlayer.pending() != 0))
+            std::abort();
+        offset += int(rectLength);
     }
 
     if (wholePlayer.failed() != piecePlayer.failed() || wholePlayer.rectsDone() != piecePlayer.rectsDone())

@@ -1,0 +1,239 @@
+#include "rfb/RfbDecodeManager.h"
+
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/TightJpegDecoder.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace SkvViewer {
+
+namespace {
+// A job's buffer above this size goes back to the heap after its block;
+// smaller ones are kept for the next block.
+constexpr qint64 kKeptBufferBytes = 1024 * 1024;
+
+bool meets(const RfbRect &a, const RfbRect &b)
+{
+    return int(a.x) < int(b.x) + int(b.width) && int(b.x) < int(a.x) + int(a.width) && int(a.y) < int(b.y) + int(b.height)
+        && int(b.y) < int(a.y) + int(a.height);
+}
+} // namespace
+
+struct RfbDecodeManager::Job
+{
+    RfbRect rect;
+    std::unique_ptr<uchar[]> bytes;
+    qint64 capacity = 0;
+    qint64 size = 0;
+    // The decoded rectangle, copied into the framebuffer under its lock.
+    std::unique_ptr<uchar[]> pixels;
+    qint64 pixelCapacity = 0;
+    uchar *dst = nullptr;
+    qint64 stride = 0;
+    RfbPixelFormat format;
+    RfbFrameBuffer *frameBuffer = nullptr;
+    quint64 order = 0;
+};
+
+int RfbDecodeManager::defaultWorkers()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers);
+}
+
+RfbDecodeManager::RfbDecodeManager(std::function<void()> wake)
+    : mWake(std::move(wake))
+{
+    mPool.setObjectName(QStringLiteral("rfb_decode"));
+}
+
+RfbDecodeManager::~RfbDecodeManager()
+{
+    waitForAll();
+    mPool.waitForDone();
+}
+
+void RfbDecodeManager::setWorkers(int workers)
+{
+    workers = std::clamp(workers, 0, kMaxWorkers);
+    waitForAll();
+    QMutexLocker locker(&mMutex);
+    if (workers == mWorkers)
+        return;
+    mWorkers = workers;
+    mJobs.clear();
+    mFreeJobs.clear();
+    mDecoders.clear();
+    mFreeDecoders.clear();
+    for (int i = 0; i < workers * kJobsPerWorker; ++i) {
+        mJobs.push_back(std::make_unique<Job>());
+        mFreeJobs.push_back(mJobs.back().get());
+    }
+    // No more jobs run at once than there are threads, so each finds a decompressor.
+    for (int i = 0; i < workers; ++i) {
+        mDecoders.push_back(std::make_unique<TightJpegDecoder>());
+        mFreeDecoders.push_back(mDecoders.back().get());
+    }
+    mPool.setMaxThreadCount(std::max(workers, 1));
+}
+
+bool RfbDecodeManager::hasPending() const
+{
+    return mPendingCount.load() > 0;
+}
+
+bool RfbDecodeManager::canTake() const
+{
+    QMutexLocker locker(&mMutex);
+    return !mFreeJobs.empty();
+}
+
+bool RfbDecodeManager::overlapsPending(const RfbRect &area) const
+{
+    if (mPendingCount.load() == 0)
+        return false;
+    QMutexLocker locker(&mMutex);
+    return std::any_of(mPending.cbegin(), mPending.cend(), [&](const Job *job) { return meets(job->rect, area); });
+}
+
+bool RfbDecodeManager::submitJpeg(const RfbRect &rect, const uchar *data, qint64 size, uchar *dst, qint64 stride,
+                                  const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer)
+{
+    Job *job = nullptr;
+    {
+        QMutexLocker locker(&mMutex);
+        if (mFreeJobs.empty() || size <= 0)
+            return false;
+        job = mFreeJobs.back();
+        mFreeJobs.pop_back();
+    }
+    // The job is nobody else's until it is pending.
+    if (job->capacity < size) {
+        job->bytes.reset(new (std::nothrow) uchar[size_t(size)]);
+        job->capacity = job->bytes ? size : 0;
+        if (!job->bytes) {
+            QMutexLocker locker(&mMutex);
+            mFreeJobs.push_back(job);
+            return false;
+        }
+    }
+    std::memcpy(job->bytes.get(), data, size_t(size));
+    job->size = size;
+    job->rect = rect;
+    job->dst = dst;
+    job->stride = stride;
+    job->format = format;
+    job->frameBuffer = frameBuffer;
+    {
+        QMutexLocker locker(&mMutex);
+        job->order = mNextOrder++;
+        mPending.push_back(job);
+        ++mPendingCount;
+    }
+    mPool.start([this, job] { run(job); });
+    return true;
+}
+
+void RfbDecodeManager::run(Job *job)
+{
+    TightJpegDecoder *decoder = nullptr;
+    {
+        QMutexLocker locker(&mMutex);
+        decoder = mFreeDecoders.back();
+        mFreeDecoders.pop_back();
+    }
+    // Decoded beside the framebuffer, so that its lock is held only for the
+    // copy: the view and the other workers go on meanwhile.
+    const int bpp = job->format.bytesPerPixel();
+    const qint64 rowBytes = qint64(job->rect.width) * bpp;
+    const qint64 pixelBytes = rowBytes * job->rect.height;
+    bool ok = true;
+    if (job->pixelCapacity < pixelBytes) {
+        job->pixels.reset(new (std::nothrow) uchar[size_t(pixelBytes)]);
+        job->pixelCapacity = job->pixels ? pixelBytes : 0;
+        ok = bool(job->pixels);
+    }
+    ok = ok
+        && decoder->decode(job->bytes.get(), size_t(job->size), job->rect.width, job->rect.height, job->pixels.get(),
+                           rowBytes, job->format);
+    const QString error = ok ? QString() : job->pixels ? QString::fromLatin1(decoder->errorText())
+                                                       : QStringLiteral("Error allocating memory");
+    if (ok) {
+        RfbFrameBuffer &fb = *job->frameBuffer;
+        QMutexLocker frameLocker(&fb.lock);
+        for (int row = 0; row < job->rect.height; ++row)
+            std::memcpy(job->dst + row * job->stride, job->pixels.get() + row * rowBytes, size_t(rowBytes));
+        // After the last pixel, under the same lock: a reader takes it whole.
+        fb.markDirtyLocked(job->rect.x, job->rect.y, job->rect.width, job->rect.height);
+    }
+    if (job->capacity > kKeptBufferBytes) {
+        job->bytes.reset();
+        job->capacity = 0;
+    }
+    if (job->pixelCapacity > kKeptBufferBytes) {
+        job->pixels.reset();
+        job->pixelCapacity = 0;
+    }
+
+    QMutexLocker locker(&mMutex);
+    mFreeDecoders.push_back(decoder);
+    mPending.erase(std::find(mPending.begin(), mPending.end(), job));
+    // After the pixels: whoever sees the count drop sees them.
+    --mPendingCount;
+    if (!ok && (!mFailed || job->order < mFailedOrder)) {
+        mFailed = true;
+        mFailedOrder = job->order;
+        mFailedRect = job->rect;
+        mFailedText = error;
+    }
+    mFreeJobs.push_back(job);
+    // Still under the lock: once nothing is pending the owner may go, and
+    // nothing here may be touched after that.
+    if (mWakeWanted) {
+        mWakeWanted = false;
+        mWake();
+    }
+    if (mPending.empty())
+        mIdle.wakeAll();
+}
+
+void RfbDecodeManager::wakeOnProgress()
+{
+    QMutexLocker locker(&mMutex);
+    if (mPending.empty()) {
+        mWake();
+        return;
+    }
+    mWakeWanted = true;
+}
+
+void RfbDecodeManager::waitForAll()
+{
+    QMutexLocker locker(&mMutex);
+    while (!mPending.empty())
+        mIdle.wait(&mMutex);
+    mWakeWanted = false;
+}
+
+bool RfbDecodeManager::takeFailure(RfbRect *rect, QString *text)
+{
+    QMutexLocker locker(&mMutex);
+    if (!mFailed)
+        return false;
+    *rect = mFailedRect;
+    *text = mFailedText;
+    mFailed = false;
+    return true;
+}
+
+void RfbDecodeManager::discardFailures()
+{
+    QMutexLocker locker(&mMutex);
+    mFailed = false;
+}
+
+} // namespace SkvViewer
