@@ -235,16 +235,24 @@ public:
                              QMetaObject::invokeMethod(helper, "onRtcMessage", Qt::QueuedConnection,
                                                        Q_ARG(RtcIq, answer));
                          });
+        // Both ends open, as each end's sender waits for its own channel.
+        bool agentOpen = false;
+        QObject::connect(agent, &LoopbackEngine::dataChannelOpen, &loop, [&] {
+            agentOpen = true;
+            if (!mLabel.isEmpty())
+                loop.quit();
+        });
         QObject::connect(helper, &WebRtcHelper::channelConnected, &loop, [&](const QString &, const QString &l) {
             mLabel = l;
-            loop.quit();
+            if (agentOpen)
+                loop.quit();
         });
         mHelper.startChannelConnection();
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
-        if (mLabel.isEmpty())
+        if (mLabel.isEmpty() || !agentOpen)
             std::printf("channel: did not open\n");
-        return !mLabel.isEmpty();
+        return !mLabel.isEmpty() && agentOpen;
     }
 
     // This thread sends through the engine's transport, as the RFB engine
@@ -301,26 +309,29 @@ public:
         wuqchannel::ChannelCodec::encode(mProtocol, kSourceRfbData, QByteArray(kPiece, '\x42'), &message);
         LoopbackEngine *agent = mAgent;
         const QString label = mLabel;
-        QTimer *pump = nullptr;
+        QObject *pump = nullptr;
         QElapsedTimer clock;
         clock.start();
+        // The agent sends as a data channel's sender does: up to the high
+        // mark, then again when the channel reports its buffer draining.
         QMetaObject::invokeMethod(
             agent,
             [&pump, agent, label, message, total] {
-                pump = new QTimer;
+                pump = new QObject;
                 auto sent = std::make_shared<qint64>(0);
-                QObject::connect(pump, &QTimer::timeout, [pump, agent, label, message, total, sent] {
-                    for (int i = 0; i < 64 && *sent < total; ++i) {
-                        if (agent->bufferedAmount(kViewer, label) > kHighWater)
-                            return;
-                        if (!agent->sendData(kViewer, label, message))
-                            return;
+                auto filling = std::make_shared<bool>(false);
+                // Sending can report the buffer draining from inside sendData.
+                auto fill = [agent, label, message, total, sent, filling] {
+                    if (*filling)
+                        return;
+                    *filling = true;
+                    while (*sent < total && agent->bufferedAmount(kViewer, label) <= kHighWater
+                           && agent->sendData(kViewer, label, message))
                         *sent += kPiece;
-                    }
-                    if (*sent >= total)
-                        pump->stop();
-                });
-                pump->start(0);
+                    *filling = false;
+                };
+                QObject::connect(agent, &LoopbackEngine::bufferedAmountChange, pump, fill);
+                fill();
             },
             Qt::BlockingQueuedConnection);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -330,6 +341,9 @@ public:
         QObject::disconnect(counting);
         return received == total ? mibPerSecond(total, elapsed) : 0;
     }
+
+    // The most received bytes that ever waited for this thread.
+    qint64 peakPendingReceived() const { return mHelper.peakPendingReceivedBytes(); }
 
 private:
     ProtocolVersion mProtocol;
@@ -404,6 +418,9 @@ bool benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions dir
     printSpread("socket send", socketSend);
     printSpread("channel receive", channelReceive);
     printSpread("socket receive", socketReceive);
+    if (receiving)
+        std::printf("  received bytes waiting for the receiving thread: at most %.1f MiB\n",
+                    rig.peakPendingReceived() / 1048576.0);
     std::printf("  ratio send min %.3f median %.3f max %.3f, receive min %.3f median %.3f max %.3f\n", ratioSend.min(),
                 ratioSend.med(), ratioSend.max(), ratioReceive.min(), ratioReceive.med(), ratioReceive.max());
     ratios->send = ratioSend.med();

@@ -121,7 +121,7 @@ void LoopbackPeer::onReadyRead()
     if (mInbox.size() != kReadBufferSize)
         mInbox.resize(kReadBufferSize);
     // A fast sender does not keep this thread to itself: after a few buffers
-    // the event loop gets a turn, and the socket reports the rest again.
+    // the event loop gets a turn.
     qint64 budget = 4 * kReadBufferSize;
     while (mSocket && mState != State::Closed && budget > 0) {
         const qint64 n = mSocket->read(mInbox.data() + mInboxUsed, kReadBufferSize - mInboxUsed);
@@ -137,6 +137,10 @@ void LoopbackPeer::onReadyRead()
         if (!takeFrames())
             return;
     }
+    // The socket does not report data that was there before this call again:
+    // what the budget left unread is read on the loop's next turn.
+    if (budget <= 0 && mSocket && mState != State::Closed)
+        QMetaObject::invokeMethod(this, &LoopbackPeer::onReadyRead, Qt::QueuedConnection);
 }
 
 bool LoopbackPeer::takeFrames()

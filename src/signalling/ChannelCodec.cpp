@@ -56,7 +56,22 @@ bool ChannelCodec::encodeRfbPiece(ProtocolVersion protocol, const char *data, in
 bool ChannelCodec::decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes)
 {
     if (protocol == kProtocolRaw) {
-        *rfbBytes = message;
+        *rfbBytes = message; // shared, not copied
+        return true;
+    }
+    const char *data = nullptr;
+    int size = 0;
+    if (!decodeView(protocol, message, &data, &size))
+        return false;
+    *rfbBytes = QByteArray(data, size);
+    return true;
+}
+
+bool ChannelCodec::decodeView(ProtocolVersion protocol, const QByteArray &message, const char **data, int *size)
+{
+    if (protocol == kProtocolRaw) {
+        *data = message.constData();
+        *size = message.size();
         return true;
     }
     if (protocol != kProtocolPackets) {
@@ -74,10 +89,14 @@ bool ChannelCodec::decode(ProtocolVersion protocol, const QByteArray &message, Q
     }
     if (header.type != PacketTypeRfb)
         return false;
-    RfbPacket packet;
-    if (!packet.parse(message))
+    const qint64 rest = qint64(message.size()) - PacketHeader::Size;
+    // A length of 0 means "the rest of the message".
+    if (header.length != 0 && qint64(header.length) != rest) {
+        qCritical("Invalid packet size. Expected: %lld, real: %lld", qint64(header.length), rest);
         return false;
-    *rfbBytes = packet.payload();
+    }
+    *data = message.constData() + PacketHeader::Size;
+    *size = int(rest);
     return true;
 }
 

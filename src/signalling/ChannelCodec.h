@@ -26,6 +26,10 @@ public:
     // The framebuffer-protocol bytes of one received message; false when the
     // message delivers nothing (malformed, or a packet of another type).
     static bool decode(ProtocolVersion protocol, const QByteArray &message, QByteArray *rfbBytes);
+
+    // What decode gives, as a view into message (no copy): data and size of
+    // the framebuffer-protocol bytes, valid while message is.
+    static bool decodeView(ProtocolVersion protocol, const QByteArray &message, const char **data, int *size);
 };
 
 } // namespace wuqchannel

@@ -406,9 +406,44 @@ bool WebRtcHelper::sendChannelPacket(const QString &peer_jid, const QString &lab
 
 void WebRtcHelper::viewerDataChannelPayloadReceived(const QByteArray &payload)
 {
-    QByteArray rfb;
-    if (wuqchannel::ChannelCodec::decode(mProtocolVersion, payload, &rfb))
-        emit channelPayloadReceivedRfbData(rfb);
+    const char *data = nullptr;
+    int size = 0;
+    if (wuqchannel::ChannelCodec::decodeView(mProtocolVersion, payload, &data, &size))
+        postReceived(mReceiveQueue.appendBytes(data, size));
+}
+
+void WebRtcHelper::postReceived(bool needed)
+{
+    // One delivery on its way at a time: what arrives meanwhile joins it.
+    if (needed)
+        QMetaObject::invokeMethod(&mReceiveContext, [this] { deliverReceived(); }, Qt::QueuedConnection);
+}
+
+void WebRtcHelper::deliverReceived()
+{
+    // A receiver that runs a nested event loop must not see later bytes
+    // before earlier ones: the outer call takes what came in meanwhile.
+    if (mDeliveringReceived)
+        return;
+    mDeliveringReceived = true;
+    std::vector<ChannelReceiveQueue::Item> items;
+    while (mReceiveQueue.takeAll(&items)) {
+        for (ChannelReceiveQueue::Item &item : items) {
+            switch (item.kind) {
+            case ChannelReceiveQueue::Item::Bytes:
+                emit channelPayloadReceivedRfbData(item.bytes);
+                mReceiveQueue.recycle(std::move(item.bytes));
+                break;
+            case ChannelReceiveQueue::Item::Connected:
+                emit channelConnected(item.peer, item.label);
+                break;
+            case ChannelReceiveQueue::Item::Disconnected:
+                emit channelDisconnected(item.peer, item.label);
+                break;
+            }
+        }
+    }
+    mDeliveringReceived = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -551,7 +586,10 @@ void WebRtcHelper::on_WebrtcPlugin_statsReceived(const QString &, const QJsonObj
 void WebRtcHelper::on_WebrtcPlugin_dataChannelOpen(const QString &peer_jid, const QString &label)
 {
     mBridge->channelOpened(peer_jid, label);
-    emit channelConnected(peer_jid, label);
+    if (mChannelMode == Initiator)
+        postReceived(mReceiveQueue.appendEvent(ChannelReceiveQueue::Item::Connected, peer_jid, label));
+    else
+        emit channelConnected(peer_jid, label);
     mBridge->runPendingStar(peer_jid);
 }
 
@@ -560,7 +598,7 @@ void WebRtcHelper::on_WebrtcPlugin_iceDisconnected(const QString &peer_jid)
     mSendQueue.channelLost(peer_jid);
     watchSendQueue();
     if (mChannelMode == Initiator)
-        emit channelDisconnected(peer_jid, localUserPart());
+        postReceived(mReceiveQueue.appendEvent(ChannelReceiveQueue::Item::Disconnected, peer_jid, localUserPart()));
     else
         mBridge->channelLost(peer_jid);
 }

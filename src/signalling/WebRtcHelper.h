@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signalling/ChannelReceiveQueue.h"
 #include "signalling/ChannelSendQueue.h"
 #include "signalling/DataSourceType.h"
 #include "signalling/ProtocolVersion.h"
@@ -46,6 +47,13 @@ class WebRtcPluginInterface;
 // The framebuffer protocol's bytes go out through queueRfbPieces: no call per
 // piece, and no question per piece about the channel's buffered amount,
 // which the helper tracks from the plug-in's events (ChannelSendQueue).
+//
+// In the viewer's mode, received framebuffer bytes (channelPayloadReceivedRfbData)
+// and the channel's channelConnected and channelDisconnected are emitted on
+// the thread that created the helper, in the order they happened: bytes that
+// arrive while a delivery is on its way join it (ChannelReceiveQueue), so
+// one queued call carries many data-channel messages, and a channel that
+// goes down after a burst reports it after the burst's bytes.
 class WebRtcHelper : public QObject
 {
     Q_OBJECT
@@ -121,6 +129,10 @@ public:
     // The highest buffered amount the helper has tracked for the channel
     // (never below what the plug-in really held).
     quint64 peakChannelBufferedAmount() const { return mSendQueue.peakTrackedAmount(); }
+    // Received bytes waiting for the creating thread to take them, and the
+    // most that ever waited.
+    qint64 pendingReceivedBytes() const { return mReceiveQueue.pendingBytes(); }
+    qint64 peakPendingReceivedBytes() const { return mReceiveQueue.peakPendingBytes(); }
     Q_INVOKABLE bool handleRtcAnswer(const QString &stanzaId, const RtcIq &iq);
     Q_INVOKABLE void sendPing(const QString &peer_jid, int timeout);
     Q_INVOKABLE void sendActionData(const QString &peer_jid, const QJsonObject &data);
@@ -225,6 +237,10 @@ private:
 
     // Keeps the second look at the send queue armed while it waits.
     void watchSendQueue();
+    // Helper's thread: asks the creating thread to take what was received.
+    void postReceived(bool needed);
+    // Creating thread: emits everything received so far, in order.
+    void deliverReceived();
 
     bool loadPlugin();
     void releasePluginObject();
@@ -256,6 +272,10 @@ private:
     // Written on the helper's thread; framing reads it on the sender's.
     std::atomic<ProtocolVersion> mProtocolVersion{kProtocolRaw};
     ChannelSendQueue mSendQueue;
+    ChannelReceiveQueue mReceiveQueue;
+    // Stays on the creating thread: deliveries of received traffic run there.
+    QObject mReceiveContext;
+    bool mDeliveringReceived = false;
     // While messages wait for the buffer to drain: a second look in case the
     // plug-in's event does not come.
     QTimer mSendRecheck;

@@ -4,6 +4,7 @@
 #include "LoopbackEngine.h"
 #include "session/DataChannelTransport.h"
 #include "signalling/ChannelCodec.h"
+#include "signalling/ChannelReceiveQueue.h"
 #include "signalling/ChannelSendQueue.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/WebRtcPluginInterface.h"
@@ -232,6 +233,38 @@ public:
 private:
     int mProtocol;
 };
+
+void protocolRows()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("protocol 0") << 0;
+    QTest::newRow("protocol 1") << 1;
+}
+
+// The agent sends bytes to the viewer in 16 KiB messages, as it reads its
+// server; under protocol 1 a ping packet (no framebuffer bytes) follows
+// message number pingAfter. The number of messages with bytes, or -1 when
+// the agent's engine refused one.
+int sendDown(Harness &h, const QString &label, int protocol, const QByteArray &bytes, int pingAfter = -1)
+{
+    const int piece = WebRtcHelper::kMaxPieceSize;
+    int messages = 0;
+    for (int offset = 0; offset < bytes.size(); offset += piece) {
+        QByteArray message;
+        if (!wuqchannel::ChannelCodec::encodeRfbPiece(ProtocolVersion(protocol), bytes.constData() + offset,
+                                                      qMin(piece, bytes.size() - offset), &message)
+            || !h.agent.sendData(kViewerJid, label, message))
+            return -1;
+        if (++messages == pingAfter && protocol == 1) {
+            QByteArray ping(15, '\0');
+            qToLittleEndian<quint16>(0xAB75, ping.data());
+            ping[2] = 2;
+            if (!h.agent.sendData(kViewerJid, label, ping))
+                return -1;
+        }
+    }
+    return messages;
+}
 
 // Opens the channel of a harness whose peer check passed; the channel's label.
 QString openChannel(Harness &h)
@@ -813,12 +846,7 @@ private slots:
         QCOMPARE(disconnected.at(0).at(1).toString(), QStringLiteral("kestrel-0123.company"));
     }
 
-    void largeMessagesBothWays_data()
-    {
-        QTest::addColumn<int>("protocol");
-        QTest::newRow("protocol 0") << 0;
-        QTest::newRow("protocol 1") << 1;
-    }
+    void largeMessagesBothWays_data() { protocolRows(); }
 
     // Several MiB each way through the engine's transport: whole long
     // messages, a long message piece by piece (as an engine without
@@ -853,18 +881,50 @@ private slots:
         QCOMPARE(h.helper->queuedChannelBytes(), qint64(0));
         QCOMPARE(failures, 0);
 
-        // Agent to viewer, in pieces as the agent reads its server.
+        // Agent to viewer, in pieces as the agent reads its server; under
+        // protocol 1 with a ping packet in between, which carries no bytes.
+        // What arrives while a delivery is on its way joins it: fewer
+        // deliveries than messages, none larger than a slice.
         QByteArray atViewer;
-        connect(h.helper, &WebRtcHelper::channelPayloadReceivedRfbData, this, [&](const QByteArray &bytes) { atViewer += bytes; });
+        int deliveries = 0;
+        int largestDelivery = 0;
+        connect(h.helper, &WebRtcHelper::channelPayloadReceivedRfbData, this, [&](const QByteArray &bytes) {
+            ++deliveries;
+            largestDelivery = qMax(largestDelivery, int(bytes.size()));
+            atViewer += bytes;
+        });
         const QByteArray down = pattern(6 * 1024 * 1024 + 5, 4);
-        for (int offset = 0; offset < down.size(); offset += piece) {
-            QByteArray message;
-            QVERIFY(wuqchannel::ChannelCodec::encodeRfbPiece(ProtocolVersion(protocol), down.constData() + offset,
-                                                             qMin(piece, down.size() - offset), &message));
-            QVERIFY(h.agent.sendData(kViewerJid, label, message));
-        }
+        const int messagesDown = sendDown(h, label, protocol, down, 100);
+        QCOMPARE(messagesDown, (down.size() + piece - 1) / piece);
         QTRY_COMPARE_WITH_TIMEOUT(atViewer.size(), down.size(), 30000);
         QVERIFY(atViewer == down);
+        QVERIFY2(deliveries < messagesDown, qPrintable(QString::number(deliveries)));
+        QVERIFY2(largestDelivery <= ChannelReceiveQueue::kSliceSize, qPrintable(QString::number(largestDelivery)));
+        QCOMPARE(h.helper->pendingReceivedBytes(), qint64(0));
+    }
+
+    void burstThenLoss_data() { protocolRows(); }
+
+    // The agent sends a burst and drops the channel at once: the viewer gets
+    // every byte of the burst before it hears of the loss.
+    void burstThenLoss()
+    {
+        QFETCH(int, protocol);
+        Harness h(ProtocolVersion(protocol), true);
+        const QString label = openChannel(h);
+        QVERIFY(!label.isEmpty());
+        QByteArray atViewer;
+        int atLoss = -1;
+        connect(h.helper, &WebRtcHelper::channelPayloadReceivedRfbData, this, [&](const QByteArray &bytes) { atViewer += bytes; });
+        connect(h.helper, &WebRtcHelper::channelDisconnected, this, [&] { atLoss = atViewer.size(); });
+        const QByteArray burst = pattern(2 * 1024 * 1024 + 77, 6);
+        QVERIFY(sendDown(h, label, protocol, burst) > 0);
+        // Out of the agent's hands, then gone.
+        QTRY_COMPARE_WITH_TIMEOUT(h.agent.bufferedAmount(kViewerJid, label), quint64(0), 10000);
+        h.agent.closePeer(kViewerJid);
+        QTRY_VERIFY_WITH_TIMEOUT(atLoss >= 0, 10000);
+        QCOMPARE(atLoss, burst.size());
+        QVERIFY(atViewer == burst);
     }
 
     // 24 MiB handed over at once: the plug-in never holds more than the high
