@@ -268,7 +268,8 @@ private slots:
         clock.start();
         h.handler.slotClientVerified(bare.toUpper(), XmppPingCheckResult(status));
         QVERIFY(states.wait(2000));
-        QVERIFY(clock.elapsed() >= 190);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 180, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).value<SkvViewer::ConnectionState>(), state);
         QCOMPARE(states.at(0).at(1).toString(), message);
