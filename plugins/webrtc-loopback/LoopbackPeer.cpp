@@ -5,10 +5,18 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -75,78 +83,89 @@ void LoopbackPeer::setRemotePort(quint16 port)
 
 void LoopbackPeer::tryConnect()
 {
-    if (mRole != Role::Answerer || mSocket || mToken.isEmpty() || mRemotePort == 0 || mState == State::Closed)
+    if (mRole != Role::Answerer || mConnecting || mFd >= 0 || mToken.isEmpty() || mRemotePort == 0
+        || mState == State::Closed)
         return;
-    auto *socket = new QTcpSocket(this);
-    adoptSocket(socket);
-    connect(socket, &QTcpSocket::connected, this, [this] {
-        writeFrame(mSendWrongToken ? QByteArray(mToken.size(), 'x') : mToken);
+    mConnecting = new QTcpSocket(this);
+    connect(mConnecting, &QTcpSocket::connected, this, [this] {
+        if (adoptSocket(mConnecting))
+            appendFrame(mSendWrongToken ? QByteArray(mToken.size(), 'x') : mToken);
     });
-    socket->connectToHost(QHostAddress::LocalHost, mRemotePort, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    connect(mConnecting, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (mFd < 0)
+            onDisconnected();
+    });
+    mConnecting->connectToHost(QHostAddress::LocalHost, mRemotePort);
 }
 
 void LoopbackPeer::onNewConnection()
 {
     while (QTcpSocket *incoming = mServer->nextPendingConnection()) {
-        if (mSocket) {
+        if (mFd >= 0 || mState == State::Closed) {
             // One channel per peer: later callers are turned away.
             incoming->abort();
             incoming->deleteLater();
             continue;
         }
-        incoming->setParent(this);
         adoptSocket(incoming);
     }
 }
 
-void LoopbackPeer::adoptSocket(QTcpSocket *socket)
+bool LoopbackPeer::adoptSocket(QTcpSocket *socket)
 {
-    mSocket = socket;
-    mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(mSocket, &QTcpSocket::readyRead, this, &LoopbackPeer::onReadyRead);
-    connect(mSocket, &QTcpSocket::disconnected, this, &LoopbackPeer::onDisconnected);
-    connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (mSocket && mSocket->state() != QAbstractSocket::ConnectedState)
-            onDisconnected();
-    });
-    connect(mSocket, &QTcpSocket::bytesWritten, this, &LoopbackPeer::onBytesWritten);
-    if (mSocket->bytesAvailable() > 0)
-        onReadyRead();
+    // A descriptor of our own for the same connection; the socket object,
+    // and the descriptor it closes, go.
+    const int fd = int(::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (socket == mConnecting)
+        mConnecting = nullptr;
+    if (fd < 0) {
+        fail("cannot take the connection over");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    mFd = fd;
+    mReadNotifier = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
+    connect(mReadNotifier, &QSocketNotifier::activated, this, &LoopbackPeer::onReadable);
+    mWriteNotifier = new QSocketNotifier(mFd, QSocketNotifier::Write, this);
+    mWriteNotifier->setEnabled(false);
+    connect(mWriteNotifier, &QSocketNotifier::activated, this, &LoopbackPeer::flush);
+    return true;
 }
 
-void LoopbackPeer::onReadyRead()
+void LoopbackPeer::onReadable()
 {
     // Holds at least one whole frame, so that a frame can always complete.
     static_assert(kReadBufferSize >= kLengthSize + kMaxMessageSize, "the read buffer must hold a whole frame");
     if (mInbox.size() != kReadBufferSize)
         mInbox.resize(kReadBufferSize);
     // A fast sender does not keep this thread to itself: after a few buffers
-    // the event loop gets a turn.
+    // the event loop gets a turn, and the notifier reports the rest again.
     qint64 budget = 4 * kReadBufferSize;
-    while (mSocket && mState != State::Closed && budget > 0) {
-        const qint64 n = mSocket->read(mInbox.data() + mInboxUsed, kReadBufferSize - mInboxUsed);
-        if (n < 0) {
-            // The unbuffered socket learns of the end here and says nothing more.
+    while (mFd >= 0 && mState != State::Closed && budget > 0) {
+        const ssize_t n = ::recv(mFd, mInbox.data() + mInboxUsed, size_t(kReadBufferSize - mInboxUsed), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
             onDisconnected();
             return;
         }
-        if (n == 0)
-            break;
         mInboxUsed += int(n);
         budget -= n;
         if (!takeFrames())
             return;
     }
-    // The socket does not report data that was there before this call again:
-    // what the budget left unread is read on the loop's next turn.
-    if (budget <= 0 && mSocket && mState != State::Closed)
-        QMetaObject::invokeMethod(this, &LoopbackPeer::onReadyRead, Qt::QueuedConnection);
 }
 
 bool LoopbackPeer::takeFrames()
 {
     int offset = 0;
-    while (mSocket && mState != State::Closed) {
+    while (mFd >= 0 && mState != State::Closed) {
         const int available = mInboxUsed - offset;
         if (available < kLengthSize)
             break;
@@ -174,7 +193,7 @@ bool LoopbackPeer::takeFrames()
         ++mMessagesReceived;
         emit messageReceived(message);
     }
-    if (!mSocket || mState == State::Closed)
+    if (mFd < 0 || mState == State::Closed)
         return false;
     if (offset > 0) {
         mInboxUsed -= offset;
@@ -194,7 +213,7 @@ void LoopbackPeer::checkHello()
         return;
     }
     if (mRole == Role::Offerer) {
-        writeFrame(mToken);
+        appendFrame(mToken);
         if (mServer)
             mServer->close();
     }
@@ -204,7 +223,7 @@ void LoopbackPeer::checkHello()
 
 bool LoopbackPeer::send(const QByteArray &message)
 {
-    if (mState != State::Open || !mSocket)
+    if (mState != State::Open || mFd < 0)
         return false;
     if (message.size() > kMaxMessageSize) {
         qWarning("loopback: message of %d bytes refused (at most %d)", int(message.size()), kMaxMessageSize);
@@ -216,52 +235,66 @@ bool LoopbackPeer::send(const QByteArray &message)
     }
     if (bufferedAmount() > quint64(kMaxBuffered))
         return false;
-    if (mGathered.isEmpty() && mGathered.capacity() < kGatherSize + kLengthSize + kMaxMessageSize)
-        mGathered.reserve(kGatherSize + kLengthSize + kMaxMessageSize);
-    uchar length[kLengthSize];
-    qToBigEndian<quint32>(quint32(message.size()), length);
-    mGathered.append(reinterpret_cast<const char *>(length), kLengthSize);
-    mGathered.append(message);
+    appendFrame(message);
     mBytesSent += quint64(message.size());
     ++mMessagesSent;
-    if (mGathered.size() >= kGatherSize) {
-        writeGathered();
-    } else if (!mWriteScheduled) {
-        // The rest of this turn's messages go with it.
-        mWriteScheduled = true;
-        QMetaObject::invokeMethod(this, &LoopbackPeer::writeGathered, Qt::QueuedConnection);
-    }
     mLastBuffered = bufferedAmount();
     return true;
 }
 
-void LoopbackPeer::writeGathered()
+void LoopbackPeer::appendFrame(const QByteArray &payload)
 {
-    mWriteScheduled = false;
-    if (!mSocket || mGathered.isEmpty())
-        return;
-    // Unbuffered: what the kernel takes goes at once, the socket keeps the rest.
-    mSocket->write(mGathered);
-    mGathered.resize(0); // keeps its capacity for the next frames
-    noteBufferedAmount();
-}
-
-void LoopbackPeer::writeFrame(const QByteArray &payload)
-{
+    if (mPending.isEmpty() && mPending.capacity() < kGatherSize + kLengthSize + kMaxMessageSize)
+        mPending.reserve(kGatherSize + kLengthSize + kMaxMessageSize);
     uchar length[kLengthSize];
     qToBigEndian<quint32>(quint32(payload.size()), length);
-    mSocket->write(reinterpret_cast<const char *>(length), kLengthSize);
-    mSocket->write(payload);
+    mPending.append(reinterpret_cast<const char *>(length), kLengthSize);
+    mPending.append(payload);
+    // While the kernel takes nothing, the write notifier flushes.
+    if (mWriteNotifier && mWriteNotifier->isEnabled())
+        return;
+    if (mPending.size() - mPendingOffset >= kGatherSize) {
+        flush();
+    } else if (!mWriteScheduled) {
+        // The rest of this turn's messages go with it.
+        mWriteScheduled = true;
+        QMetaObject::invokeMethod(this, &LoopbackPeer::flush, Qt::QueuedConnection);
+    }
+}
+
+void LoopbackPeer::flush()
+{
+    mWriteScheduled = false;
+    if (mFd < 0)
+        return;
+    while (mPendingOffset < mPending.size()) {
+        const ssize_t n = ::send(mFd, mPending.constData() + mPendingOffset, size_t(mPending.size() - mPendingOffset),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
+            onDisconnected();
+            return;
+        }
+        mPendingOffset += int(n);
+    }
+    if (mPendingOffset == mPending.size()) {
+        mPending.resize(0); // keeps its capacity for the next frames
+        mPendingOffset = 0;
+    } else if (mPendingOffset >= mPending.size() / 2) {
+        // What was written goes once it is the larger part: each byte moves at most once on average.
+        mPending.remove(0, mPendingOffset);
+        mPendingOffset = 0;
+    }
+    mWriteNotifier->setEnabled(!mPending.isEmpty());
+    noteBufferedAmount();
 }
 
 quint64 LoopbackPeer::bufferedAmount() const
 {
-    return quint64(mGathered.size()) + (mSocket ? quint64(mSocket->bytesToWrite()) : 0);
-}
-
-void LoopbackPeer::onBytesWritten(qint64)
-{
-    noteBufferedAmount();
+    return quint64(mPending.size() - mPendingOffset);
 }
 
 void LoopbackPeer::noteBufferedAmount()
@@ -290,13 +323,27 @@ void LoopbackPeer::fail(const char *why)
 void LoopbackPeer::close()
 {
     mState = State::Closed;
-    mGathered.clear();
+    mPending.clear();
+    mPendingOffset = 0;
     mInboxUsed = 0;
-    if (mSocket) {
-        mSocket->disconnect(this);
-        mSocket->abort();
-        mSocket->deleteLater();
-        mSocket = nullptr;
+    // Either may be the one reporting right now.
+    for (QSocketNotifier *notifier : {mReadNotifier, mWriteNotifier}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    mReadNotifier = nullptr;
+    mWriteNotifier = nullptr;
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
+    if (mConnecting) {
+        mConnecting->disconnect(this);
+        mConnecting->abort();
+        mConnecting->deleteLater();
+        mConnecting = nullptr;
     }
     if (mServer) {
         mServer->close();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -11,16 +12,20 @@ class QTcpSocket;
 // 127.0.0.1 and puts a random token in its offer and the port in its ICE
 // candidate; the answerer connects once it has both and sends the token as
 // its first frame; the offerer checks it and acknowledges with the same token.
-// Both ends use unbuffered sockets.
 // After that every frame is one data-channel message: a 32-bit big-endian
 // length followed by that many bytes.
 //
-// Frames sent in one turn of the event loop are gathered and written to the
-// socket together; the buffered amount counts them and what the socket has
-// not written yet, and bufferedAmountChanged follows every time it shrinks,
-// as a data channel reports its buffer draining. Reading goes through one
-// buffer of kReadBufferSize bytes, so a receiver that stops reading stops
-// its sender's channel too.
+// Once connected, the peer does its own I/O on the socket's descriptor, as a
+// data channel's transport does: QTcpSocket copies every write behind one
+// that the kernel did not take whole into its own buffer and hands it to
+// the kernel one chunk per write notification, which stalls a fast sender.
+// Frames sent in one turn of the event loop are gathered and written
+// together, straight to the kernel, until it takes no more; the rest waits
+// in the peer's pending buffer for the socket to become writable. The
+// buffered amount is that pending buffer, and bufferedAmountChanged follows
+// every time it shrinks, as a data channel reports its buffer draining.
+// Reading goes through one buffer of kReadBufferSize bytes, so a receiver
+// that stops reading stops its sender's channel too.
 class LoopbackPeer : public QObject
 {
     Q_OBJECT
@@ -78,14 +83,14 @@ signals:
 
 private:
     void onNewConnection();
-    void onReadyRead();
+    void onReadable();
     void onDisconnected();
-    void onBytesWritten(qint64 bytes);
-    void adoptSocket(QTcpSocket *socket);
+    // Takes the connected socket's descriptor over; false when it cannot.
+    bool adoptSocket(QTcpSocket *socket);
     void tryConnect();
     void checkHello();
-    void writeFrame(const QByteArray &payload);
-    void writeGathered();
+    void appendFrame(const QByteArray &payload);
+    void flush();
     void noteBufferedAmount();
     // Delivers the whole frames of the read buffer; false when the peer closed.
     bool takeFrames();
@@ -97,8 +102,13 @@ private:
     QString mLabel;
     QByteArray mToken;
     QTcpServer *mServer = nullptr; // a LoopbackServer
-    QTcpSocket *mSocket = nullptr;
-    QByteArray mGathered;
+    QTcpSocket *mConnecting = nullptr; // the answerer's, until it connects
+    int mFd = -1;
+    QSocketNotifier *mReadNotifier = nullptr;
+    QSocketNotifier *mWriteNotifier = nullptr;
+    // Frames not taken by the kernel yet: the bytes from mPendingOffset on.
+    QByteArray mPending;
+    int mPendingOffset = 0;
     QByteArray mInbox; // the bounded read buffer
     int mInboxUsed = 0;
     bool mWriteScheduled = false;

@@ -110,6 +110,29 @@ private slots:
         QVERIFY(!pair.offerer.sendData(kAgent, QStringLiteral("other"), QByteArray("x")));
     }
 
+    void heldBackMessagesDrainWholeAndInOrder()
+    {
+        Pair pair;
+        QVERIFY(pair.open());
+        const QString label = QStringLiteral("viewer");
+        QSignalSpy atAnswerer(&pair.answerer, &LoopbackEngine::payloadReceived);
+        QSignalSpy draining(&pair.offerer, &LoopbackEngine::bufferedAmountChange);
+        // More than the kernel takes at once, in one turn of the loop: the
+        // rest waits in the channel's buffer and goes as the socket drains.
+        const int count = 96;
+        const int size = LoopbackEngine::maxMessageSize();
+        for (int i = 0; i < count; ++i)
+            QVERIFY(pair.offerer.sendData(kAgent, label, QByteArray(size, char('a' + i % 26))));
+        const quint64 held = pair.offerer.bufferedAmount(kAgent, label);
+        QVERIFY2(held > 0, "the kernel took 24 MiB at once");
+        QTRY_COMPARE_WITH_TIMEOUT(atAnswerer.count(), count, 20000);
+        QCOMPARE(pair.offerer.bufferedAmount(kAgent, label), quint64(0));
+        QVERIFY(!draining.isEmpty());
+        QVERIFY(draining.constFirst().at(2).toULongLong() >= held);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(atAnswerer.at(i).at(2).toByteArray(), QByteArray(size, char('a' + i % 26)));
+    }
+
     void closingOneSideIsSeenByTheOther()
     {
         Pair pair;
