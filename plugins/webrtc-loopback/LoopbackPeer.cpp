@@ -22,6 +22,20 @@
 namespace {
 constexpr int kLengthSize = 4;
 constexpr int kTokenBytes = 16;
+
+// What a non-blocking recv or send result asks of the loop around it.
+enum class IoStep { Retry, Wait, Lost, Moved };
+
+IoStep ioStep(ssize_t n)
+{
+    if (n > 0)
+        return IoStep::Moved;
+    if (n < 0 && errno == EINTR)
+        return IoStep::Retry;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return IoStep::Wait;
+    return IoStep::Lost; // the peer closed, or the connection failed
+}
 } // namespace
 
 LoopbackPeer::LoopbackPeer(const QString &jid, Role role, QObject *parent)
@@ -147,11 +161,12 @@ void LoopbackPeer::onReadable()
     qint64 budget = 4 * kReadBufferSize;
     while (mFd >= 0 && mState != State::Closed && budget > 0) {
         const ssize_t n = ::recv(mFd, mInbox.data() + mInboxUsed, size_t(kReadBufferSize - mInboxUsed), MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR)
+        const IoStep step = ioStep(n);
+        if (step == IoStep::Retry)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (step == IoStep::Wait)
             break;
-        if (n <= 0) {
+        if (step == IoStep::Lost) {
             onDisconnected();
             return;
         }
@@ -270,11 +285,12 @@ void LoopbackPeer::flush()
     while (mPendingOffset < mPending.size()) {
         const ssize_t n = ::send(mFd, mPending.constData() + mPendingOffset, size_t(mPending.size() - mPendingOffset),
                                  MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        const IoStep step = ioStep(n);
+        if (step == IoStep::Retry)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (step == IoStep::Wait)
             break;
-        if (n <= 0) {
+        if (step == IoStep::Lost) {
             onDisconnected();
             return;
         }
