@@ -4,6 +4,7 @@
 #include "settings/Configuration.h"
 #include "settings/OspraySettings.h"
 #include "settings/ProxySettings.h"
+#include "signalling/AgentToken.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
@@ -25,14 +26,6 @@ namespace {
 
 constexpr char kCurtainActivate[] = "curtain_activate";
 constexpr char kCurtainDeactivate[] = "curtain_deactivate";
-
-// The agent's address carries the link's token: tokens never reach the log.
-QString redacted(const QString &text)
-{
-    static const QRegularExpression token(QStringLiteral("[0-9A-Fa-f]{32,40}"));
-    QString out = text;
-    return out.replace(token, QStringLiteral("***"));
-}
 
 const char *statusName(XmppPingCheckResult status)
 {
@@ -293,7 +286,7 @@ void RfbHandler::slotCheckClient()
 
 void RfbHandler::slotClientVerified(const QString &jid, XmppPingCheckResult status)
 {
-    qDebug("Client %s verification status: %s (%d)", qPrintable(redacted(jid)), statusName(status), int(status));
+    qDebug("Client %s verification status: %s (%d)", qPrintable(AgentToken::redacted(jid)), statusName(status), int(status));
     if (!mXmppClient) {
         qWarning("Error: unexpected call for uninitialized mXmppClient");
         return;
@@ -524,7 +517,7 @@ void RfbHandler::disconnectChannelSignals()
 
 void RfbHandler::slotWebRtcError(const QString &error)
 {
-    qDebug().noquote() << "WebRtcError: " << redacted(error);
+    qDebug().noquote() << "WebRtcError: " << AgentToken::redacted(error);
     // The error state starts a new attempt: nothing of this one is waited for.
     stopSetUpTimers();
     mSetUpFailed = true;
