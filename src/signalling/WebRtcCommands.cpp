@@ -83,14 +83,19 @@ const QMap<QString, WebRtcCommands::Entry> &WebRtcCommands::table()
 // ---------------------------------------------------------------------------
 // Sending
 
-void WebRtcCommands::send(const QString &peer, const char *command, const QString &body)
+RtcIq WebRtcCommands::outgoing(QXmppIq::Type type, const QString &peer, const char *command, const QString &body) const
 {
-    RtcIq iq(QXmppIq::Get);
+    RtcIq iq(type);
     iq.setTo(peer);
     iq.setFrom(mHelper.mUserJid);
     iq.setCommand(QLatin1String(command));
     iq.setBody(body);
-    emit mHelper.sendRtcMessage(iq);
+    return iq;
+}
+
+void WebRtcCommands::send(const QString &peer, const char *command, const QString &body)
+{
+    emit mHelper.sendRtcMessage(outgoing(QXmppIq::Get, peer, command, body));
 }
 
 void WebRtcCommands::reply(const RtcIq &request, const QString &command, QXmppIq::Type type, const QString &body)
@@ -302,11 +307,7 @@ void WebRtcCommands::sendPing(const QString &peer, int timeoutMs)
     QJsonObject ping = protocolObject(key(ProductIdentity::kVersion));
     ping.insert(key(SignalKeys::kOrvoUser), mHelper.mUserName);
     ping.insert(key(SignalKeys::kHost), QHostInfo::localHostName().toLower());
-    RtcIq iq(QXmppIq::Get);
-    iq.setTo(peer);
-    iq.setFrom(mHelper.mUserJid);
-    iq.setCommand(key(Command::kPing));
-    iq.setBody(compactJson(ping));
+    const RtcIq iq = outgoing(QXmppIq::Get, peer, Command::kPing, compactJson(ping));
     const QString older = pendingPingKey(bare);
     if (!older.isEmpty())
         mPendingPings.remove(older);
@@ -426,11 +427,7 @@ void WebRtcCommands::startChannel()
 
 RtcIq WebRtcCommands::stopCommand(const QString &peer) const
 {
-    RtcIq stop(QXmppIq::Get);
-    stop.setTo(peer);
-    stop.setFrom(mHelper.mUserJid);
-    stop.setCommand(key(Command::kStop));
-    return stop;
+    return outgoing(QXmppIq::Get, peer, Command::kStop);
 }
 
 void WebRtcCommands::startClient(const QHostAddress &address, ushort port)
@@ -452,14 +449,10 @@ void WebRtcCommands::sendStar(const QString &body)
 void WebRtcCommands::sendAction(const QString &peer, const QJsonObject &data)
 {
     const bool isReply = data.contains(key(SignalKeys::kActionResult));
-    RtcIq iq(isReply ? QXmppIq::Result : QXmppIq::Get);
+    RtcIq iq = outgoing(isReply ? QXmppIq::Result : QXmppIq::Get, peer, Command::kAction, compactJson(data));
     const QString actionId = data.value(key(SignalKeys::kActionId)).toString();
     if (!actionId.isEmpty())
         iq.setId(actionId);
-    iq.setTo(peer);
-    iq.setFrom(mHelper.mUserJid);
-    iq.setCommand(key(Command::kAction));
-    iq.setBody(compactJson(data));
     emit mHelper.sendRtcMessage(iq);
 }
 

@@ -48,6 +48,8 @@ public:
     void send(const QString &peer, const char *command, const QString &body);
 
 private:
+    // A request of ours to the peer, from our own address.
+    RtcIq outgoing(QXmppIq::Type type, const QString &peer, const char *command, const QString &body = QString()) const;
     enum class Senders { Anyone, AgentOnly };
     using Handler = void (WebRtcCommands::*)(const RtcIq &iq);
     struct Entry
