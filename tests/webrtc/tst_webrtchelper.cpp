@@ -274,7 +274,11 @@ QString openChannel(Harness &h)
     h.helper->startChannelConnection();
     if (!connected.wait())
         return QString();
-    return connected.at(0).at(1).toString();
+    const QString label = connected.at(0).at(1).toString();
+    // The two ends open one after the other: the agent's may still be on its way.
+    if (!QTest::qWaitFor([&] { return h.agent.isChannelConnected(kViewerJid, label); }, 5000))
+        return QString();
+    return label;
 }
 
 } // namespace
