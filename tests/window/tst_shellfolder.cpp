@@ -50,8 +50,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void fileManagerShowsTheFile();
-    void refusingFileManagerFallsBackToTheFolder();
-    void withoutFileManagerTheFolderOpens();
+    void theFolderOpensInstead_data();
+    void theFolderOpensInstead();
     void nothingCanShowIt();
 
 private:
@@ -119,21 +119,20 @@ void TestShellFolder::fileManagerShowsTheFile()
     QVERIFY(mSink.opened.isEmpty());
 }
 
-void TestShellFolder::refusingFileManagerFallsBackToTheFolder()
+void TestShellFolder::theFolderOpensInstead_data()
 {
-    QVERIFY(registerFileManager());
-    mFileManager.refuse = true;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &mSink, "open");
-    ShellFolder shell;
-    QSignalSpy finished(&shell, &ShellFolder::finished);
-    shell.showItem(mFile);
-    QVERIFY(finished.wait());
-    QCOMPARE(finished.at(0).at(1).toInt(), 0);
-    QCOMPARE(mSink.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(mFile).absolutePath())});
+    QTest::addColumn<bool>("fileManager");
+    QTest::newRow("refusing file manager") << true;
+    QTest::newRow("no file manager") << false;
 }
 
-void TestShellFolder::withoutFileManagerTheFolderOpens()
+void TestShellFolder::theFolderOpensInstead()
 {
+    QFETCH(bool, fileManager);
+    if (fileManager) {
+        QVERIFY(registerFileManager());
+        mFileManager.refuse = true;
+    }
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &mSink, "open");
     ShellFolder shell;
     QSignalSpy finished(&shell, &ShellFolder::finished);

@@ -96,26 +96,19 @@ std::unique_ptr<SkvViewerWindow> TestViewerWindow::makeWindow(bool show)
     if (show) {
         // Shown, it starts the handler, which then asks to sign in.
         window->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (window->connectionStatus() != 1 && clock.elapsed() < 10000)
-            QTest::qWait(5);
+        QTest::qWaitFor([&] { return window->connectionStatus() == 1; }, 10000);
     }
     return window;
 }
 
 QMessageBox *TestViewerWindow::waitForMessageBox(SkvViewerWindow *window)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        QMessageBox *box = window->findChild<QMessageBox *>();
-        if (box && box->isVisible())
-            return box;
-        if (clock.elapsed() > 5000)
-            return nullptr;
-        QTest::qWait(10);
-    }
+    QMessageBox *box = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        box = window->findChild<QMessageBox *>();
+        return box && box->isVisible();
+    }, 5000);
+    return shown ? box : nullptr;
 }
 
 void TestViewerWindow::statusLabelShowsItsStateColour_data()

@@ -63,13 +63,7 @@ KvrLink parsedLink(const QString &text)
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 // The handler's set-up waits, shortened.

@@ -73,6 +73,11 @@ ActionBarWidget::ActionBarWidget(QWidget *parent)
     ui.volumeButton->hide();
     mFullScreenIcon = QIcon(QString::fromLatin1(IconFullScreen));
     mFullScreenActiveIcon = QIcon(QString::fromLatin1(IconFullScreenActive));
+    // The form's own icons are what the buttons go back to.
+    mUnfoldIcon = ui.collapseButton->icon();
+    mUnpinnedIcon = ui.pinButton->icon();
+    mVolumeIcon = ui.volumeButton->icon();
+    mVolumeButtonStyle = ui.volumeButton->styleSheet();
     connectButtons();
 
     setupVolumePopup();
@@ -156,10 +161,6 @@ void ActionBarWidget::setupMenus()
 void ActionBarWidget::setupVolumePopup()
 {
     mVolumePopup->resize(192, height());
-    if (!mVolumeButtonStyleSaved) {
-        mVolumeButtonStyle = ui.volumeButton->styleSheet();
-        mVolumeButtonStyleSaved = true;
-    }
     connect(mVolumePopup, &VolumeLevelWidget::aboutToHide, this, [this] {
         mMenuOpen = false;
         ui.volumeButton->setStyleSheet(mVolumeButtonStyle);
@@ -231,10 +232,6 @@ void ActionBarWidget::on_collapseButton_clicked()
     mFolded = !mFolded;
     const Transformer::Mode mode = mFolded ? Transformer::Hide : Transformer::Show;
     ui.collapseButton->setEnabled(false);
-    if (!mUnfoldIconSaved) {
-        mUnfoldIcon = ui.collapseButton->icon();
-        mUnfoldIconSaved = true;
-    }
     auto *transformer =
         new Transformer(mode, middleButtons(), [this](const QWidget *button) { return middleButtonWanted(button); },
                         this);
@@ -255,10 +252,6 @@ void ActionBarWidget::onFoldDone()
 
 void ActionBarWidget::on_pinButton_clicked()
 {
-    if (!mUnpinnedIconSaved) {
-        mUnpinnedIcon = ui.pinButton->icon();
-        mUnpinnedIconSaved = true;
-    }
     mPinned = !mPinned;
     ui.pinButton->setIcon(mPinned ? QIcon(QString::fromLatin1(IconPinPanel)) : mUnpinnedIcon);
 }
@@ -277,10 +270,6 @@ void ActionBarWidget::onMute(bool isMute)
 {
     if (!ui.volumeButton->isEnabled())
         return;
-    if (!mVolumeIconSaved) {
-        mVolumeIcon = ui.volumeButton->icon();
-        mVolumeIconSaved = true;
-    }
     ui.volumeButton->setIcon(isMute ? QIcon(QString::fromLatin1(IconVolumeMute)) : mVolumeIcon);
     emit sigMute(isMute);
 }

@@ -159,11 +159,7 @@ private:
     QIcon mFullScreenIcon;
     QIcon mFullScreenActiveIcon;
     QIcon mUnfoldIcon;
-    bool mUnfoldIconSaved = false;
     QIcon mUnpinnedIcon;
-    bool mUnpinnedIconSaved = false;
     QIcon mVolumeIcon;
-    bool mVolumeIconSaved = false;
     QString mVolumeButtonStyle;
-    bool mVolumeButtonStyleSaved = false;
 };

@@ -43,36 +43,35 @@ QPoint PositionController::centredPosition() const
     return QPoint(BarPlacement::centredX(window->width(), mBar->width()), mBar->y());
 }
 
-void PositionController::update()
+QPoint PositionController::placedPosition(PlacementMode mode) const
 {
-    switch (mMode) {
+    switch (mode) {
     case Left:
-        mPosition = leftPosition();
-        break;
+        return leftPosition();
     case Right:
-        mPosition = rightPosition();
-        break;
+        return rightPosition();
     case Centered:
-        mPosition = centredPosition();
-        break;
+        return centredPosition();
     case Free:
-        snapPosition(mPosition);
         break;
     }
+    return mPosition;
+}
+
+void PositionController::update()
+{
+    if (mMode == Free)
+        snapPosition(mPosition);
+    else
+        mPosition = placedPosition(mMode);
     mBar->move(mPosition);
 }
 
 void PositionController::snapPosition(QPoint &position)
 {
-    const BarPlacement::Snap snap =
-        BarPlacement::snap(position.x(), leftPosition().x(), rightPosition().x(), centredPosition().x());
-    mMode = snap.mode;
-    if (snap.mode == Left)
-        position = leftPosition();
-    else if (snap.mode == Right)
-        position = rightPosition();
-    else if (snap.mode == Centered)
-        position = centredPosition();
+    mMode = BarPlacement::snap(position.x(), leftPosition().x(), rightPosition().x(), centredPosition().x()).mode;
+    if (mMode != Free)
+        position = placedPosition(mMode);
 }
 
 void PositionController::startDrag(int x)
@@ -86,7 +85,8 @@ void PositionController::dragTo(int x)
     if (!mDragging)
         return;
     mPosition.rx() += x - mDragStartX;
-    snapPosition(mPosition);
+    // Free until the moved position snaps somewhere.
+    mMode = Free;
     update();
 }
 

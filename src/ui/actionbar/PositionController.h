@@ -58,6 +58,7 @@ signals:
 
 private:
     void onSlideFinished();
+    QPoint placedPosition(PlacementMode mode) const;
 
     QWidget *mBar;
     QPoint mPosition;

@@ -39,7 +39,8 @@ VolumeLevelWidget::VolumeLevelWidget(QWidget *parent)
     mMuteButton = new QToolButton(frame);
     mMuteButton->setObjectName(QStringLiteral("muteButton"));
     mMuteButton->setStyleSheet(QStringLiteral("background-color: #3c4147; border: none;"));
-    mMuteButton->setIcon(QIcon(QString::fromLatin1(IconVolume)));
+    mNormalIcon = QIcon(QString::fromLatin1(IconVolume));
+    mMuteButton->setIcon(mNormalIcon);
     mMuteButton->setIconSize(QSize(32, 32));
     row->addWidget(mMuteButton);
 
@@ -66,10 +67,6 @@ VolumeLevelWidget::VolumeLevelWidget(QWidget *parent)
 void VolumeLevelWidget::onSliderValueChanged(int value)
 {
     mVolumeLevelLabel->setText(QString::number(value));
-    if (!mNormalIconSaved) {
-        mNormalIcon = mMuteButton->icon();
-        mNormalIconSaved = true;
-    }
     if (value == 0) {
         if (!mMuted) {
             mMuteButton->setIcon(QIcon(QString::fromLatin1(IconVolumeMute)));

@@ -38,7 +38,6 @@ private:
     QSlider *mVolumeSlider;
     QLabel *mVolumeLevelLabel;
     QIcon mNormalIcon;
-    bool mNormalIconSaved = false;
     bool mMuted = false;
     int mSavedVolume = 0;
 };

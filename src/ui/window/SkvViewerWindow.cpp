@@ -78,7 +78,6 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     setWindowTitle(productName());
     setWindowFlags(Qt::Window);
 
-    mRemoteSize = QSize(0, 0);
     mInitialMaxViewSize = mForm.skvWidget->maximumSize();
 
     mActionBar = new ActionBarWidget(this);
@@ -100,7 +99,6 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     connect(this, &SkvViewerWindow::signalSendConnectionState, view, &SkvViewWidget::slotConnectionState);
     connect(&mSessionTimer, &QTimer::timeout, this, &SkvViewerWindow::slotUpdateSessionTime);
     connect(this, &SkvViewerWindow::signalSendStatInformation, &mHttpClient, &HttpClient::slotSendEventRequest);
-    connect(&mHttpClient, &HttpClient::signalResponseData, this, [](bool) {});
     // The clipboard bridge follows the application clipboard's changes
     // itself (when there is one); its messages go out as the window's.
     connect(&mClipboardBridge, &SkvViewer::ClipboardBridge::sendMessage, this, &SkvViewerWindow::signalSendMessage);
@@ -114,6 +112,7 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     mRestartTimer.setSingleShot(true);
     mRestartTimer.setInterval(kReconnectRestartMs);
     connect(&mRestartTimer, &QTimer::timeout, this, &SkvViewerWindow::slotActionConnect);
+    mSessionTimer.setInterval(1000);
     mCurtainTimer.setSingleShot(true);
     mCurtainTimer.setInterval(kCurtainAnswerWaitMs);
     connect(&mCurtainTimer, &QTimer::timeout, this, [this] {
@@ -222,7 +221,7 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
 // ---------------------------------------------------------------------------
 // The handler and its thread
 
-bool SkvViewerWindow::createRfbHandler()
+void SkvViewerWindow::createRfbHandler()
 {
     if (!mRfbThread) {
         mRfbThread = new QThread();
@@ -230,7 +229,7 @@ bool SkvViewerWindow::createRfbHandler()
         qDebug("RfbThread created");
     }
     if (mRfbHandler)
-        return true;
+        return;
     mRfbHandler = std::make_shared<RfbHandler>(mForm.skvWidget->frameBuffer());
     mRfbHandler->slotOrvoUserNameChanged(mOrvoUser);
     mRfbHandler->moveToThread(mRfbThread);
@@ -239,8 +238,6 @@ bool SkvViewerWindow::createRfbHandler()
     connect(mRfbThread, &QThread::finished, handler, &RfbHandler::slotFinishHandler);
     connect(handler, &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted, Qt::QueuedConnection);
     connect(handler, &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped, Qt::QueuedConnection);
-    mSessionTimer.setInterval(1000);
-    return true;
 }
 
 void SkvViewerWindow::connectActionBar()
@@ -254,8 +251,7 @@ void SkvViewerWindow::connectActionBar()
     connect(bar, &ActionBarWidget::sigCtrlEsc, this, &SkvViewerWindow::slotActionSendCtrlEsc);
     connect(bar, &ActionBarWidget::sigWinLock, this, &SkvViewerWindow::slotActionSendWinLock);
     connect(bar, &ActionBarWidget::sigClipboardAsKeys, this, &SkvViewerWindow::slotActionSendClipboardAsKeys);
-    // The special-keys choice is read where it is needed.
-    connect(bar, &ActionBarWidget::sigSpecialKeys, this, [](bool) {});
+    // sigSpecialKeys needs no receiver: the view reads the item's state when a key comes.
     connect(bar, &ActionBarWidget::sigCurtainMode, this, &SkvViewerWindow::slotCurtainMode);
     connect(bar, &ActionBarWidget::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
     connect(bar, &ActionBarWidget::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
@@ -331,10 +327,6 @@ void SkvViewerWindow::slotRfbHandlerStarted()
 void SkvViewerWindow::slotRfbHandlerStoped()
 {
     qDebug("SkvViewerWindow::slotRfbHandlerStoped");
-    if (!mRfbHandler) {
-        qWarning("mRfbHandler is nullptr");
-        return;
-    }
     disconnectRfbHandler();
 }
 
@@ -505,7 +497,6 @@ void SkvViewerWindow::slotClose()
 void SkvViewerWindow::slotRfbInitData(const SkvViewer::RfbServerSettings &data)
 {
     stopLoadingMovie();
-    mForm.statusText->setText(QString());
     mForm.statusText->clear();
     mForm.statusText->hide();
     mRemoteSize = QSize(data.width, data.height);

@@ -213,7 +213,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool createRfbHandler();
+    void createRfbHandler();
     void connectActionBar();
     void disconnectRfbHandler();
     // Quits the handler's thread and waits at most `boundMs` for it,
