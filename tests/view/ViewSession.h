@@ -68,13 +68,12 @@ struct ViewSession
     // Waits until the view shows a frame of the remote size.
     bool waitForFrame(int timeoutMs = 15000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired() && !engine.hasFailed()) {
-            if (!remoteSize.isEmpty() && view->image().size() == remoteSize)
-                return true;
-            QTest::qWait(10);
-        }
-        return false;
+        return QTest::qWaitFor(
+                   [this] {
+                       return engine.hasFailed() || (!remoteSize.isEmpty() && view->image().size() == remoteSize);
+                   },
+                   timeoutMs)
+            && !engine.hasFailed();
     }
 
     platform::SystemKeyboardState keyboard;

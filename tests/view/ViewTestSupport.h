@@ -57,6 +57,19 @@ inline Key u(quint32 keySym)
     return {keySym, false};
 }
 
+// The key events among messages (a QList or QVector of them), in order.
+template <typename Messages>
+Keys keysOf(const Messages &messages)
+{
+    Keys out;
+    for (const QByteArray &m : messages) {
+        SkvViewer::RfbKeyEvent e;
+        if (RfbMessages::parseKeyEvent(RfbMessages::bytes(m), m.size(), e).isOk())
+            out.append({e.keySym, e.down});
+    }
+    return out;
+}
+
 // Collects every message a sender emits through a sendMessage-like signal.
 class Sent
 {
@@ -68,16 +81,7 @@ public:
     }
     ~Sent() { QObject::disconnect(mConnection); }
 
-    Keys keys() const
-    {
-        Keys out;
-        for (const QByteArray &m : messages) {
-            SkvViewer::RfbKeyEvent e;
-            if (RfbMessages::parseKeyEvent(RfbMessages::bytes(m), m.size(), e).isOk())
-                out.append({e.keySym, e.down});
-        }
-        return out;
-    }
+    Keys keys() const { return keysOf(messages); }
     Pointers pointers() const
     {
         Pointers out;

@@ -34,10 +34,8 @@ QStringList eventLines(TestServerProcess &server, const QString &prefix)
 // Waits until the server has logged `count` lines starting with prefix; returns them.
 QStringList waitForEvents(TestServerProcess &server, const QString &prefix, int count, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
     QStringList lines;
-    while ((lines = eventLines(server, prefix)).size() < count && !deadline.hasExpired())
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return (lines = eventLines(server, prefix)).size() >= count; }, timeoutMs);
     return lines;
 }
 
@@ -58,14 +56,13 @@ void sendWheel(QWidget *w, const QPoint &pos, const QPoint &angleDelta)
 bool waitForSameImage(ViewSession &s, TestServerProcess &server, const QString &dir, int tolerance, QString *why)
 {
     const QImage expected = server.dumpImage(dir);
-    QDeadlineTimer deadline(15000);
     int difference = -1;
-    while (!deadline.hasExpired() && !s.engine.hasFailed()) {
+    const auto same = [&] {
         difference = maxChannelDifference(expected, s.view->image());
-        if (difference >= 0 && difference <= tolerance)
-            return true;
-        QTest::qWait(20);
-    }
+        return difference >= 0 && difference <= tolerance;
+    };
+    if (QTest::qWaitFor([&] { return s.engine.hasFailed() || same(); }, 15000) && !s.engine.hasFailed())
+        return true;
     *why = QStringLiteral("view %1x%2, server %3x%4, difference %5, failure '%6'")
                .arg(s.view->image().width())
                .arg(s.view->image().height())

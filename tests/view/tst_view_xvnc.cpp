@@ -61,16 +61,13 @@ void TestViewXvnc::cleanupTestCase()
 
 bool TestViewXvnc::waitForInputLine(const QString &line, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
+    const auto arrived = [&] {
         while (mInput.canReadLine())
             mInputLines << QString::fromUtf8(mInput.readLine()).trimmed();
-        if (mInputLines.contains(line))
-            return true;
-        if (deadline.hasExpired() || mInput.state() == QProcess::NotRunning)
-            return false;
-        QTest::qWait(10);
-    }
+        return mInputLines.contains(line);
+    };
+    return QTest::qWaitFor([&] { return arrived() || mInput.state() == QProcess::NotRunning; }, timeoutMs)
+        && mInputLines.contains(line);
 }
 
 void TestViewXvnc::typedTextArrives()
@@ -101,13 +98,14 @@ void TestViewXvnc::scaledClickMovesThePointer()
     QTest::mouseMove(s.view, QPoint(150, 101));
     QTest::mouseClick(s.view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 101));
     QString output;
-    QDeadlineTimer deadline(10000);
-    do {
-        QCOMPARE(mXvnc.runClient(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, &output), 0);
-        if (output.startsWith(QStringLiteral("x:300 y:202 ")))
-            break;
-        QTest::qWait(20);
-    } while (!deadline.hasExpired());
+    int exitCode = 0;
+    QTest::qWaitFor(
+        [&] {
+            exitCode = mXvnc.runClient(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, &output);
+            return exitCode != 0 || output.startsWith(QStringLiteral("x:300 y:202 "));
+        },
+        10000);
+    QCOMPARE(exitCode, 0);
     QVERIFY2(output.startsWith(QStringLiteral("x:300 y:202 ")), qPrintable(output));
 }
 

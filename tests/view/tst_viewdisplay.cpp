@@ -249,9 +249,7 @@ void TestViewDisplay::displayRect()
     QFETCH(SkvViewerFitType, type);
     QFETCH(QSize, target);
     QFETCH(QRect, expected);
-    const QRect got = ViewPainter::displayRect(QSize(1920, 1080), type, target);
-    QCOMPARE(got.size(), expected.size());
-    QCOMPARE(got.topLeft(), QPoint(0, 0));
+    QCOMPARE(ViewPainter::displayRect(QSize(1920, 1080), type, target), expected);
 }
 
 void TestViewDisplay::paintingInPiecesEqualsPaintingWhole_data()

@@ -255,15 +255,6 @@ void TestViewLogic::nothingBeforeTheSizeIsKnown()
 
 void TestViewLogic::fixedSequences()
 {
-    const auto keysOf = [](const QVector<QByteArray> &messages) {
-        Keys out;
-        for (const QByteArray &m : messages) {
-            SkvViewer::RfbKeyEvent e;
-            if (RfbMessages::parseKeyEvent(RfbMessages::bytes(m), m.size(), e).isOk())
-                out << Key{e.keySym, e.down};
-        }
-        return out;
-    };
     QCOMPARE(keysOf(KeySequenceBuilder::ctrlAltDel()),
              (Keys{d(0xFFE3), d(0xFFE9), d(0xFFFF), u(0xFFFF), u(0xFFE9), u(0xFFE3)}));
     QCOMPARE(keysOf(KeySequenceBuilder::ctrlEsc()), (Keys{d(0xFFE3), d(0xFF1B), u(0xFF1B), u(0xFFE3)}));

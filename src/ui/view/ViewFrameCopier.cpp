@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
-#include <algorithm>
+#include <utility>
 
 namespace SkvViewer {
 
@@ -27,10 +27,10 @@ void ViewFrameCopier::clear()
     mOtherLacks = QRegion();
 }
 
-void ViewFrameCopier::prepare(const RfbPixelFormat &format)
+bool ViewFrameCopier::prepare(const RfbPixelFormat &format)
 {
     if (mPrepared && format == mFormat)
-        return;
+        return false;
     mPrepared = true;
     mFormat = format;
     mTable.clear();
@@ -56,8 +56,7 @@ void ViewFrameCopier::prepare(const RfbPixelFormat &format)
             break;
         }
         mConversion = Conversion::Channels32;
-        for (auto *table : {&mRed, &mGreen, &mBlue}) {
-            const quint32 max = table == &mRed ? rm : table == &mGreen ? gm : bm;
+        for (auto [table, max] : {std::pair{&mRed, rm}, std::pair{&mGreen, gm}, std::pair{&mBlue, bm}}) {
             table->resize(max + 1);
             for (quint32 v = 0; v <= max; ++v)
                 (*table)[v] = scaled(v, max);
@@ -67,6 +66,7 @@ void ViewFrameCopier::prepare(const RfbPixelFormat &format)
         mConversion = Conversion::None;
         break;
     }
+    return true;
 }
 
 ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
@@ -79,8 +79,7 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
     const QVector<QRect> dirty = frameBuffer.takeDirtyRectsLocked();
     const QSize size(frameBuffer.width, frameBuffer.height);
     const QRect whole(QPoint(0, 0), size);
-    const bool formatChanged = !mPrepared || frameBuffer.pixelFormat != mFormat;
-    prepare(frameBuffer.pixelFormat);
+    const bool formatChanged = prepare(frameBuffer.pixelFormat);
     if (mConversion == Conversion::None)
         return result;
 

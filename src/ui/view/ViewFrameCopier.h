@@ -43,7 +43,8 @@ public:
 private:
     enum class Conversion { None, Rgb32, Table8, Table16, Channels32 };
 
-    void prepare(const RfbPixelFormat &format);
+    // Builds the conversion for a format; true when it differs from the last one.
+    bool prepare(const RfbPixelFormat &format);
     void copy(const RfbFrameBuffer &frameBuffer, QImage &target, const QRegion &region);
     void copyRect(const RfbFrameBuffer &frameBuffer, uchar *targetBits, qsizetype targetStride, const QRect &r) const;
 
