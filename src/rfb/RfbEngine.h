@@ -211,7 +211,8 @@ private:
     RectStep handleCopyRect();
     RectStep decodeInOrder(qint32 encoding);
     RectStep waitForDecodingProgress();
-    bool endOfUpdateReached();
+    // Done once every rectangle handed to a worker is written and none failed.
+    RectStep allDecoded();
     void onDecodingProgress();
     bool failOnDecodingFailure();
     void failRect(qint32 encoding, const RfbRect &rect, const QString &why);
