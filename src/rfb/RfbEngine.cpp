@@ -724,7 +724,7 @@ RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
 RfbEngine::RectStep RfbEngine::handleTightRect()
 {
     if (mDecodeManager.workers() > 0 && mTightDecoder && mFrameBuffer) {
-        const int pixelBytes = mFrameBuffer->pixelFormat.isThreeBytePixel() ? 3 : mFrameBuffer->bytesPerPixel();
+        const int pixelBytes = mFrameBuffer->pixelFormat.tightPixelBytes();
         const uchar *payload = mInputBuffer.data() + RfbMessages::kRectHeaderLength;
         const qint64 available = mInputBuffer.size() - RfbMessages::kRectHeaderLength;
         TightRectLayout layout;
