@@ -103,7 +103,6 @@ public:
     // the start of streaming; while streaming, updateEncoderOptions and
     // updatePixelFormat apply a change.
     void setEncodingOptions(const RfbEncodingOptions &options) { mEncodingOptions = options; }
-    RfbEncodingOptions encodingOptions() const { return mEncodingOptions; }
 
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
