@@ -1,5 +1,7 @@
 #include "RecordedSession.h"
 
+#include "rfb/RfbEncoding.h"
+#include "rfb/RfbWire.h"
 #include "rfb/TightRectLayout.h"
 
 #include <cstdio>
@@ -10,11 +12,9 @@ namespace streambench {
 
 namespace {
 
-constexpr int32_t kTight = 7;
-constexpr int32_t kCopyRect = 1;
-constexpr int32_t kPointerPos = -232;
-constexpr int32_t kLastRect = -224;
-constexpr int32_t kDesktopSize = -223;
+namespace RfbEncoding = SkvViewer::RfbEncoding;
+namespace RfbServerMessage = SkvViewer::RfbServerMessage;
+
 constexpr int kTightPixel = 3;
 
 // A cursor over the recording; every read checks the end.
@@ -49,7 +49,7 @@ public:
     {
         if (!has(2))
             return false;
-        *v = uint32_t(mBytes[mPos]) << 8 | mBytes[mPos + 1];
+        *v = readU16BE(here());
         mPos += 2;
         return true;
     }
@@ -57,8 +57,7 @@ public:
     {
         if (!has(4))
             return false;
-        *v = uint32_t(mBytes[mPos]) << 24 | uint32_t(mBytes[mPos + 1]) << 16 | uint32_t(mBytes[mPos + 2]) << 8
-            | mBytes[mPos + 3];
+        *v = readU32BE(here());
         mPos += 4;
         return true;
     }
@@ -107,34 +106,34 @@ Step framebufferUpdate(Reader &r, RecordedSession *s, RecordedUpdate *u, std::st
             return Step::Incomplete;
         ++u->rectangles;
         if (x + w > uint32_t(s->width) || y + h > uint32_t(s->height)) {
-            if (int32_t(encoding) != kDesktopSize && int32_t(encoding) != kPointerPos) {
+            if (int32_t(encoding) != RfbEncoding::DesktopSize && int32_t(encoding) != RfbEncoding::PointerPos) {
                 *error = "rectangle outside the framebuffer";
                 return Step::Invalid;
             }
         }
         switch (int32_t(encoding)) {
-        case kTight: {
+        case RfbEncoding::Tight: {
             const Step step = tightRect(r, w, h, &u->kinds, error);
             if (step != Step::Ok)
                 return step;
             u->pixels += uint64_t(w) * h;
             break;
         }
-        case kCopyRect:
+        case RfbEncoding::CopyRect:
             if (!r.skip(4))
                 return Step::Incomplete;
             ++u->kinds.copyRect;
             u->pixels += uint64_t(w) * h;
             break;
-        case kLastRect:
+        case RfbEncoding::LastRect:
             ++u->kinds.pseudo;
             return Step::Ok;
-        case kDesktopSize:
+        case RfbEncoding::DesktopSize:
             ++u->kinds.pseudo;
             s->width = int(w);
             s->height = int(h);
             break;
-        case kPointerPos:
+        case RfbEncoding::PointerPos:
             ++u->kinds.pseudo;
             break;
         default:
@@ -153,24 +152,24 @@ Step serverMessage(Reader &r, RecordedSession *s, RecordedUpdate *u, bool *isUpd
     *isUpdate = false;
     uint32_t a;
     switch (type) {
-    case 0:
+    case RfbServerMessage::FramebufferUpdate:
         *isUpdate = true;
         return framebufferUpdate(r, s, u, error);
-    case 1: // SetColourMapEntries
+    case RfbServerMessage::SetColourMapEntries:
         if (!r.skip(3) || !r.u16(&a))
             return Step::Incomplete;
         return r.skip(size_t(a) * 6) ? Step::Ok : Step::Incomplete;
-    case 2: // Bell
+    case RfbServerMessage::Bell:
         return Step::Ok;
-    case 3: // ServerCutText
+    case RfbServerMessage::ServerCutText:
         if (!r.skip(3) || !r.u32(&a))
             return Step::Incomplete;
         return r.skip(a) ? Step::Ok : Step::Incomplete;
-    case 7: // the dialect's DisplaysResult
+    case RfbServerMessage::DisplaysResult:
         if (!r.skip(3) || !r.u32(&a))
             return Step::Incomplete;
         return r.skip(size_t(a) * 8) ? Step::Ok : Step::Incomplete;
-    case 8: // the dialect's SetViewModeReply
+    case RfbServerMessage::SetViewModeReply:
         return r.skip(15) ? Step::Ok : Step::Incomplete;
     default:
         *error = "unknown server message type " + std::to_string(type);
@@ -299,10 +298,6 @@ uint64_t RecordedSession::rectanglesUpTo(size_t n) const
         total += uint64_t(updates[i].rectangles);
     return total;
 }
-
-} // namespace streambench
-
-namespace streambench {
 
 RectKinds RecordedSession::kindsUpTo(size_t n) const
 {

@@ -1,5 +1,7 @@
 #include "ReplayServer.h"
 
+#include "rfb/RfbWire.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,16 +19,6 @@
 namespace streambench {
 
 namespace {
-
-uint32_t be16(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t be32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 int msLeft(Clock::time_point deadline)
 {
@@ -103,9 +95,9 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
                 pf.depth = f[1];
                 pf.bigEndian = f[2];
                 pf.trueColour = f[3];
-                pf.redMax = int(be16(f + 4));
-                pf.greenMax = int(be16(f + 6));
-                pf.blueMax = int(be16(f + 8));
+                pf.redMax = int(readU16BE(f + 4));
+                pf.greenMax = int(readU16BE(f + 6));
+                pf.blueMax = int(readU16BE(f + 8));
                 pf.redShift = f[10];
                 pf.greenShift = f[11];
                 pf.blueShift = f[12];
@@ -115,11 +107,11 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
         case 2: // SetEncodings
             if (left < 4)
                 return long(pos);
-            length = 4 + 4 * size_t(be16(m + 2));
+            length = 4 + 4 * size_t(readU16BE(m + 2));
             if (left >= length) {
                 s->encodings.clear();
                 for (size_t i = 4; i < length; i += 4)
-                    s->encodings.push_back(int32_t(be32(m + i)));
+                    s->encodings.push_back(int32_t(readU32BE(m + i)));
             }
             break;
         case 3: // FramebufferUpdateRequest
@@ -136,12 +128,12 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
         case 6: // ClientCutText
             if (left < 8)
                 return long(pos);
-            length = 8 + size_t(be32(m + 4));
+            length = 8 + size_t(readU32BE(m + 4));
             break;
         case 0xFC: { // the dialect's messages: a 4-byte type, then a fixed body
             if (left < 4)
                 return long(pos);
-            const uint32_t type = be32(m);
+            const uint32_t type = readU32BE(m);
             if (type == 0xFC000007u || type == 0xFC000009u)
                 length = 8;
             else if (type == 0xFC000008u)

@@ -312,7 +312,6 @@ bool RfbEngine::waitFor(qint64 needed, const char *what)
 
 void RfbEngine::fail(const QString &text)
 {
-    releaseFrameBuffer();
     // Whatever a worker still writes is written before the session ends.
     settleDecoding();
     qCritical("%s", qPrintable(text));
@@ -664,18 +663,16 @@ void RfbEngine::handleFramebufferUpdate()
             return;
         }
     }
-    if (endOfUpdateReached())
+    // Every rectangle of the update is written before it counts as complete.
+    if (allDecoded() == RectStep::Done)
         completeUpdate();
 }
 
-bool RfbEngine::endOfUpdateReached()
+RfbEngine::RectStep RfbEngine::allDecoded()
 {
-    // Every rectangle of the update is written before it counts as complete.
-    if (mDecodeManager.hasPending()) {
-        waitForDecodingProgress();
-        return false;
-    }
-    return !failOnDecodingFailure();
+    if (mDecodeManager.hasPending())
+        return waitForDecodingProgress();
+    return failOnDecodingFailure() ? RectStep::Failed : RectStep::Done;
 }
 
 RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
@@ -688,18 +685,16 @@ RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
     case RfbEncoding::CopyRect:
         return handleCopyRect();
     case RfbEncoding::LastRect:
-        if (!endOfUpdateReached())
-            return mFailed ? RectStep::Failed : RectStep::NeedDecoding;
+        if (const RectStep step = allDecoded(); step != RectStep::Done)
+            return step;
         mInputBuffer.consume(RfbMessages::kRectHeaderLength);
         ++mRectangleCounts[countIndex(encoding)];
         return RectStep::UpdateEnded;
     case RfbEncoding::DesktopSize:
         // The framebuffer may be re-allocated: nothing may be writing it, and
         // a failure before it comes first.
-        if (mDecodeManager.hasPending())
-            return waitForDecodingProgress();
-        if (failOnDecodingFailure())
-            return RectStep::Failed;
+        if (const RectStep step = allDecoded(); step != RectStep::Done)
+            return step;
         Q_FALLTHROUGH();
     case RfbEncoding::PointerPos: {
         if (!mPseudoDecoder) {
@@ -729,7 +724,7 @@ RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
 RfbEngine::RectStep RfbEngine::handleTightRect()
 {
     if (mDecodeManager.workers() > 0 && mTightDecoder && mFrameBuffer) {
-        const int pixelBytes = mFrameBuffer->pixelFormat.isThreeBytePixel() ? 3 : mFrameBuffer->bytesPerPixel();
+        const int pixelBytes = mFrameBuffer->pixelFormat.tightPixelBytes();
         const uchar *payload = mInputBuffer.data() + RfbMessages::kRectHeaderLength;
         const qint64 available = mInputBuffer.size() - RfbMessages::kRectHeaderLength;
         TightRectLayout layout;

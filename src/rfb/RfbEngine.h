@@ -103,7 +103,6 @@ public:
     // the start of streaming; while streaming, updateEncoderOptions and
     // updatePixelFormat apply a change.
     void setEncodingOptions(const RfbEncodingOptions &options) { mEncodingOptions = options; }
-    RfbEncodingOptions encodingOptions() const { return mEncodingOptions; }
 
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
@@ -211,7 +210,8 @@ private:
     RectStep handleCopyRect();
     RectStep decodeInOrder(qint32 encoding);
     RectStep waitForDecodingProgress();
-    bool endOfUpdateReached();
+    // Done once every rectangle handed to a worker is written and none failed.
+    RectStep allDecoded();
     void onDecodingProgress();
     bool failOnDecodingFailure();
     void failRect(qint32 encoding, const RfbRect &rect, const QString &why);

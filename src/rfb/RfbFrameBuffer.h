@@ -50,7 +50,6 @@ public:
     static constexpr int kDirtyTile = 64;
     void markDirty(int x, int y, int w, int h);
     void markDirtyLocked(int x, int y, int w, int h);
-    bool hasDirtyLocked() const { return mAnyDirty; }
     // The areas changed since the last call, clipped to the frame, as few
     // tile-aligned rectangles (runs of a tile row, joined with equal runs of
     // the rows below); forgets them.

@@ -9,21 +9,6 @@ namespace SkvViewer {
 
 namespace {
 
-RfbParseResult ok(qint64 length)
-{
-    return { RfbParseStatus::Ok, length, nullptr };
-}
-
-RfbParseResult more(qint64 length)
-{
-    return { RfbParseStatus::NeedMore, length, nullptr };
-}
-
-RfbParseResult invalid(const char *error)
-{
-    return { RfbParseStatus::Invalid, 0, error };
-}
-
 // Checks the one-byte type of a fixed-length message.
 bool typeMatches(const uchar *data, int size, quint8 type)
 {
@@ -107,13 +92,13 @@ RfbParseResult RfbMessages::parseProtocolVersion(const uchar *data, int size, Rf
         static const char prefix[] = "RFB ";
         for (int i = 0; i < std::min(size, 4); ++i) {
             if (data[i] != uchar(prefix[i]))
-                return invalid("Not an RFB protocol version");
+                return RfbParseResult::invalid("Not an RFB protocol version");
         }
-        return more(kProtocolVersionLength);
+        return RfbParseResult::more(kProtocolVersionLength);
     }
     if (!parseVersionText(data, out))
-        return invalid("Not an RFB protocol version");
-    return ok(kProtocolVersionLength);
+        return RfbParseResult::invalid("Not an RFB protocol version");
+    return RfbParseResult::ok(kProtocolVersionLength);
 }
 
 RfbVersionAnswer RfbMessages::chooseVersion(const RfbVersion &server)
@@ -151,26 +136,26 @@ QByteArray RfbMessages::securityTypes(const QByteArray &types, const QByteArray 
 RfbParseResult RfbMessages::parseSecurityTypes(const uchar *data, int size, RfbSecurityTypes &out)
 {
     if (size < 1)
-        return more(1);
+        return RfbParseResult::more(1);
     const int count = data[0];
     if (count > 0) {
         if (size < 1 + count)
-            return more(1 + count);
+            return RfbParseResult::more(1 + count);
         out.types = QByteArray(reinterpret_cast<const char *>(data + 1), count);
         out.failureReason.clear();
-        return ok(1 + count);
+        return RfbParseResult::ok(1 + count);
     }
     if (size < 5)
-        return more(5);
+        return RfbParseResult::more(5);
     const quint32 reasonLength = readU32BE(data + 1);
     if (reasonLength > kMaxFailureReasonLength)
-        return invalid("Security failure reason too long");
+        return RfbParseResult::invalid("Security failure reason too long");
     const qint64 total = 5 + qint64(reasonLength);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     out.types.clear();
     out.failureReason = QByteArray(reinterpret_cast<const char *>(data + 5), int(reasonLength));
-    return invalid("Server offered no security type");
+    return RfbParseResult::invalid("Server offered no security type");
 }
 
 QByteArray RfbMessages::securityChoice(quint8 type)
@@ -181,9 +166,9 @@ QByteArray RfbMessages::securityChoice(quint8 type)
 RfbParseResult RfbMessages::parseSecurityChoice(const uchar *data, int size, quint8 &out)
 {
     if (size < 1)
-        return more(1);
+        return RfbParseResult::more(1);
     out = data[0];
-    return ok(1);
+    return RfbParseResult::ok(1);
 }
 
 QByteArray RfbMessages::securityResult(quint32 result)
@@ -196,9 +181,9 @@ QByteArray RfbMessages::securityResult(quint32 result)
 RfbParseResult RfbMessages::parseSecurityResult(const uchar *data, int size, quint32 &out)
 {
     if (size < 4)
-        return more(4);
+        return RfbParseResult::more(4);
     out = readU32BE(data);
-    return ok(4);
+    return RfbParseResult::ok(4);
 }
 
 QByteArray RfbMessages::clientInit(bool shared)
@@ -209,9 +194,9 @@ QByteArray RfbMessages::clientInit(bool shared)
 RfbParseResult RfbMessages::parseClientInit(const uchar *data, int size, bool &shared)
 {
     if (size < 1)
-        return more(1);
+        return RfbParseResult::more(1);
     shared = data[0] != 0;
-    return ok(1);
+    return RfbParseResult::ok(1);
 }
 
 QByteArray RfbMessages::serverInit(const RfbServerInit &init, const QByteArray &nameBytes)
@@ -234,20 +219,20 @@ QByteArray RfbMessages::serverInit(const RfbServerInit &init)
 RfbParseResult RfbMessages::parseServerInit(const uchar *data, int size, RfbServerInit &out)
 {
     if (size < kServerInitFixedLength)
-        return more(kServerInitFixedLength);
+        return RfbParseResult::more(kServerInitFixedLength);
     const quint32 nameLength = readU32BE(data + 20);
     if (nameLength > kMaxDesktopNameLength)
-        return invalid("Desktop name too long");
+        return RfbParseResult::invalid("Desktop name too long");
     const qint64 total = kServerInitFixedLength + qint64(nameLength);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     out.width = readU16BE(data);
     out.height = readU16BE(data + 2);
     readPixelFormat(data + 4, out.pixelFormat, out.bigEndian, out.trueColour);
     const char *name = reinterpret_cast<const char *>(data + kServerInitFixedLength);
     const char *end = std::find(name, name + nameLength, '\0');
     out.desktopName = QString::fromUtf8(name, int(end - name));
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 // ---------------------------------------------------------- client messages
@@ -265,11 +250,11 @@ QByteArray RfbMessages::setPixelFormat(const RfbPixelFormat &format)
 RfbParseResult RfbMessages::parseSetPixelFormat(const uchar *data, int size, RfbSetPixelFormat &out)
 {
     if (!typeMatches(data, size, RfbClientMessage::SetPixelFormat))
-        return invalid("Not a SetPixelFormat message");
+        return RfbParseResult::invalid("Not a SetPixelFormat message");
     if (size < 20)
-        return more(20);
+        return RfbParseResult::more(20);
     readPixelFormat(data + 4, out.pixelFormat, out.bigEndian, out.trueColour);
-    return ok(20);
+    return RfbParseResult::ok(20);
 }
 
 QVector<qint32> RfbMessages::encodingList(bool useCopyRect, int compressLevel, int qualityLevel)
@@ -300,18 +285,18 @@ QByteArray RfbMessages::setEncodings(const QVector<qint32> &encodings)
 RfbParseResult RfbMessages::parseSetEncodings(const uchar *data, int size, QVector<qint32> &out)
 {
     if (!typeMatches(data, size, RfbClientMessage::SetEncodings))
-        return invalid("Not a SetEncodings message");
+        return RfbParseResult::invalid("Not a SetEncodings message");
     if (size < 4)
-        return more(4);
+        return RfbParseResult::more(4);
     const int count = readU16BE(data + 2);
     const qint64 total = 4 + 4 * qint64(count);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     out.clear();
     out.reserve(count);
     for (int i = 0; i < count; ++i)
         out.append(readS32BE(data + 4 + 4 * i));
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 QByteArray RfbMessages::framebufferUpdateRequest(bool incremental, quint16 x, quint16 y, quint16 width, quint16 height)
@@ -330,15 +315,15 @@ QByteArray RfbMessages::framebufferUpdateRequest(bool incremental, quint16 x, qu
 RfbParseResult RfbMessages::parseFramebufferUpdateRequest(const uchar *data, int size, RfbUpdateRequest &out)
 {
     if (!typeMatches(data, size, RfbClientMessage::FramebufferUpdateRequest))
-        return invalid("Not a FramebufferUpdateRequest message");
+        return RfbParseResult::invalid("Not a FramebufferUpdateRequest message");
     if (size < 10)
-        return more(10);
+        return RfbParseResult::more(10);
     out.incremental = data[1] != 0;
     out.x = readU16BE(data + 2);
     out.y = readU16BE(data + 4);
     out.width = readU16BE(data + 6);
     out.height = readU16BE(data + 8);
-    return ok(10);
+    return RfbParseResult::ok(10);
 }
 
 QByteArray RfbMessages::keyEvent(bool down, quint32 keySym)
@@ -355,12 +340,12 @@ QByteArray RfbMessages::keyEvent(bool down, quint32 keySym)
 RfbParseResult RfbMessages::parseKeyEvent(const uchar *data, int size, RfbKeyEvent &out)
 {
     if (!typeMatches(data, size, RfbClientMessage::KeyEvent))
-        return invalid("Not a KeyEvent message");
+        return RfbParseResult::invalid("Not a KeyEvent message");
     if (size < 8)
-        return more(8);
+        return RfbParseResult::more(8);
     out.down = data[1] != 0;
     out.keySym = readU32BE(data + 4);
-    return ok(8);
+    return RfbParseResult::ok(8);
 }
 
 QByteArray RfbMessages::pointerEvent(quint8 buttonMask, quint16 x, quint16 y)
@@ -377,13 +362,13 @@ QByteArray RfbMessages::pointerEvent(quint8 buttonMask, quint16 x, quint16 y)
 RfbParseResult RfbMessages::parsePointerEvent(const uchar *data, int size, RfbPointerEvent &out)
 {
     if (!typeMatches(data, size, RfbClientMessage::PointerEvent))
-        return invalid("Not a PointerEvent message");
+        return RfbParseResult::invalid("Not a PointerEvent message");
     if (size < 6)
-        return more(6);
+        return RfbParseResult::more(6);
     out.buttonMask = data[1];
     out.x = readU16BE(data + 2);
     out.y = readU16BE(data + 4);
-    return ok(6);
+    return RfbParseResult::ok(6);
 }
 
 QByteArray RfbMessages::clientCutText(const QString &text)
@@ -405,17 +390,17 @@ QByteArray RfbMessages::clientCutText(const QString &text)
 RfbParseResult RfbMessages::parseClientCutText(const uchar *data, int size, QByteArray &utf8)
 {
     if (!typeMatches(data, size, RfbClientMessage::ClientCutText))
-        return invalid("Not a ClientCutText message");
+        return RfbParseResult::invalid("Not a ClientCutText message");
     if (size < 8)
-        return more(8);
+        return RfbParseResult::more(8);
     const quint32 length = readU32BE(data + 4);
     if (length > kMaxServerCutText)
-        return invalid("Cut text too long");
+        return RfbParseResult::invalid("Cut text too long");
     const qint64 total = 8 + qint64(length);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     utf8 = QByteArray(reinterpret_cast<const char *>(data + 8), int(length));
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 namespace {
@@ -450,10 +435,10 @@ QByteArray RfbMessages::enumDisplaysRequest()
 RfbParseResult RfbMessages::parseEnumDisplaysRequest(const uchar *data, int size)
 {
     if (!dialectTypeMatches(data, size, RfbClientMessage::EnumDisplaysRequest))
-        return invalid("Not an EnumDisplaysRequest message");
+        return RfbParseResult::invalid("Not an EnumDisplaysRequest message");
     if (size < 8)
-        return more(8);
-    return ok(8);
+        return RfbParseResult::more(8);
+    return RfbParseResult::ok(8);
 }
 
 QByteArray RfbMessages::setViewPortToDisplay(quint32 viewMode, quint32 display)
@@ -464,12 +449,12 @@ QByteArray RfbMessages::setViewPortToDisplay(quint32 viewMode, quint32 display)
 RfbParseResult RfbMessages::parseSetViewPortToDisplay(const uchar *data, int size, RfbViewPortRequest &out)
 {
     if (!dialectTypeMatches(data, size, RfbClientMessage::SetViewPortToDisplay))
-        return invalid("Not a SetViewPortToDisplay message");
+        return RfbParseResult::invalid("Not a SetViewPortToDisplay message");
     if (size < 16)
-        return more(16);
+        return RfbParseResult::more(16);
     out.viewMode = readU32BE(data + 4);
     out.display = readU32BE(data + 8);
-    return ok(16);
+    return RfbParseResult::ok(16);
 }
 
 QByteArray RfbMessages::disableHostInput(bool disable)
@@ -480,11 +465,11 @@ QByteArray RfbMessages::disableHostInput(bool disable)
 RfbParseResult RfbMessages::parseDisableHostInput(const uchar *data, int size, bool &disable)
 {
     if (!dialectTypeMatches(data, size, RfbClientMessage::DisableHostInput))
-        return invalid("Not a DisableHostInputMessage message");
+        return RfbParseResult::invalid("Not a DisableHostInputMessage message");
     if (size < 8)
-        return more(8);
+        return RfbParseResult::more(8);
     disable = readU32BE(data + 4) != 0;
-    return ok(8);
+    return RfbParseResult::ok(8);
 }
 
 // ---------------------------------------------------------- server messages
@@ -521,11 +506,11 @@ QByteArray RfbMessages::framebufferUpdateHeader(quint16 rectCount)
 RfbParseResult RfbMessages::parseFramebufferUpdateHeader(const uchar *data, int size, quint16 &rectCount)
 {
     if (!typeMatches(data, size, RfbServerMessage::FramebufferUpdate))
-        return invalid("Not a FramebufferUpdate message");
+        return RfbParseResult::invalid("Not a FramebufferUpdate message");
     if (size < kUpdateHeaderLength)
-        return more(kUpdateHeaderLength);
+        return RfbParseResult::more(kUpdateHeaderLength);
     rectCount = readU16BE(data + 2);
-    return ok(kUpdateHeaderLength);
+    return RfbParseResult::ok(kUpdateHeaderLength);
 }
 
 QByteArray RfbMessages::rectHeader(quint16 x, quint16 y, quint16 width, quint16 height, qint32 encoding)
@@ -543,10 +528,10 @@ QByteArray RfbMessages::rectHeader(quint16 x, quint16 y, quint16 width, quint16 
 RfbParseResult RfbMessages::parseRectHeader(const uchar *data, int size, RfbRectHeader &out)
 {
     if (size < kRectHeaderLength)
-        return more(kRectHeaderLength);
+        return RfbParseResult::more(kRectHeaderLength);
     out.rect = RfbRect::fromGeometry(readU16BE(data), readU16BE(data + 2), readU16BE(data + 4), readU16BE(data + 6));
     out.encoding = readS32BE(data + 8);
-    return ok(kRectHeaderLength);
+    return RfbParseResult::ok(kRectHeaderLength);
 }
 
 QByteArray RfbMessages::copyRectPayload(quint16 srcX, quint16 srcY)
@@ -560,10 +545,10 @@ QByteArray RfbMessages::copyRectPayload(quint16 srcX, quint16 srcY)
 RfbParseResult RfbMessages::parseCopyRectPayload(const uchar *data, int size, quint16 &srcX, quint16 &srcY)
 {
     if (size < kCopyRectPayloadLength)
-        return more(kCopyRectPayloadLength);
+        return RfbParseResult::more(kCopyRectPayloadLength);
     srcX = readU16BE(data);
     srcY = readU16BE(data + 2);
-    return ok(kCopyRectPayloadLength);
+    return RfbParseResult::ok(kCopyRectPayloadLength);
 }
 
 QByteArray RfbMessages::setColourMapEntries(quint16 firstColour, quint16 count)
@@ -581,16 +566,16 @@ QByteArray RfbMessages::setColourMapEntries(quint16 firstColour, quint16 count)
 RfbParseResult RfbMessages::parseSetColourMapEntries(const uchar *data, int size, RfbColourMapEntries &out)
 {
     if (!typeMatches(data, size, RfbServerMessage::SetColourMapEntries))
-        return invalid("Not a SetColourMapEntries message");
+        return RfbParseResult::invalid("Not a SetColourMapEntries message");
     if (size < 6)
-        return more(6);
+        return RfbParseResult::more(6);
     const quint16 count = readU16BE(data + 4);
     const qint64 total = 6 + 6 * qint64(count);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     out.firstColour = readU16BE(data + 2);
     out.count = count;
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 QByteArray RfbMessages::bell()
@@ -601,10 +586,10 @@ QByteArray RfbMessages::bell()
 RfbParseResult RfbMessages::parseBell(const uchar *data, int size)
 {
     if (!typeMatches(data, size, RfbServerMessage::Bell))
-        return invalid("Not a Bell message");
+        return RfbParseResult::invalid("Not a Bell message");
     if (size < 1)
-        return more(1);
-    return ok(1);
+        return RfbParseResult::more(1);
+    return RfbParseResult::ok(1);
 }
 
 QByteArray RfbMessages::serverCutText(const QByteArray &utf8)
@@ -621,17 +606,17 @@ QByteArray RfbMessages::serverCutText(const QByteArray &utf8)
 RfbParseResult RfbMessages::parseServerCutText(const uchar *data, int size, QByteArray &utf8)
 {
     if (!typeMatches(data, size, RfbServerMessage::ServerCutText))
-        return invalid("Not a ServerCutText message");
+        return RfbParseResult::invalid("Not a ServerCutText message");
     if (size < 8)
-        return more(8);
+        return RfbParseResult::more(8);
     const quint32 length = readU32BE(data + 4);
     if (length > kMaxServerCutText)
-        return invalid("ServerCutText too long");
+        return RfbParseResult::invalid("ServerCutText too long");
     const qint64 total = 8 + qint64(length);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     utf8 = QByteArray(reinterpret_cast<const char *>(data + 8), int(length));
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 QByteArray RfbMessages::displaysResult(const QVector<RfbDisplayInfo> &displays)
@@ -653,15 +638,15 @@ QByteArray RfbMessages::displaysResult(const QVector<RfbDisplayInfo> &displays)
 RfbParseResult RfbMessages::parseDisplaysResult(const uchar *data, int size, QVector<RfbDisplayInfo> &out)
 {
     if (!typeMatches(data, size, RfbServerMessage::DisplaysResult))
-        return invalid("Not a DisplaysResult message");
+        return RfbParseResult::invalid("Not a DisplaysResult message");
     if (size < 8)
-        return more(8);
+        return RfbParseResult::more(8);
     const quint32 count = readU32BE(data + 4);
     if (count > kMaxDisplays)
-        return invalid("Invalid display number");
+        return RfbParseResult::invalid("Invalid display number");
     const qint64 total = 8 + 8 * qint64(count);
     if (size < total)
-        return more(total);
+        return RfbParseResult::more(total);
     out.clear();
     out.reserve(int(count));
     for (quint32 i = 0; i < count; ++i) {
@@ -674,7 +659,7 @@ RfbParseResult RfbMessages::parseDisplaysResult(const uchar *data, int size, QVe
         d.y = readU16BE(r + 6);
         out.append(d);
     }
-    return ok(total);
+    return RfbParseResult::ok(total);
 }
 
 QByteArray RfbMessages::setViewModeReply(quint32 viewMode, quint32 display, quint32 value)
@@ -692,13 +677,13 @@ QByteArray RfbMessages::setViewModeReply(quint32 viewMode, quint32 display, quin
 RfbParseResult RfbMessages::parseSetViewModeReply(const uchar *data, int size, RfbViewModeReply &out)
 {
     if (!typeMatches(data, size, RfbServerMessage::SetViewModeReply))
-        return invalid("Not a SetViewModeReply message");
+        return RfbParseResult::invalid("Not a SetViewModeReply message");
     if (size < 16)
-        return more(16);
+        return RfbParseResult::more(16);
     out.viewMode = readU32BE(data + 4);
     out.display = readU32BE(data + 8);
     out.value = readU32BE(data + 12);
-    return ok(16);
+    return RfbParseResult::ok(16);
 }
 
 } // namespace SkvViewer

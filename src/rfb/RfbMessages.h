@@ -26,6 +26,10 @@ struct RfbParseResult
     bool isOk() const { return status == RfbParseStatus::Ok; }
     bool needsMore() const { return status == RfbParseStatus::NeedMore; }
     bool isInvalid() const { return status == RfbParseStatus::Invalid; }
+
+    static RfbParseResult ok(qint64 length) { return { RfbParseStatus::Ok, length, nullptr }; }
+    static RfbParseResult more(qint64 length) { return { RfbParseStatus::NeedMore, length, nullptr }; }
+    static RfbParseResult invalid(const char *error) { return { RfbParseStatus::Invalid, 0, error }; }
 };
 
 struct RfbVersion

@@ -27,6 +27,8 @@ struct RfbPixelFormat
     {
         return bitsPerPixel == 32 && depth == 24 && redMax == 255 && greenMax == 255 && blueMax == 255;
     }
+    // The bytes of one pixel in Tight data (fills, palettes, raw blocks).
+    int tightPixelBytes() const { return isThreeBytePixel() ? 3 : bytesPerPixel(); }
 
     // A format the decoders can write: 8/16/32 bits, a depth that fits, and
     // channel maxima of the form 2^n - 1 whose shifted bits stay inside the pixel.

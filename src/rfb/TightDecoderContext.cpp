@@ -370,7 +370,7 @@ bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int
     ctx->rowStride = pixels ? rowStride : 0;
     ctx->pixelFormat = format;
     ctx->threeBytePixels = format.isThreeBytePixel();
-    ctx->bytesPerPixel = ctx->threeBytePixels ? 3 : format.bitsPerPixel / 8;
+    ctx->bytesPerPixel = format.tightPixelBytes();
     return true;
 }
 

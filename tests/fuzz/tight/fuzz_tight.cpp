@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RectStreamPlayer cutPlayer(&cut);
     cutPlayer.setMaxDesktopSide(256);
     const auto *bytes = reinterpret_cast<const uchar *>(stream);
-    const int pixelBytes = format.isThreeBytePixel() ? 3 : format.bytesPerPixel();
+    const int pixelBytes = format.tightPixelBytes();
     for (int offset = 0; !cutPlayer.failed();) {
         const int header = RfbMessages::kRectHeaderLength;
         if (length - offset < header)
