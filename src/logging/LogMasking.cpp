@@ -1,7 +1,6 @@
 #include "LogMasking.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace logging {
 
@@ -34,9 +33,9 @@ QJsonObject maskedRecord(const QJsonObject &record)
     return result;
 }
 
-QByteArray recordLogText(const QJsonObject &record)
+QByteArray recordLogText(const QJsonObject &record, QJsonDocument::JsonFormat format)
 {
-    return QJsonDocument(maskedRecord(record)).toJson(QJsonDocument::Compact);
+    return QJsonDocument(maskedRecord(record)).toJson(format);
 }
 
 } // namespace logging

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace logging {
@@ -10,6 +11,6 @@ namespace logging {
 // "***" wherever it stands in the record; the record itself travels
 // unchanged.
 QJsonObject maskedRecord(const QJsonObject &record);
-QByteArray recordLogText(const QJsonObject &record);
+QByteArray recordLogText(const QJsonObject &record, QJsonDocument::JsonFormat format = QJsonDocument::Compact);
 
 } // namespace logging

@@ -61,7 +61,7 @@ void HttpClient::slotSendEventRequest(const QJsonObject &data)
     request.setTransferTimeout(mTransferTimeout);
 
     const QByteArray body = QJsonDocument(data).toJson(QJsonDocument::Indented);
-    qDebug("Telvo stats: %s", QJsonDocument(logging::maskedRecord(data)).toJson(QJsonDocument::Indented).constData());
+    qDebug("Telvo stats: %s", logging::recordLogText(data, QJsonDocument::Indented).constData());
 
     QNetworkReply *reply = mManager->post(request, body);
     // The body is read whole at the end; a reply beyond the cap is abandoned.

@@ -56,11 +56,7 @@ void TestMainApplication::init()
 
 bool TestMainApplication::waitForMessage(const QString &message)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!mReceived.contains(message) && timer.elapsed() < 10000)
-        QTest::qWait(10);
-    return mReceived.contains(message);
+    return QTest::qWaitFor([&] { return mReceived.contains(message); }, 10000);
 }
 
 void TestMainApplication::deviceInfo_data()
@@ -86,10 +82,12 @@ void TestMainApplication::deviceInfo()
     QTRY_COMPARE(mApp->window()->windowTitle(), title);
     QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceId")).toInt(), id);
     QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceName")).toString(), name);
-    // A payload that is not an object changes nothing.
+    // A payload that is not an object changes nothing (checked once the
+    // SHOW behind it has been dispatched).
+    testsupport::LogCapture log;
     mServer.send(mClient, QStringLiteral("DEVICE_INFO:[1]"));
     mServer.send(mClient, QStringLiteral("SHOW:"));
-    QTest::qWait(0);
+    QTRY_VERIFY(log.contains(QStringLiteral("Received command SHOW")));
     QCOMPARE(mApp->window()->windowTitle(), title);
 }
 

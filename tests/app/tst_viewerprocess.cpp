@@ -5,7 +5,6 @@
 #include "app/ipc/IpcServerName.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -34,11 +33,7 @@ public:
 
     bool waitForMessage(const QByteArray &message, int timeoutMs = 15000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!received.contains(message) && timer.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        return received.contains(message);
+        return QTest::qWaitFor([&] { return received.contains(message); }, timeoutMs);
     }
 
     void write(const QByteArray &bytes)
@@ -208,10 +203,7 @@ void TestViewerProcess::startVariants()
     connectController(controller);
     for (const QByteArray &start : starts)
         controller.send(start);
-    QElapsedTimer timer;
-    timer.start();
-    while (controller.received.count(kStatus) < starts.size() && timer.elapsed() < 15000)
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return controller.received.count(kStatus) >= starts.size(); }, 15000);
     QCOMPARE(controller.received.count("READY:"), starts.size());
     QCOMPARE(controller.received.count(kStatus), starts.size());
     controller.send("CLOSE:");

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "XmppFixture.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace testsupport {
@@ -47,37 +46,39 @@ AgentProcess::~AgentProcess()
 
 QString AgentProcess::waitLine(const QString &prefix, int timeout, int *index)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        for (int i = 0; i < mLines.size(); ++i) {
-            if (mLines.at(i).startsWith(prefix)) {
-                if (index)
-                    *index = i;
-                return mLines.at(i);
-            }
-        }
-        if (clock.elapsed() > timeout || mProcess.state() == QProcess::NotRunning)
-            return QString();
-        QTest::qWait(10);
-    }
+    waitUntil([&] { return indexOf(prefix) >= 0; }, timeout);
+    const int found = indexOf(prefix);
+    if (found < 0)
+        return QString();
+    if (index)
+        *index = found;
+    return mLines.at(found);
 }
 
 bool AgentProcess::waitCount(const QString &prefix, int n, int timeout)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (count(prefix) < n) {
-        if (clock.elapsed() > timeout || mProcess.state() == QProcess::NotRunning)
-            return false;
-        QTest::qWait(10);
+    return waitUntil([&] { return count(prefix) >= n; }, timeout);
+}
+
+bool AgentProcess::waitUntil(const std::function<bool()> &condition, int timeout)
+{
+    // An agent that has ended writes no more lines: no use waiting for them.
+    QTest::qWaitFor([&] { return condition() || mProcess.state() == QProcess::NotRunning; }, timeout);
+    return condition();
+}
+
+int AgentProcess::indexOf(const QString &prefix) const
+{
+    for (int i = 0; i < mLines.size(); ++i) {
+        if (mLines.at(i).startsWith(prefix))
+            return i;
     }
-    return true;
+    return -1;
 }
 
 bool AgentProcess::has(const QString &prefix) const
 {
-    return count(prefix) > 0;
+    return indexOf(prefix) >= 0;
 }
 
 int AgentProcess::count(const QString &prefix) const

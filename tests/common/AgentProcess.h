@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace testsupport {
 
 class XmppFixture;
@@ -35,6 +37,11 @@ public:
     bool isRunning() const { return mProcess.state() != QProcess::NotRunning; }
 
 private:
+    // Runs the event loop until the condition holds, the time-out passes or
+    // the agent ends; whether it holds.
+    bool waitUntil(const std::function<bool()> &condition, int timeout);
+    int indexOf(const QString &prefix) const;
+
     QProcess mProcess;
     QByteArray mBuffer;
     QStringList mLines;
