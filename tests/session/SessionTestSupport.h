@@ -12,7 +12,6 @@
 #include "session/RfbHandler.h"
 #include "signalling/WebRtcHelper.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -61,13 +60,7 @@ inline void aimAt(HandlerHarness &harness, const testsupport::XmppFixture &serve
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 // Waits until the handler has reported the state (counting from `from`).

@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared pieces of the view tests: what the view sent, decoded, and image comparisons.
+#include "ImageCompare.h"
 #include "rfb/RfbMessages.h"
 
 #include <QByteArray>
@@ -116,18 +117,12 @@ inline int maxChannelDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.isNull())
         return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
     int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            worst = qMax(worst, qAbs(qRed(p[col]) - qRed(q[col])));
-            worst = qMax(worst, qAbs(qGreen(p[col]) - qGreen(q[col])));
-            worst = qMax(worst, qAbs(qBlue(p[col]) - qBlue(q[col])));
-        }
-    }
+    testsupport::forEachPixelPair(a, b, [&worst](QRgb p, QRgb q) {
+        worst = qMax(worst, qAbs(qRed(p) - qRed(q)));
+        worst = qMax(worst, qAbs(qGreen(p) - qGreen(q)));
+        worst = qMax(worst, qAbs(qBlue(p) - qBlue(q)));
+    });
     return worst;
 }
 
