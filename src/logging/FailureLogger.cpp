@@ -2,17 +2,20 @@
 
 #include "platform/system/SystemErrorText.h"
 
-#include <QtGlobal>
+#include <QDebug>
 
 namespace logging {
 
-void logFailure(const char *what, int code)
+QString failureText(const char *what, int code)
 {
     const QByteArray text = platform::systemErrorText(code).toUtf8();
-    if (code < 0)
-        qDebug("%s failed: %s (0x%08X)", what, text.constData(), unsigned(code));
-    else
-        qDebug("%s failed: %s (%d)", what, text.constData(), code);
+    return code < 0 ? QString::asprintf("%s failed: %s (0x%08X)", what, text.constData(), unsigned(code))
+                    : QString::asprintf("%s failed: %s (%d)", what, text.constData(), code);
+}
+
+void logFailure(const char *what, int code)
+{
+    qDebug().noquote() << failureText(what, code);
 }
 
 } // namespace logging

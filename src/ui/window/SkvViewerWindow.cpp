@@ -1,7 +1,6 @@
 #include "SkvViewerWindow.h"
 
 #include "logging/FailureLogger.h"
-#include "platform/system/SystemErrorText.h"
 #include "session/RfbHandler.h"
 #include "settings/CEnvironment.h"
 #include "settings/Configuration.h"
@@ -822,11 +821,8 @@ void SkvViewerWindow::slotRecordingStateChanged(bool isActive)
     if (!isActive && mRecorder) {
         const int code = mRecorder->status();
         if (code != 0) {
-            const QByteArray text = platform::systemErrorText(code).toUtf8();
-            const QString message = code < 0 ? QString::asprintf("%s failed: %s (0x%08X)", "Recording", text.constData(),
-                                                                 unsigned(code))
-                                             : QString::asprintf("%s failed: %s (%d)", "Recording", text.constData(), code);
-            showMessageBox(QMessageBox::Critical, QStringLiteral("Screen Recording"), message);
+            showMessageBox(QMessageBox::Critical, QStringLiteral("Screen Recording"),
+                           logging::failureText("Recording", code));
         } else {
             openShellFolder(mRecorder->path());
         }
