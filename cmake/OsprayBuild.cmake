@@ -29,6 +29,11 @@ set(OSPRAY_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/l
 set(OSPRAY_UBSAN_OPTIONS "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 set(OSPRAY_TEST_SANITIZER_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" ${OSPRAY_LSAN_OPTIONS} ${OSPRAY_UBSAN_OPTIONS})
+# Qt's X11 platform loads Mesa's GLX integration even for programs that
+# never draw with OpenGL (none of ours do); it leaks at start-up and is
+# unloaded before the leak report can name it, so no suppression can match.
+# Every test, and the viewer the end-to-end test starts, keeps it out.
+set(OSPRAY_TEST_DISPLAY_ENV "QT_XCB_GL_INTEGRATION=none")
 set(OSPRAY_FUZZ_SANITIZER_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0" ${OSPRAY_LSAN_OPTIONS} ${OSPRAY_UBSAN_OPTIONS})
 
@@ -87,7 +92,7 @@ function(ospray_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSPRAY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;OSPRAY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${OSPRAY_TEST_SANITIZER_ENV};${ARG_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${OSPRAY_TEST_DISPLAY_ENV};OSPRAY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;OSPRAY_SOURCE_DIR=${PROJECT_SOURCE_DIR};${OSPRAY_TEST_SANITIZER_ENV};${ARG_ENVIRONMENT}")
   if(ARG_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()

@@ -24,11 +24,29 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# Another package installation (an unattended upgrade, a second run of this
+# script) may hold apt's locks: wait for it rather than fail. apt-get install
+# waits by itself with DPkg::Lock::Timeout; apt-get update does not, so it is
+# tried again while its lock is held, within the same bound.
+lock_wait_s=600
+apt_update() {
+  local started=$SECONDS out
+  while :; do
+    if out=$(apt-get update -qq 2>&1); then return 0; fi
+    if ! grep -q "Could not get lock" <<<"$out" || (( SECONDS - started >= lock_wait_s )); then
+      echo "$out" >&2
+      return 1
+    fi
+    echo "Waiting for another package installation to finish..."
+    sleep 5
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_update
+  apt-get -o DPkg::Lock::Timeout="$lock_wait_s" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # prosody's package starts a system instance; the tests run their own.

@@ -262,7 +262,9 @@ void XmppClient::onWebRtcError(const QString &error)
 
 QString XmppClient::maskSecrets(const QString &msg) const
 {
-    static const QRegularExpression sasl(QStringLiteral("(<(auth|response)\\b[^>]*>).*?(</\\2>)"),
+    // Every SASL element with content: what the client proves and what the
+    // server challenges and confirms with.
+    static const QRegularExpression sasl(QStringLiteral("(<(auth|response|challenge|success)\\b[^>]*>).*?(</\\2>)"),
                                          QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression password(QStringLiteral("(<password\\b[^>]*>).*?(</password>)"),
                                              QRegularExpression::DotMatchesEverythingOption);

@@ -249,6 +249,18 @@ void TestXmppClient::trafficLog_data()
         << QStringLiteral("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>Yz1iaXdzLHI9</response>")
         << QStringLiteral("• >>> • <response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</response>")
         << QStringLiteral("Yz1iaXdzLHI9");
+    // The server's SCRAM challenge carries the salt and nonce, its success the
+    // server signature: masked whole, like what the client sends.
+    QTest::newRow("sasl challenge masked")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>cj1meWtvK2QybGJiRmdPTlJ2OXFreGRhd0wzcmZjTkhZSlkxWlZ2V1ZzN2oscz1RU1hDUitRNnNlazhiZjkyLGk9NDA5Ng==</challenge>")
+        << QStringLiteral("• <<< • <challenge xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</challenge>")
+        << QStringLiteral("cj1meWtv");
+    QTest::newRow("sasl success masked")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>dj1ybUY5cHFWOFM3c3VBb1pXamE0ZEpSa0ZzS1E9</success>")
+        << QStringLiteral("• <<< • <success xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</success>")
+        << QStringLiteral("dj1ybUY5");
     QTest::newRow("cred body masked")
         << int(QXmppLogger::ReceivedMessage)
         << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command='cred'><body>turn:h:1+[u|p]</body></rtc></iq>")

@@ -254,11 +254,17 @@ void TestXmppSession::trafficLogHoldsNoPassword()
     const QString all = log.all();
     QVERIFY(log.contains(QStringLiteral("<auth"), QStringLiteral("xmpp")));
     QVERIFY(!all.contains(mServer.password));
-    // Every SASL exchange from the client is masked.
+    // Every SASL exchange is masked, the server's side included.
+    int masked = 0;
     for (const QString &line : log.messages(QStringLiteral("xmpp"))) {
-        if (line.contains(QLatin1String("<auth ")) || line.contains(QLatin1String("<response ")))
-            QVERIFY2(line.contains(QLatin1String(">***</")), qPrintable(line));
+        for (const char *element : {"<auth ", "<response ", "<challenge ", "<success "}) {
+            if (line.contains(QLatin1String(element)) && !line.contains(QLatin1String("/>"))) {
+                QVERIFY2(line.contains(QLatin1String(">***</")), qPrintable(line));
+                ++masked;
+            }
+        }
     }
+    QVERIFY(masked >= 2);
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestXmppSession)
