@@ -301,7 +301,7 @@ verkort de upload-/downloadtijd en vermindert het internetverkeer.
     </message>
     <message>
         <source>Disconnected</source>
-        <translation>Verbroken</translation>
+        <translation>Niet verbonden</translation>
     </message>
     <message>
         <source>TCP</source>

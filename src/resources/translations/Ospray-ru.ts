@@ -366,7 +366,7 @@ Please update %1 or contact your administrator.</source>
     <name>ViewMenu</name>
     <message>
         <source>Scaled</source>
-        <translation>Масштабировать</translation>
+        <translation>Масштабирование</translation>
     </message>
     <message>
         <source>Original</source>
