@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
+
 // The icon paths, style and label texts that the action bar and its menus
 // share. Labels are the untranslated source texts: menu items show their
 // translation and keep the label itself as icon text, which is also the name
-// the UI event carries.
+// the UI event carries. Each label is marked for translation under the class
+// name of the menu that shows it, the context that menu looks it up in.
 namespace ActionBarResources {
 
 inline constexpr char IconSendCtrlAltDel[] = ":/viewer/action_bar/icon-send-ctrl-alt-del.png";
@@ -26,23 +29,24 @@ inline constexpr char IconCurtainMode[] = ":/viewer/action_bar/icon-curtain-mode
 inline constexpr const char *IconBlockUserInput = IconSendCtrlAltDel;
 inline constexpr char StylePopupOpen[] = "QToolButton {background-color: #3c4147;}";
 
-inline constexpr char LabelSendCtrlAltDel[] = "Send Ctrl+Alt+Del";
-inline constexpr char LabelLockSession[] = "Lock Session";
-inline constexpr char LabelSendCtrlEsc[] = "Send Ctrl+Esc";
-inline constexpr char LabelSendClipboardAsKeys[] = "Send Clipboard As Keys";
-inline constexpr char LabelSendSpecialKeys[] = "Send Special Keys";
+inline constexpr char LabelSendCtrlAltDel[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Alt+Del");
+inline constexpr char LabelLockSession[] = QT_TRANSLATE_NOOP("ActionsMenu", "Lock Session");
+inline constexpr char LabelSendCtrlEsc[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Esc");
+inline constexpr char LabelSendClipboardAsKeys[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Clipboard As Keys");
+inline constexpr char LabelSendSpecialKeys[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Special Keys");
+// No item shows it, so it is not offered for translation.
 inline constexpr char LabelNonAppleKeyboard[] = "Non-Apple keyboard";
-inline constexpr char LabelCurtainMode[] = "Curtain Mode";
-inline constexpr char LabelBlockUserInput[] = "Block User Input";
-inline constexpr char LabelRecordScreen[] = "Record Screen";
-inline constexpr char LabelScaled[] = "Scaled";
-inline constexpr char LabelOriginal[] = "Original";
-inline constexpr char LabelFullScreen[] = "Full Screen";
-inline constexpr char LabelBestFit[] = "Best Fit";
-inline constexpr char LabelSwitchScreen[] = "Switch Screen";
-inline constexpr char LabelAllMonitors[] = "All monitors";
-inline constexpr char LabelMonitor[] = "Monitor %1";
-inline constexpr char LabelEnableAudio[] = "Enable Audio";
+inline constexpr char LabelCurtainMode[] = QT_TRANSLATE_NOOP("ActionsMenu", "Curtain Mode");
+inline constexpr char LabelBlockUserInput[] = QT_TRANSLATE_NOOP("ActionsMenu", "Block User Input");
+inline constexpr char LabelRecordScreen[] = QT_TRANSLATE_NOOP("ActionsMenu", "Record Screen");
+inline constexpr char LabelScaled[] = QT_TRANSLATE_NOOP("ViewMenu", "Scaled");
+inline constexpr char LabelOriginal[] = QT_TRANSLATE_NOOP("ViewMenu", "Original");
+inline constexpr char LabelFullScreen[] = QT_TRANSLATE_NOOP("ViewMenu", "Full Screen");
+inline constexpr char LabelBestFit[] = QT_TRANSLATE_NOOP("ViewMenu", "Best Fit");
+inline constexpr char LabelSwitchScreen[] = QT_TRANSLATE_NOOP("MultiScreenMenu", "Switch Screen");
+inline constexpr char LabelAllMonitors[] = QT_TRANSLATE_NOOP("MultiScreenMenu", "All monitors");
+inline constexpr char LabelMonitor[] = QT_TRANSLATE_NOOP("MultiScreenMenu", "Monitor %1");
+inline constexpr char LabelEnableAudio[] = QT_TRANSLATE_NOOP("OptionsMenu", "Enable Audio");
 
 // Appended to the texts of the checkable items, to leave room for the check
 // mark drawn at the right.

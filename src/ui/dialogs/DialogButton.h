@@ -5,7 +5,8 @@
 #include <array>
 
 // One button of a confirmation dialog. The default (code 20, no text) stands
-// for "no button" in a set.
+// for "no button" in a set. The text is the untranslated source text; a
+// dialog shows displayText(), its translation.
 struct DialogButton
 {
     static constexpr int NoButtonCode = 20;
@@ -14,6 +15,7 @@ struct DialogButton
     QString text;
 
     bool isButton() const { return code != NoButtonCode; }
+    QString displayText() const;
 };
 
 // The four buttons a confirmation dialog offers, and the code of the one that

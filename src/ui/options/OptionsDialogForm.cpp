@@ -21,11 +21,6 @@ const char kHelpLabelStyle[] = "background-image: url(:/viewer/action_bar/icon-h
                                "\n"
                                "padding-left: 15px;";
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("OptionsDialog", text);
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);

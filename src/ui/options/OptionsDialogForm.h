@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QCheckBox;
 class QDialog;
 class QFrame;
@@ -12,9 +14,13 @@ class QSlider;
 class QVBoxLayout;
 
 // The widgets of the options dialog: the two encoding check boxes, the
-// picture-quality and compression sliders with their labels, and Save.
+// picture-quality and compression sliders with their labels, and Save. Its
+// texts belong to the dialog: they are looked up under "OptionsDialog".
 struct OptionsDialogForm
 {
+    Q_DECLARE_TR_FUNCTIONS(OptionsDialog)
+
+public:
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
 

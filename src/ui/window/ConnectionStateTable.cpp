@@ -6,8 +6,9 @@ using SkvViewer::ConnectionState;
 
 namespace {
 
-// The window's texts share its translation context.
-QString tr(const char *text)
+// The window's texts share its translation context; the texts of the table
+// below are marked for it where they stand.
+QString windowText(const char *text)
 {
     return QCoreApplication::translate("SkvViewerWindow", text);
 }
@@ -74,12 +75,13 @@ ConnectionStateTable::Row ConnectionStateTable::row(ConnectionState state, int p
         row.keepsLastState = true;
         break;
     case ConnectionState::Checking:
-        row.text = (policy == 2 || policy == 3) ? tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Waiting for approval..."))
-                                                : tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Checking device connection..."));
+        row.text = (policy == 2 || policy == 3)
+                       ? QCoreApplication::translate("SkvViewerWindow", "Waiting for approval...")
+                       : QCoreApplication::translate("SkvViewerWindow", "Checking device connection...");
         break;
     default:
         if (entry.text)
-            row.text = tr(entry.text);
+            row.text = windowText(entry.text);
         break;
     }
     return row;
@@ -122,11 +124,11 @@ QString ConnectionStateTable::statusText(int status)
 {
     switch (status) {
     case Connecting:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Connecting"));
+        return QCoreApplication::translate("SkvViewerWindow", "Connecting");
     case Connected:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Connected"));
+        return QCoreApplication::translate("SkvViewerWindow", "Connected");
     default:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Disconnected"));
+        return QCoreApplication::translate("SkvViewerWindow", "Disconnected");
     }
 }
 
@@ -146,13 +148,13 @@ QString ConnectionStateTable::connectionTypeText(int type, const QString &fallba
 {
     switch (type) {
     case TcpConnection:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "TCP"));
+        return QCoreApplication::translate("SkvViewerWindow", "TCP");
     case PeerToPeerConnection:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "P2P"));
+        return QCoreApplication::translate("SkvViewerWindow", "P2P");
     case RelayedConnection:
-        return tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Relay"));
+        return QCoreApplication::translate("SkvViewerWindow", "Relay");
     case NoConnection:
-        return fallback.isEmpty() ? fallback : tr(fallback.toUtf8().constData());
+        return fallback.isEmpty() ? fallback : windowText(fallback.toUtf8().constData());
     default:
         return fallback;
     }

@@ -21,22 +21,19 @@ QLabel *addLabel(QStatusBar *bar, const QString &text, const char *style, Qt::Al
     return label;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SkvViewerWindow", text);
-}
-
 } // namespace
 
 void StatusBarLabels::setupUi(QStatusBar *bar)
 {
-    deviceCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Device: ")), kCaptionStyle, {}, -1);
+    deviceCaption = addLabel(bar, QCoreApplication::translate("SkvViewerWindow", "Device: "), kCaptionStyle, {}, -1);
     deviceName = addLabel(bar, QString(), kValueStyle, Qt::AlignCenter, -1);
-    statusCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Status: ")), kCaptionStyle, {}, 10);
+    statusCaption = addLabel(bar, QCoreApplication::translate("SkvViewerWindow", "Status: "), kCaptionStyle, {}, 10);
     status = addLabel(bar, QString(), kCaptionStyle, Qt::AlignCenter, -1);
-    connectionCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Connection: ")), kCaptionStyle, {}, 10);
+    connectionCaption =
+        addLabel(bar, QCoreApplication::translate("SkvViewerWindow", "Connection: "), kCaptionStyle, {}, 10);
     connectionType = addLabel(bar, QString(), kValueStyle, Qt::AlignCenter, -1);
-    durationCaption = addLabel(bar, tr(QT_TRANSLATE_NOOP("SkvViewerWindow", "Session Duration: ")), kCaptionStyle, {}, 10);
+    durationCaption =
+        addLabel(bar, QCoreApplication::translate("SkvViewerWindow", "Session Duration: "), kCaptionStyle, {}, 10);
     duration = addLabel(bar, QStringLiteral("00:00:00"), kValueStyle, Qt::AlignCenter, -1);
     deviceName->setObjectName(QStringLiteral("deviceNameLabel"));
     status->setObjectName(QStringLiteral("statusLabel"));
