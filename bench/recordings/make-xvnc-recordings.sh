@@ -4,7 +4,7 @@
 # engine's default pixel format and Tight levels) through rfb-record-proxy,
 # which writes what Xvnc sends, while this script drives the desktop:
 #
-#   xvnc-photos.rfb   feh shows photos full screen, one after the other
+#   xvnc-photos.rfb   feh shows photos full screen: one, the next, back again
 #   xvnc-text.rfb     a full-screen xterm scrolls text (C headers, licences)
 #   xvnc-desktop.rfb  a desktop with a photo background whose windows
 #                     (xterm, xclock, xeyes, xlogo, a photo) move and resize
