@@ -77,9 +77,11 @@ bool readExact(int fd, size_t count, std::vector<uint8_t> *out, Clock::time_poin
 }
 
 // Parses whole client messages from the front of the bytes, counting the
-// FramebufferUpdateRequests in *requests; returns how many bytes they took,
-// or -1 (with *error) on a message it does not know.
-long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, int *requests, std::string *error)
+// FramebufferUpdateRequests in *requests and the non-incremental ones among
+// them in *fullRequests; returns how many bytes they took, or -1 (with
+// *error) on a message it does not know.
+long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, int *requests, int *fullRequests,
+                         std::string *error)
 {
     size_t pos = 0;
     while (pos < n) {
@@ -117,8 +119,10 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, int *requ
             break;
         case 3: // FramebufferUpdateRequest
             length = 10;
-            if (left >= length)
+            if (left >= length) {
                 ++*requests;
+                *fullRequests += m[1] == 0;
+            }
             break;
         case 4: // KeyEvent
             length = 8;
@@ -318,7 +322,10 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
         size_t limit = 0;
         size_t released = 0;
         bool streaming = false;
+        bool notifyFirst = false;
         bool waiting = false; // paced: a request came while an update was being written
+        std::vector<uint8_t> answers; // paced, after the end: empty updates
+        size_t answersSent = 0;
         // Paced: a request releases the next update, or ends the session after the last one.
         auto answerRequest = [&] {
             if (released < updates) {
@@ -338,7 +345,8 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                                         : "the client did not finish in time";
                 break;
             }
-            pollfd p{fd, short(POLLIN | (streaming && sent < limit ? POLLOUT : 0)), 0};
+            const bool toWrite = (streaming && sent < limit) || answersSent < answers.size();
+            pollfd p{fd, short(POLLIN | (toWrite ? POLLOUT : 0)), 0};
             if (poll(&p, 1, msLeft(deadline)) <= 0)
                 continue;
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -361,8 +369,9 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                 }
                 if (n > 0) {
                     in.insert(in.end(), chunk.begin(), chunk.begin() + n);
-                    int requests = 0;
-                    const long used = parseClientMessages(in.data(), in.size(), &r, &requests, &r.error);
+                    int requests = 0, fullRequests = 0;
+                    const long used =
+                        parseClientMessages(in.data(), in.size(), &r, &requests, &fullRequests, &r.error);
                     if (used < 0)
                         break;
                     in.erase(in.begin(), in.begin() + used);
@@ -370,12 +379,14 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                     if (requests > 0 && !streaming) {
                         r.firstRequest = Clock::now();
                         streaming = true;
-                        if (mOnFirstRequest)
-                            mOnFirstRequest(r);
+                        notifyFirst = true;
                         if (!paced)
                             limit = bodyLength;
                     }
-                    if (requests > 0 && paced && !r.ended) {
+                    if (paced && r.ended) {
+                        // The screen has not changed since: a request for all of it gets an empty update.
+                        answers.resize(answers.size() + 4 * size_t(fullRequests), 0);
+                    } else if (requests > 0 && paced) {
                         // One update answers every request read so far.
                         r.mergedRequests += uint64_t(requests - 1);
                         if (sent < limit) {
@@ -400,6 +411,17 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                     waiting = false;
                     answerRequest();
                 }
+            }
+            if (answersSent < answers.size()) {
+                const ssize_t n = ::send(fd, answers.data() + answersSent, answers.size() - answersSent, MSG_NOSIGNAL);
+                if (n > 0)
+                    answersSent += size_t(n);
+            }
+            // Told once the first update has left, so that the observer's time is not the client's.
+            if (notifyFirst) {
+                notifyFirst = false;
+                if (mOnFirstRequest)
+                    mOnFirstRequest(r);
             }
         }
         r.bytesSent = sent;

@@ -27,7 +27,10 @@ using Clock = std::chrono::steady_clock;
 // update; requests that come while an update is still being written, or
 // several read at once, merge into one; after the last update the session
 // ends with the next request (the one a real server would hold until
-// something changed), and the connection stays open until the client closes.
+// something changed), and the connection stays open until the client closes:
+// incremental requests wait for ever, a request for the whole screen gets an
+// empty update (nothing changed), so a client that checks on a quiet server
+// stays connected.
 enum class Pacing { Flood, Paced };
 
 // The client's SetPixelFormat, as sent.

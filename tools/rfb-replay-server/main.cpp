@@ -18,6 +18,7 @@
 //   first-request <session>
 //   end <session> <ms> ms <requests> requests <merged> merged   (paced: the
 //       time from the first request to the request after the last update)
+//   client <session> <pixel format>; <Tight, CopyRect, levels asked for>
 //   session <session> ok|failed: <reason>   (when the client has closed)
 // A session that has not ended within the time-out (default 600 s from its
 // start) is cut. Exit status 0 when every session ended well.
@@ -131,6 +132,10 @@ int main(int argc, char **argv)
     for (current = 1; current <= sessions; ++current) {
         server.start(updates, std::chrono::seconds(timeoutSeconds), pacing);
         const ServedSession result = server.wait();
+        if (result.pixelFormatSet || !result.encodings.empty())
+            line("client " + std::to_string(current) + " "
+                 + (result.pixelFormatSet ? result.pixelFormat.describe() : std::string("server's pixel format")) + "; "
+                 + result.describeEncodings());
         if (result.ok) {
             line("session " + std::to_string(current) + " ok");
         } else {

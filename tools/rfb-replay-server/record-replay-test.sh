@@ -4,7 +4,9 @@
 #   1. a session of rfb-test-server recorded through the proxy holds the
 #      bytes the server itself recorded (--record), from the first on;
 #   2. that recording, replayed paced, gives the engine its updates one per
-#      request and ends with the request after the last one.
+#      request and ends with the request after the last one; the engine then
+#      stays connected past its server time-out (its request for the whole
+#      screen is answered).
 #
 #   record-replay-test.sh TEST_SERVER PROXY REPLAY_SERVER SNAPSHOT
 set -euo pipefail
@@ -72,13 +74,15 @@ pids+=("$replay_pid")
 line_in "$work/replay.out" '^listening ' || fail "rfb-replay-server did not listen"
 replay_port=$(sed -n 's/^listening //p' "$work/replay.out")
 grep -qE '^recording proxy.rfb 320x240 2 updates ' "$work/replay.out" || fail "rfb-replay-server's recording line"
-# Asks for one update more than the replay has: it ends by its time-out, after the request that ends the replay.
-"$snapshot" "127.0.0.1:$replay_port" "$work/second.png" --updates 3 --timeout 3 2>"$work/snapshot2.err" \
+# Asks for more updates than the replay has: it ends by its own time-out,
+# 9 s, past the engine's server time-out (a request for the whole screen
+# after 5 s, a new connection after 7.5 s without an answer).
+"$snapshot" "127.0.0.1:$replay_port" "$work/second.png" --updates 100 --timeout 9 2>"$work/snapshot2.err" \
     || fail "rfb-snapshot against the replay server"
 wait "$replay_pid" || fail "rfb-replay-server ended with an error"
 grep -q '^first-request 1$' "$work/replay.out" || fail "no first-request line"
 grep -qE '^end 1 [0-9.]+ ms [0-9]+ requests [0-9]+ merged$' "$work/replay.out" || fail "no end line"
 grep -q '^session 1 ok$' "$work/replay.out" || fail "the replayed session did not end well"
-grep -q 'after 2 updates' "$work/snapshot2.err" || fail "the engine did not get exactly the two updates"
+grep -q 'time-out after' "$work/snapshot2.err" || fail "the engine did not stay connected to its end"
 cmp "$work/first.png" "$work/second.png" || fail "the replayed picture differs from the recorded session's"
 echo "replayed paced: $(grep '^end 1' "$work/replay.out")"
