@@ -7,8 +7,10 @@
 // --record and rfb-record-proxy write them (bench/recordings). Listens on
 // 127.0.0.1 (port N, default 0: a free one) and serves N clients one after
 // the other (default 1). Paced (the default), each FramebufferUpdateRequest
-// releases the next recorded update, as a real server sends them; flood
-// sends everything from the first request on as fast as the client reads.
+// releases the next recorded update, as a real server sends them; after the
+// last one the connection stays open until the client closes, as on a quiet
+// server (a request for the whole screen gets an empty update). Flood sends
+// everything from the first request on as fast as the client reads.
 // The client must ask for 32-bit depth-24 pixels and Tight, as the
 // recording's client did; security type None.
 //
