@@ -84,6 +84,16 @@ percent() { # TICKS over SECONDS as a share of a core
     awk -v t="$1" -v ms="$tick_ms" -v s="$2" 'BEGIN { printf "%.3f", t * ms / (s * 10) }'
 }
 
+# Each round's controller writes a log of its own: stack_start_controller
+# waits for its "listening" line, which an older round's line must not fake.
+controller_runs=0
+fresh_controller_log() {
+    if [[ -e $STACK_LOGS/controller-sim.log ]]; then
+        controller_runs=$((controller_runs + 1))
+        mv "$STACK_LOGS/controller-sim.log" "$STACK_LOGS/controller-sim.$controller_runs.log"
+    fi
+}
+
 # The viewer as a user runs it: default settings (no diagnostic log).
 start_ospray() {
     : >"$STACK_DIR/config/TALVEX/Farolink.conf"
@@ -105,7 +115,7 @@ stop_ospray() {
 }
 
 start_vncviewer() { # PORT
-    DISPLAY=$vnc_display vncviewer -PreferredEncoding Tight -QualityLevel 7 -CompressLevel 9 -AutoSelect=0 \
+    DISPLAY=$vnc_display vncviewer -PreferredEncoding=Tight -QualityLevel=7 -CustomCompressLevel=1 -CompressLevel=9 -AutoSelect=0 \
         -FullColor -Shared -RemoteResize=0 -AcceptClipboard=0 -SendClipboard=0 -SendPrimary=0 -SetPrimary=0 \
         "127.0.0.1::$1" </dev/null >>"$logs/vncviewer.log" 2>&1 &
     vnc_pid=$!
@@ -131,6 +141,7 @@ stack_start_desktop "xlogo -geometry 400x400+200+200" \
 stack_start_agent
 
 # --- 1. idle on a static screen ------------------------------------------------------------
+fresh_controller_log
 stack_start_controller
 start_ospray
 ((have_vncviewer)) && start_vncviewer "$STACK_RFB_PORT"
@@ -176,6 +187,7 @@ replay_line() { # WORD SECONDS: waits for the server's line that starts with WOR
 }
 replay_line listening 20 >/dev/null
 echo "memory 2 s after a paced replay of $(replay_line recording 5 | cut -d' ' -f2-):"
+fresh_controller_log
 stack_start_controller
 start_ospray
 replay_line end 300 >/dev/null

@@ -9,7 +9,8 @@
 #   vncviewer  TigerVNC's viewer on an Xvfb of its own, connected straight to
 #              the replay server, with the encodings and levels the engine asks
 #              for (Tight, JPEG quality 7, compress level 9, full colour, no
-#              automatic choice);
+#              automatic choice; replay-server.log in the logs folder shows
+#              what each client asked for);
 #   ospray     the product: prosody, agent-sim (bridging the data channel to
 #              the replay server), controller-sim, and the viewer
 #              (BUILD/bin/ospray) on an Xvfb of its own, started for the round
@@ -138,7 +139,7 @@ measure() {
 }
 
 run_vncviewer() {
-    DISPLAY=$vnc_display vncviewer -PreferredEncoding Tight -QualityLevel 7 -CompressLevel 9 -AutoSelect=0 \
+    DISPLAY=$vnc_display vncviewer -PreferredEncoding=Tight -QualityLevel=7 -CustomCompressLevel=1 -CompressLevel=9 -AutoSelect=0 \
         -FullColor -Shared -RemoteResize=0 -AcceptClipboard=0 -SendClipboard=0 -SendPrimary=0 -SetPrimary=0 \
         "127.0.0.1::$replay_port" </dev/null >>"$logs/vncviewer.log" 2>&1 &
     local pid=$!
@@ -152,6 +153,16 @@ run_vncviewer() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     replay_line session 10 >/dev/null
+}
+
+# Each round's controller writes a log of its own: stack_start_controller
+# waits for its "listening" line, which an older round's line must not fake.
+controller_runs=0
+fresh_controller_log() {
+    if [[ -e $STACK_LOGS/controller-sim.log ]]; then
+        controller_runs=$((controller_runs + 1))
+        mv "$STACK_LOGS/controller-sim.log" "$STACK_LOGS/controller-sim.$controller_runs.log"
+    fi
 }
 
 # The viewer as a user runs it: default settings (no diagnostic log), else
@@ -168,6 +179,7 @@ start_ospray() {
 }
 
 run_ospray() {
+    fresh_controller_log
     stack_start_controller
     start_ospray
     local ok=0
