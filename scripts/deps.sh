@@ -17,6 +17,11 @@ PACKAGES=(
   # the whole-stack demo and its end-to-end test: a desktop's programs, input
   # and window tools, screenshots
   x11-apps x11-utils xterm imagemagick
+  # benchmarks only: TigerVNC's viewer is the peer that
+  # bench/product_vs_tigervnc measures the product against; feh shows the
+  # photos of the sessions that bench/recordings/make-xvnc-recordings.sh
+  # records from Xvnc
+  tigervnc-viewer feh
 )
 
 missing=()

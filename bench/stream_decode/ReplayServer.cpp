@@ -76,9 +76,12 @@ bool readExact(int fd, size_t count, std::vector<uint8_t> *out, Clock::time_poin
     return true;
 }
 
-// Parses whole client messages from the front of the bytes; returns how many
-// bytes they took, or -1 (with *error) on a message it does not know.
-long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *updateRequested, std::string *error)
+// Parses whole client messages from the front of the bytes, counting the
+// FramebufferUpdateRequests in *requests and the non-incremental ones among
+// them in *fullRequests; returns how many bytes they took, or -1 (with
+// *error) on a message it does not know.
+long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, int *requests, int *fullRequests,
+                         std::string *error)
 {
     size_t pos = 0;
     while (pos < n) {
@@ -116,8 +119,10 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
             break;
         case 3: // FramebufferUpdateRequest
             length = 10;
-            if (left >= length)
-                *updateRequested = true;
+            if (left >= length) {
+                ++*requests;
+                *fullRequests += m[1] == 0;
+            }
             break;
         case 4: // KeyEvent
             length = 8;
@@ -129,6 +134,19 @@ long parseClientMessages(const uint8_t *p, size_t n, ServedSession *s, bool *upd
             if (left < 8)
                 return long(pos);
             length = 8 + size_t(readU32BE(m + 4));
+            break;
+        case 150: // EnableContinuousUpdates (never offered, but harmless)
+            length = 10;
+            break;
+        case 248: // ClientFence
+            if (left < 9)
+                return long(pos);
+            length = 9 + size_t(m[8]);
+            break;
+        case 251: // SetDesktopSize
+            if (left < 8)
+                return long(pos);
+            length = 8 + 16 * size_t(m[6]);
             break;
         case 0xFC: { // the dialect's messages: a 4-byte type, then a fixed body
             if (left < 4)
@@ -212,14 +230,17 @@ ReplayServer::~ReplayServer()
         ::close(mListener);
 }
 
-bool ReplayServer::listen(std::string *error)
+bool ReplayServer::listen(std::string *error, uint16_t port)
 {
     mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
+    const int one = 1;
+    if (mListener >= 0 && port != 0)
+        ::setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0
         || ::listen(mListener, 4) < 0 || ::getsockname(mListener, reinterpret_cast<sockaddr *>(&addr), &len) < 0) {
         *error = std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno);
@@ -229,12 +250,13 @@ bool ReplayServer::listen(std::string *error)
     return true;
 }
 
-void ReplayServer::start(size_t updates, std::chrono::milliseconds timeout)
+void ReplayServer::start(size_t updates, std::chrono::milliseconds timeout, Pacing pacing)
 {
     if (mThread.joinable())
         mThread.join();
     mResult = ServedSession();
-    mThread = std::thread(&ReplayServer::serve, this, updates, timeout);
+    mEnded = false;
+    mThread = std::thread(&ReplayServer::serve, this, updates, timeout, pacing);
 }
 
 ServedSession ReplayServer::wait()
@@ -244,7 +266,7 @@ ServedSession ReplayServer::wait()
     return mResult;
 }
 
-void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout)
+void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Pacing pacing)
 {
     ServedSession &r = mResult;
     const Clock::time_point deadline = Clock::now() + timeout;
@@ -291,22 +313,47 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout)
     if (handshake()) {
         const uint8_t *body = mSession.bytes.data() + mSession.bodyStart;
         const size_t bodyLength = mSession.bodyEnd(updates) - mSession.bodyStart;
+        const bool paced = pacing == Pacing::Paced;
         std::vector<uint8_t> in;
         std::vector<uint8_t> chunk(65536);
         size_t sent = 0;
+        // What may be written so far: everything (flood) or the body up to
+        // the end of the last released update (paced).
+        size_t limit = 0;
+        size_t released = 0;
         bool streaming = false;
+        bool notifyFirst = false;
+        bool waiting = false; // paced: a request came while an update was being written
+        std::vector<uint8_t> answers; // paced, after the end: empty updates
+        size_t answersSent = 0;
+        // Paced: a request releases the next update, or ends the session after the last one.
+        auto answerRequest = [&] {
+            if (released < updates) {
+                limit = mSession.bodyEnd(++released) - mSession.bodyStart;
+                return;
+            }
+            r.endRequest = Clock::now();
+            r.ended = true;
+            mEnded = true;
+            if (mOnEnd)
+                mOnEnd(r);
+        };
         for (;;) {
             if (Clock::now() >= deadline) {
-                r.error = streaming ? "the client did not finish in time" : "the client asked for no update";
+                r.error = !streaming ? "the client asked for no update"
+                    : paced && !r.ended ? "the client did not ask for an update after the last one in time"
+                                        : "the client did not finish in time";
                 break;
             }
-            pollfd p{fd, short(POLLIN | (streaming && sent < bodyLength ? POLLOUT : 0)), 0};
+            const bool toWrite = (streaming && sent < limit) || answersSent < answers.size();
+            pollfd p{fd, short(POLLIN | (toWrite ? POLLOUT : 0)), 0};
             if (poll(&p, 1, msLeft(deadline)) <= 0)
                 continue;
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+                const bool complete = paced ? r.ended : streaming && sent == bodyLength;
                 if (n == 0) {
-                    if (streaming && sent == bodyLength)
+                    if (complete)
                         r.ok = true;
                     else
                         r.error = "the client closed the connection before the end of the session";
@@ -314,7 +361,7 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout)
                 }
                 if (n < 0 && errno != EAGAIN && errno != EINTR) {
                     // A reset after the whole session was read is the client's way to close too.
-                    if (streaming && sent == bodyLength && errno == ECONNRESET)
+                    if (complete && errno == ECONNRESET)
                         r.ok = true;
                     else
                         r.error = std::string("read failed: ") + std::strerror(errno);
@@ -322,25 +369,59 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout)
                 }
                 if (n > 0) {
                     in.insert(in.end(), chunk.begin(), chunk.begin() + n);
-                    bool requested = false;
-                    const long used = parseClientMessages(in.data(), in.size(), &r, &requested, &r.error);
+                    int requests = 0, fullRequests = 0;
+                    const long used =
+                        parseClientMessages(in.data(), in.size(), &r, &requests, &fullRequests, &r.error);
                     if (used < 0)
                         break;
                     in.erase(in.begin(), in.begin() + used);
-                    if (requested && !streaming) {
+                    r.requests += uint64_t(requests);
+                    if (requests > 0 && !streaming) {
                         r.firstRequest = Clock::now();
                         streaming = true;
+                        notifyFirst = true;
+                        if (!paced)
+                            limit = bodyLength;
+                    }
+                    if (paced && r.ended) {
+                        // The screen has not changed since: a request for all of it gets an empty update.
+                        answers.resize(answers.size() + 4 * size_t(fullRequests), 0);
+                    } else if (requests > 0 && paced) {
+                        // One update answers every request read so far.
+                        r.mergedRequests += uint64_t(requests - 1);
+                        if (sent < limit) {
+                            r.mergedRequests += waiting ? 1 : 0;
+                            waiting = true;
+                        } else {
+                            answerRequest();
+                        }
                     }
                 }
             }
-            if (streaming && sent < bodyLength && (p.revents & POLLOUT)) {
-                const ssize_t n = ::send(fd, body + sent, bodyLength - sent, MSG_NOSIGNAL);
+            // Written at once, not a poll later: a released update leaves as a real server's would.
+            if (streaming && sent < limit) {
+                const ssize_t n = ::send(fd, body + sent, limit - sent, MSG_NOSIGNAL);
                 if (n < 0 && errno != EAGAIN && errno != EINTR) {
                     r.error = std::string("write failed: ") + std::strerror(errno);
                     break;
                 }
                 if (n > 0)
                     sent += size_t(n);
+                if (sent == limit && waiting) {
+                    waiting = false;
+                    answerRequest();
+                }
+            }
+            if (answersSent < answers.size()) {
+                const ssize_t n = ::send(fd, answers.data() + answersSent, answers.size() - answersSent, MSG_NOSIGNAL);
+                if (n > 0)
+                    answersSent += size_t(n);
+            }
+            // Told once the first update has left, so that the observer's time is not the client's.
+            if (notifyFirst) {
+                notifyFirst = false;
+                if (mOnFirstRequest)
+                    mOnFirstRequest(r);
             }
         }
         r.bytesSent = sent;

@@ -3,13 +3,17 @@
 // A loopback RFB server that replays a recorded session to one client at a
 // time: it answers the handshake with the recorded replies, waits for the
 // client's first FramebufferUpdateRequest, then sends the recorded server
-// messages up to a given update as fast as the client reads them. It notes
-// what the client asked for, so that the benchmark can check that every
-// client negotiated what the recording was made with.
+// messages up to a given update, either as fast as the client reads them
+// (flood) or the way a real server sends them (paced): one recorded update
+// per FramebufferUpdateRequest. It notes what the client asked for, so that
+// the benchmark can check that every client negotiated what the recording
+// was made with.
 #include "RecordedSession.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +21,17 @@
 namespace streambench {
 
 using Clock = std::chrono::steady_clock;
+
+// Flood: everything from the first request on, as fast as the client reads.
+// Paced: a real server's pacing. A request releases the next recorded
+// update; requests that come while an update is still being written, or
+// several read at once, merge into one; after the last update the session
+// ends with the next request (the one a real server would hold until
+// something changed), and the connection stays open until the client closes:
+// incremental requests wait for ever, a request for the whole screen gets an
+// empty update (nothing changed), so a client that checks on a quiet server
+// stays connected.
+enum class Pacing { Flood, Paced };
 
 // The client's SetPixelFormat, as sent.
 struct ClientPixelFormat
@@ -44,7 +59,16 @@ struct ServedSession
     ClientPixelFormat pixelFormat;
     std::vector<int32_t> encodings;
     Clock::time_point firstRequest;
+    // Paced: when the request that follows the last update came (or when the
+    // last update was written, for a request that was already waiting).
+    Clock::time_point endRequest;
+    bool ended = false;
+    uint64_t requests = 0;
+    uint64_t mergedRequests = 0;
     uint64_t bytesSent = 0;
+
+    // Paced: seconds from the first request to the one after the last update.
+    double pacedSeconds() const { return std::chrono::duration<double>(endRequest - firstRequest).count(); }
 
     bool hasEncoding(int32_t e) const;
     // The level of the first -256..-247 (compress) or -32..-23 (quality) entry, or -1.
@@ -61,24 +85,35 @@ public:
     ReplayServer(const ReplayServer &) = delete;
     ReplayServer &operator=(const ReplayServer &) = delete;
 
-    // Listens on 127.0.0.1 on a free port.
-    bool listen(std::string *error);
+    // Listens on 127.0.0.1 on the port (0: a free one).
+    bool listen(std::string *error, uint16_t port = 0);
     uint16_t port() const { return mPort; }
+
+    // Called on the serving thread with the session so far when the first
+    // request comes and, paced, when the session ends; set them before start().
+    using Observer = std::function<void(const ServedSession &)>;
+    void setOnFirstRequest(Observer callback) { mOnFirstRequest = std::move(callback); }
+    void setOnEnd(Observer callback) { mOnEnd = std::move(callback); }
 
     // Serves the next connection on a thread of its own: the body up to and
     // including update `updates`, then waits for the client to close. The
     // connection is cut when it has not ended within `timeout`.
-    void start(size_t updates, std::chrono::milliseconds timeout);
+    void start(size_t updates, std::chrono::milliseconds timeout, Pacing pacing = Pacing::Flood);
     ServedSession wait();
+    // Paced: true once the session of the last start() has ended (any thread may ask).
+    bool ended() const { return mEnded.load(); }
 
 private:
-    void serve(size_t updates, std::chrono::milliseconds timeout);
+    void serve(size_t updates, std::chrono::milliseconds timeout, Pacing pacing);
 
     const RecordedSession &mSession;
     int mListener = -1;
     uint16_t mPort = 0;
     std::thread mThread;
     ServedSession mResult;
+    Observer mOnFirstRequest;
+    Observer mOnEnd;
+    std::atomic<bool> mEnded{false};
 };
 
 } // namespace streambench

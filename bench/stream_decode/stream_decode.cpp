@@ -3,18 +3,27 @@
 //
 //   stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]
 //                     [--workers N] [--client engine|libvncclient]
+//                     [--mode flood|paced|both]
 //
 // REC holds the server-to-client bytes of a session from the version string
-// on, as rfb-test-server --record writes them. A server thread answers each
-// client's handshake with the recorded replies and, from the client's first
-// FramebufferUpdateRequest on, sends the recorded messages up to update N
-// (default: every complete update) as fast as the client reads them. Each
-// client is timed from that first request to the end of update N. Both must
-// ask for the same pixel layout and Tight levels (the engine's defaults;
-// libvncclient is configured from what the engine sent) and end with the
-// same framebuffer. Prints per-client Mpixels/s (min, median, max over the
-// rounds) and last the median over the rounds of libvncclient's time over
-// the engine's:
+// on, as rfb-test-server --record and rfb-record-proxy write them. A server
+// thread answers each client's handshake with the recorded replies and, from
+// the client's first FramebufferUpdateRequest on, sends the recorded
+// messages up to update N (default: every complete update) in one of two
+// modes:
+//   flood  as fast as the client reads them; the client is timed from its
+//          first request to the end of update N;
+//   paced  as a real server sends them, one update per request (requests
+//          that come while an update is being written merge); the client is
+//          timed by the server from its first request to the request that
+//          follows update N.
+// Each round runs both clients in each mode, one after the other. Both
+// clients must ask for the same pixel layout and Tight levels (the engine's
+// defaults; libvncclient is configured from what the engine sent) and end
+// with the same framebuffer. Prints per mode and client the times (min,
+// median, max over the rounds), the ratios of libvncclient's time over the
+// engine's, and last the median ratio of the paced mode (of the flood mode
+// when only that runs):
 //   stream-vs-libvncclient <ratio>
 // A run's CPU time and page faults are the client thread's, from its
 // connection to the end of the last update: on a busy machine the CPU time
@@ -23,8 +32,8 @@
 // --workers sets the engine's decoding workers (0: everything decoded in
 // order on its own thread; default: the engine's own default).
 // --client runs one client alone (for profiling); libvncclient is then set up
-// from an untimed engine session first. Exit status 0 when every run
-// completed with equal framebuffers.
+// from an untimed engine session first. --mode runs one mode only (default:
+// both). Exit status 0 when every run completed with equal framebuffers.
 #include "LibvncClientRun.h"
 #include "RecordedSession.h"
 #include "ReplayServer.h"
@@ -41,6 +50,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,7 +64,8 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]\n"
-                         "                     [--workers N] [--client engine|libvncclient]\n");
+                         "                     [--workers N] [--client engine|libvncclient]\n"
+                         "                     [--mode flood|paced|both]\n");
 }
 
 // The engine's debug lines are not part of what is measured.
@@ -83,8 +94,11 @@ struct EngineResult
 };
 
 // The final framebuffer is shown to `inspect` before the engine goes.
-// workers < 0 keeps the engine's default.
-EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int workers, const FrameInspector &inspect)
+// workers < 0 keeps the engine's default. With `serverEnded` (paced) the
+// engine runs on after its last update until the server has seen the
+// request that follows it.
+EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int workers, const FrameInspector &inspect,
+                       const std::function<bool()> &serverEnded)
 {
     EngineResult result;
     const long faultsAtStart = threadMinorFaults();
@@ -98,6 +112,13 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
 
     QEventLoop loop;
     bool finished = false;
+    // Looks for the server's end only once the engine is done: nothing of it is timed.
+    QTimer endPoll;
+    endPoll.setInterval(1);
+    QObject::connect(&endPoll, &QTimer::timeout, &loop, [&] {
+        if (serverEnded())
+            loop.quit();
+    });
     auto stop = [&](const std::string &why) {
         if (finished || !result.error.empty())
             return;
@@ -110,7 +131,10 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
             result.minorFaults = threadMinorFaults() - faultsAtStart;
             result.cpuSeconds = threadCpuSeconds() - cpuAtStart;
             finished = true;
-            loop.quit();
+            if (serverEnded)
+                endPoll.start();
+            else
+                loop.quit();
         }
     });
     QObject::connect(&engine, &RfbEngine::signalReConnect, &loop, [&] {
@@ -160,12 +184,23 @@ double median(std::vector<double> v)
 void printSpread(const char *name, const std::vector<double> &mpixels, const std::vector<double> &seconds,
                  const std::vector<double> &cpu, const std::vector<double> &faults)
 {
-    std::printf("%-13s Mpixels/s min %.1f median %.1f max %.1f (median %.1f ms; a run's CPU %.1f ms, %.0f page "
+    std::printf("  %-13s ms min %.1f median %.1f max %.1f (Mpixels/s median %.1f; a run's CPU %.1f ms, %.0f page "
                 "faults)\n",
-                name, *std::min_element(mpixels.begin(), mpixels.end()), median(mpixels),
-                *std::max_element(mpixels.begin(), mpixels.end()), median(seconds) * 1000, median(cpu) * 1000,
+                name, *std::min_element(seconds.begin(), seconds.end()) * 1000, median(seconds) * 1000,
+                *std::max_element(seconds.begin(), seconds.end()) * 1000, median(mpixels), median(cpu) * 1000,
                 median(faults));
 }
+
+enum Mode { Flood = 0, Paced = 1 };
+const char *const kModeNames[] = {"flood", "paced"};
+
+// One mode's measurements over the rounds.
+struct ModeResults
+{
+    std::vector<double> engineSeconds, vncSeconds, engineRate, vncRate, ratios;
+    std::vector<double> engineFaults, vncFaults, engineCpu, vncCpu;
+    uint64_t engineRequests = 0, engineMerged = 0, vncRequests = 0, vncMerged = 0;
+};
 
 bool sameRequests(const ServedSession &a, const ServedSession &b, std::string *why)
 {
@@ -199,6 +234,7 @@ int main(int argc, char **argv)
     int rounds = 11;
     int timeoutSeconds = 60;
     int workers = -1;
+    QString modeWanted = QStringLiteral("both");
     Clients clients = Clients::Both;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -216,6 +252,10 @@ int main(int argc, char **argv)
             const QString name = args.at(++i);
             ok = name == QLatin1String("engine") || name == QLatin1String("libvncclient");
             clients = name == QLatin1String("engine") ? Clients::Engine : Clients::Libvncclient;
+        } else if (a == QLatin1String("--mode") && i + 1 < args.size()) {
+            modeWanted = args.at(++i);
+            ok = modeWanted == QLatin1String("flood") || modeWanted == QLatin1String("paced")
+                || modeWanted == QLatin1String("both");
         }
         else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
             ok = false;
@@ -273,12 +313,14 @@ int main(int argc, char **argv)
     ServedSession engineRequests;
     LibvncClientConfig vncConfig;
     bool negotiated = false;
-    std::vector<double> engineFaults, vncFaults, engineCpu, vncCpu;
+    std::array<ModeResults, 2> results;
 
     // Both return the seconds from the first request to the end of the last
-    // update, or a negative value after printing why the run failed.
-    auto engineRun = [&](int round) -> double {
-        server.start(updates, timeout);
+    // update (flood) or to the request after it (paced), or a negative value
+    // after printing why the run failed. Round 0 is the untimed set-up run.
+    auto engineRun = [&](int round, Mode mode) -> double {
+        ModeResults &m = results[mode];
+        server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood);
         qint64 diff = 0;
         auto inspect = [&](int width, int height, const uint32_t *pixels) {
             if (negotiated) {
@@ -289,10 +331,14 @@ int main(int argc, char **argv)
             reference.height = height;
             reference.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
         };
-        const EngineResult e = runEngine(server.port(), updates, timeoutSeconds * 1000, workers, inspect);
+        std::function<bool()> serverEnded;
+        if (mode == Paced)
+            serverEnded = [&server] { return server.ended(); };
+        const EngineResult e =
+            runEngine(server.port(), updates, timeoutSeconds * 1000, workers, inspect, serverEnded);
         const ServedSession es = server.wait();
         if (!e.ok || !es.ok) {
-            std::fprintf(stderr, "stream_decode: engine, round %d: %s\n", round,
+            std::fprintf(stderr, "stream_decode: engine, %s round %d: %s\n", kModeNames[mode], round,
                          !e.error.empty() ? e.error.c_str() : es.error.c_str());
             return -1;
         }
@@ -319,19 +365,24 @@ int main(int argc, char **argv)
             std::printf("negotiated: %s; %s\n", pf.describe().c_str(), es.describeEncodings().c_str());
         } else {
             if (diff != 0) {
-                std::fprintf(stderr, "stream_decode: engine, round %d: %lld pixels differ from its first run%s\n",
-                             round, static_cast<long long>(diff), diff < 0 ? " (size)" : "");
+                std::fprintf(stderr, "stream_decode: engine, %s round %d: %lld pixels differ from its first run%s\n",
+                             kModeNames[mode], round, static_cast<long long>(diff), diff < 0 ? " (size)" : "");
                 return -1;
             }
         }
         if (round > 0) {
-            engineFaults.push_back(double(e.minorFaults));
-            engineCpu.push_back(e.cpuSeconds);
+            m.engineFaults.push_back(double(e.minorFaults));
+            m.engineCpu.push_back(e.cpuSeconds);
+            m.engineRequests += es.requests;
+            m.engineMerged += es.mergedRequests;
         }
+        if (mode == Paced)
+            return es.pacedSeconds();
         return std::chrono::duration<double>(e.finished - es.firstRequest).count();
     };
-    auto libvncRun = [&](int round) -> double {
-        server.start(updates, timeout);
+    auto libvncRun = [&](int round, Mode mode) -> double {
+        ModeResults &m = results[mode];
+        server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood);
         qint64 diff = 0;
         const LibvncClientResult v =
             runLibvncClient(server.port(), vncConfig, updates, [&](int width, int height, const uint32_t *pixels) {
@@ -339,7 +390,7 @@ int main(int argc, char **argv)
             });
         const ServedSession vs = server.wait();
         if (!v.ok || !vs.ok) {
-            std::fprintf(stderr, "stream_decode: libvncclient, round %d: %s\n", round,
+            std::fprintf(stderr, "stream_decode: libvncclient, %s round %d: %s\n", kModeNames[mode], round,
                          !v.error.empty() ? v.error.c_str() : vs.error.c_str());
             return -1;
         }
@@ -350,65 +401,99 @@ int main(int argc, char **argv)
             return -1;
         }
         if (diff != 0) {
-            std::fprintf(stderr, "stream_decode: round %d: libvncclient's framebuffer differs from the engine's in "
+            std::fprintf(stderr, "stream_decode: %s round %d: libvncclient's framebuffer differs from the engine's in "
                                  "%lld pixels%s\n",
-                         round, static_cast<long long>(diff), diff < 0 ? " (size)" : "");
+                         kModeNames[mode], round, static_cast<long long>(diff), diff < 0 ? " (size)" : "");
             return -1;
         }
-        vncFaults.push_back(double(v.minorFaults));
-        vncCpu.push_back(v.cpuSeconds);
+        m.vncFaults.push_back(double(v.minorFaults));
+        m.vncCpu.push_back(v.cpuSeconds);
+        m.vncRequests += vs.requests;
+        m.vncMerged += vs.mergedRequests;
+        if (mode == Paced)
+            return vs.pacedSeconds();
         return std::chrono::duration<double>(v.finished - vs.firstRequest).count();
     };
 
     // libvncclient alone is set up from an untimed engine session.
-    if (clients == Clients::Libvncclient && engineRun(0) < 0)
+    if (clients == Clients::Libvncclient && engineRun(0, Flood) < 0)
         return 1;
-    std::vector<double> engineSeconds, vncSeconds, engineRate, vncRate, ratios;
+    std::vector<Mode> modes;
+    if (modeWanted != QLatin1String("paced"))
+        modes.push_back(Flood);
+    if (modeWanted != QLatin1String("flood"))
+        modes.push_back(Paced);
     for (int round = 1; round <= rounds; ++round) {
-        double te = 0, tv = 0;
-        if (clients != Clients::Libvncclient) {
-            if ((te = engineRun(round)) < 0)
-                return 1;
-            engineSeconds.push_back(te);
-            engineRate.push_back(mpixels / te);
+        // The round's line is printed whole at its end: the first run prints what was negotiated.
+        std::string line = "round " + std::to_string(round) + ":";
+        char part[160];
+        for (Mode mode : modes) {
+            ModeResults &m = results[mode];
+            double te = 0, tv = 0;
+            if (clients != Clients::Libvncclient) {
+                if ((te = engineRun(round, mode)) < 0)
+                    return 1;
+                m.engineSeconds.push_back(te);
+                m.engineRate.push_back(mpixels / te);
+            }
+            if (clients != Clients::Engine) {
+                if ((tv = libvncRun(round, mode)) < 0)
+                    return 1;
+                m.vncSeconds.push_back(tv);
+                m.vncRate.push_back(mpixels / tv);
+            }
+            line += std::string(" ") + kModeNames[mode];
+            if (te > 0) {
+                std::snprintf(part, sizeof part, " engine %.1f ms", te * 1000);
+                line += part;
+            }
+            if (tv > 0) {
+                std::snprintf(part, sizeof part, "%s libvncclient %.1f ms", te > 0 ? "," : "", tv * 1000);
+                line += part;
+            }
+            if (te > 0 && tv > 0) {
+                m.ratios.push_back(tv / te);
+                std::snprintf(part, sizeof part, ", ratio %.3f", tv / te);
+                line += part;
+            }
+            line += ";";
         }
-        if (clients != Clients::Engine) {
-            if ((tv = libvncRun(round)) < 0)
-                return 1;
-            vncSeconds.push_back(tv);
-            vncRate.push_back(mpixels / tv);
-        }
-        std::printf("round %d:", round);
-        if (te > 0)
-            std::printf(" engine %.1f ms (%.1f Mpixels/s)", te * 1000, mpixels / te);
-        if (tv > 0)
-            std::printf("%s libvncclient %.1f ms (%.1f Mpixels/s)", te > 0 ? "," : "", tv * 1000, mpixels / tv);
-        if (te > 0 && tv > 0) {
-            ratios.push_back(tv / te);
-            std::printf(", ratio %.3f", tv / te);
-        }
-        std::printf("\n");
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
-    if (clients != Clients::Both) {
+    if (clients != Clients::Both)
         std::printf("framebuffers: equal (every round, %dx%d)\n", reference.width, reference.height);
-        if (!engineRate.empty())
-            printSpread("engine", engineRate, engineSeconds, engineCpu, engineFaults);
-        if (!vncRate.empty())
-            printSpread("libvncclient", vncRate, vncSeconds, vncCpu, vncFaults);
-        return 0;
+    else
+        std::printf("framebuffers: equal (engine and libvncclient, every round, %dx%d)\n", reference.width,
+                    reference.height);
+    for (Mode mode : modes) {
+        const ModeResults &m = results[mode];
+        const double runs = double(rounds);
+        if (mode == Flood)
+            std::printf("flood (as fast as the client reads):\n");
+        else
+            std::printf("paced (one update per request; requests per run: engine %.0f, libvncclient %.0f; merged: "
+                        "engine %.0f, libvncclient %.0f):\n",
+                        m.engineRequests / runs, m.vncRequests / runs, m.engineMerged / runs, m.vncMerged / runs);
+        if (!m.engineRate.empty())
+            printSpread("engine", m.engineRate, m.engineSeconds, m.engineCpu, m.engineFaults);
+        if (!m.vncRate.empty())
+            printSpread("libvncclient", m.vncRate, m.vncSeconds, m.vncCpu, m.vncFaults);
+        if (clients != Clients::Both)
+            continue;
+        std::printf("  ratio min %.3f median %.3f max %.3f; best times %.3f; CPU times (medians) %.3f\n",
+                    *std::min_element(m.ratios.begin(), m.ratios.end()), median(m.ratios),
+                    *std::max_element(m.ratios.begin(), m.ratios.end()),
+                    *std::min_element(m.vncSeconds.begin(), m.vncSeconds.end())
+                        / *std::min_element(m.engineSeconds.begin(), m.engineSeconds.end()),
+                    median(m.vncCpu) / median(m.engineCpu));
     }
-
-    std::printf("framebuffers: equal (engine and libvncclient, every round, %dx%d)\n", reference.width,
-                reference.height);
-    printSpread("engine", engineRate, engineSeconds, engineCpu, engineFaults);
-    printSpread("libvncclient", vncRate, vncSeconds, vncCpu, vncFaults);
-    std::printf("ratio min %.3f median %.3f max %.3f; best times %.3f; CPU times (medians) %.3f\n",
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()),
-                *std::min_element(vncSeconds.begin(), vncSeconds.end())
-                    / *std::min_element(engineSeconds.begin(), engineSeconds.end()),
-                median(vncCpu) / median(engineCpu));
-    std::printf("stream-vs-libvncclient %.3f\n", median(ratios));
+    if (clients != Clients::Both)
+        return 0;
+    const Mode last = modes.back();
+    for (Mode mode : modes)
+        std::printf("%s: stream-vs-libvncclient %.3f\n", kModeNames[mode], median(results[mode].ratios));
+    std::printf("last line: the %s mode\n", kModeNames[last]);
+    std::printf("stream-vs-libvncclient %.3f\n", median(results[last].ratios));
     return 0;
 }
