@@ -101,7 +101,7 @@ if ((box_x < ${geometry[X]:-0} || box_y < ${geometry[Y]:-0} ||
     fail "the picture ($box_w x $box_h at $box_x,$box_y) is not inside the viewer's window (${geometry[WIDTH]:-?} x ${geometry[HEIGHT]:-?} at ${geometry[X]:-?},${geometry[Y]:-?})"
 fi
 
-step "the title names the device of DEVICE_INFO; the window icon is the installed static one"
+step "the title names the device of DEVICE_INFO; the window has its icon"
 title=$(DISPLAY=$STACK_VIEWER_DISPLAY xdotool getwindowname "$window" 2>/dev/null || true)
 [[ "$title" == "$STACK_DEVICE_NAME - "* ]] || fail "the viewer's title is \"$title\", not \"$STACK_DEVICE_NAME - ...\"" "$controller_log" "$viewer_log"
 # The animations beside the executable gave the window its icon (the viewer

@@ -98,6 +98,8 @@ void TestLauncherEntry::windowDrivesTheEntry()
         window.slotConnectionStateChanged(ConnectionState::Error_Deny);
         QTRY_VERIFY(lastUpdateIs(1.0, true, true));
 
+        window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+        QTRY_VERIFY(lastUpdateIs(0.0, false, false));
         window.slotConnectionStateChanged(ConnectionState::Connecting);
         QTRY_VERIFY(lastUpdateIs(0.0, true, false));
         window.close();

@@ -41,8 +41,9 @@ QVariantMap LauncherEntry::hintsFor(const TaskbarProgress &progress)
     const State state = progress.displayState();
     const qint64 span = qint64(progress.maximum()) - progress.minimum();
     const double share = span > 0 ? double(qint64(progress.value()) - progress.minimum()) / double(span) : 0.0;
+    const bool amountShown = state != State::NoProgress && state != State::Indeterminate;
     return QVariantMap{
-        {kProgress, state == State::Indeterminate ? 0.0 : share},
+        {kProgress, amountShown ? share : 0.0},
         {kProgressVisible, state != State::NoProgress},
         {kUrgent, state == State::Error},
     };

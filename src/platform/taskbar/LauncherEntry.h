@@ -31,8 +31,8 @@ public:
 
     static QString appUri();
     // "progress" (0 to 1), "progress-visible" and "urgent" for the
-    // indicator's state: the busy indicator is an empty bar, a stopped one
-    // is urgent too.
+    // indicator's state: the busy indicator is an empty bar (the entry has no
+    // busy form), a stopped one asks for attention too.
     static QVariantMap hintsFor(const TaskbarProgress &progress);
 
     // Sends the indicator's hints when they differ from those last sent.
