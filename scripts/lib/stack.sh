@@ -33,6 +33,10 @@ source "$STACK_LIB_DIR/procs.sh"
 STACK_COMPANY=acme
 STACK_DEVICE=device
 STACK_SESSION=demo-session
+# What the controller's DEVICE_INFO names the device: the viewer's title and
+# device label show the name.
+STACK_DEVICE_NAME=${STACK_DEVICE_NAME:-Demo desktop}
+STACK_DEVICE_ID=${STACK_DEVICE_ID:-1001}
 STACK_DESKTOP_GEOMETRY=${STACK_DESKTOP_GEOMETRY:-1024x768}
 STACK_XVFB_GEOMETRY=${STACK_XVFB_GEOMETRY:-1280x1024}
 STACK_DESKTOP_COLOR=${STACK_DESKTOP_COLOR:-#1f6f8b}
@@ -337,11 +341,18 @@ stack_start_payload() {
         "$link" "$STACK_XMPP_PORT" "$STACK_PASSWORD" "$STACK_DOMAIN"
 }
 
+# The DEVICE_INFO payload: the device's name and id.
+stack_device_info_payload() {
+    local name=${STACK_DEVICE_NAME//\\/\\\\}
+    name=${name//\"/\\\"}
+    printf '{"deviceName":"%s","deviceId":%d}' "$name" "$STACK_DEVICE_ID"
+}
+
 stack_start_controller() {
     local log=$STACK_LOGS/controller-sim.log
     local commands=$STACK_DIR/controller.commands
     STACK_PARAMS=$(printf 'token=%s&version=6.43&os_type=windows' "$STACK_TOKEN" | base64 -w0)
-    printf 'START:%s\n' "$(stack_start_payload)" >"$commands"
+    printf 'START:%s\nDEVICE_INFO:%s\n' "$(stack_start_payload)" "$(stack_device_info_payload)" >"$commands"
     if ((${#STACK_AS[@]})); then chown "$STACK_UID:$STACK_GID" "$commands"; fi
     STACK_CONTROLLER_IN=$STACK_DIR/controller.in
     mkfifo "$STACK_CONTROLLER_IN"
@@ -355,8 +366,8 @@ stack_start_controller() {
         return 1
     fi
     rm -f "$commands"
-    stack_say "$(printf '%-15s serves the viewer'"'"'s socket, sends START with the link and XMPP options after AUTH (pid %s)' \
-        controller-sim "${STACK_PID[controller-sim]}")"
+    stack_say "$(printf '%-15s serves the viewer'"'"'s socket, sends START with the link and XMPP options and DEVICE_INFO naming "%s" after AUTH (pid %s)' \
+        controller-sim "$STACK_DEVICE_NAME" "${STACK_PID[controller-sim]}")"
 }
 
 # A command for the viewer, through the controller (e.g. "CLOSE:").

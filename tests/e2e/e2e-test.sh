@@ -16,7 +16,7 @@ logs=${3:?LOG_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
-for program in Xvfb Xvnc xdotool xev xlogo xsetroot xdpyinfo import stdbuf prosody prosodyctl openssl setsid; do
+for program in Xvfb Xvnc xdotool xev xlogo xprop xsetroot xdpyinfo import stdbuf prosody prosodyctl openssl setsid; do
     command -v "$program" >/dev/null 2>&1 || missing+=("$program")
 done
 if ((${#missing[@]})); then
@@ -100,6 +100,14 @@ if ((box_x < ${geometry[X]:-0} || box_y < ${geometry[Y]:-0} ||
     box_x + box_w > ${geometry[X]:-0} + ${geometry[WIDTH]:-0} || box_y + box_h > ${geometry[Y]:-0} + ${geometry[HEIGHT]:-0})); then
     fail "the picture ($box_w x $box_h at $box_x,$box_y) is not inside the viewer's window (${geometry[WIDTH]:-?} x ${geometry[HEIGHT]:-?} at ${geometry[X]:-?},${geometry[Y]:-?})"
 fi
+
+step "the title names the device of DEVICE_INFO; the window has its icon"
+title=$(DISPLAY=$STACK_VIEWER_DISPLAY xdotool getwindowname "$window" 2>/dev/null || true)
+[[ "$title" == "$STACK_DEVICE_NAME - "* ]] || fail "the viewer's title is \"$title\", not \"$STACK_DEVICE_NAME - ...\"" "$controller_log" "$viewer_log"
+# The animations beside the executable gave the window its icon (the viewer
+# runs from another folder).
+DISPLAY=$STACK_VIEWER_DISPLAY xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' ||
+    fail "the viewer's window has no icon" "$viewer_log"
 
 # The viewer-screen point that shows desktop point X Y.
 to_viewer() {

@@ -17,7 +17,7 @@ private slots:
     void sessionIdMatchesKernel();
     void accountNameHasDomainAndUser();
     void peerOnLocalSocketIsSameUser();
-    void bringToTopOnlyOwnWindows();
+    void bringToTopOwnWindow();
 };
 
 void TestIdentity::sessionIdMatchesKernel()
@@ -56,7 +56,8 @@ void TestIdentity::peerOnLocalSocketIsSameUser()
     QVERIFY(!PeerCredentials::peerIsSameUser(-1));
 }
 
-void TestIdentity::bringToTopOnlyOwnWindows()
+// Another program's windows: tst_windowactivation_x11.
+void TestIdentity::bringToTopOwnWindow()
 {
     QWidget window;
     window.show();

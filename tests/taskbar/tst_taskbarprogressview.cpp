@@ -106,24 +106,30 @@ private slots:
         QFETCH(int, maximum);
         QFETCH(int, value);
 
-        QWindow window;
-        TaskbarProgressView view(TaskbarProgressView::TaskbarButtonMode);
-        QCOMPARE(view.mode(), int(TaskbarProgressView::TaskbarButtonMode));
-        if (attachFirst)
-            view.attach(&window);
-        for (int status : statuses)
-            applyStatus(view, status);
-        if (!attachFirst)
-            view.attach(&window);
+        // The launcher entry shows the button's indicator in both modes.
+        for (const int mode : {int(TaskbarProgressView::TaskbarButtonMode), int(TaskbarProgressView::WindowIconMode)}) {
+            QWindow window;
+            TaskbarProgressView view(mode);
+            view.setAnimationDirectory(mDir->path());
+            QCOMPARE(view.mode(), mode);
+            if (attachFirst)
+                view.attach(&window);
+            for (int status : statuses)
+                applyStatus(view, status);
+            if (!attachFirst)
+                view.attach(&window);
 
-        TaskbarProgress *progress = view.progress();
-        QVERIFY(progress);
-        QCOMPARE(progress->displayState(), display);
-        QCOMPARE(progress->minimum(), 0);
-        QCOMPARE(progress->maximum(), maximum);
-        QCOMPARE(progress->value(), value);
-        QVERIFY(!view.isAnimating());
-        QVERIFY(window.icon().isNull() || window.icon().cacheKey() == QGuiApplication::windowIcon().cacheKey());
+            TaskbarProgress *progress = view.progress();
+            QVERIFY(progress);
+            QCOMPARE(progress->displayState(), display);
+            QCOMPARE(progress->minimum(), 0);
+            QCOMPARE(progress->maximum(), maximum);
+            QCOMPARE(progress->value(), value);
+            if (mode == TaskbarProgressView::TaskbarButtonMode) {
+                QVERIFY(!view.isAnimating());
+                QVERIFY(window.icon().isNull() || window.icon().cacheKey() == QGuiApplication::windowIcon().cacheKey());
+            }
+        }
     }
 
     void iconAnimatesWhileConnecting()
@@ -152,6 +158,29 @@ private slots:
         // frame of the first animation loaded) comes back.
         applyStatus(view, Connected);
         QVERIFY(!view.isAnimating());
+        QVERIFY(view.isStaticIconShown());
+        QCOMPARE(iconColour(window), kRed);
+    }
+
+    // The window starts disconnected, so the stopped animation may load
+    // first; a session still shows the normal busy animation's first frame
+    // as its static icon, not the stopped one.
+    void staticIconIsTheNormalBusyFrame()
+    {
+        place("three_frames.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        place("one_frame_yellow.gif", QStringLiteral("progress_indeterminate_stopped.gif"));
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.attach(&window);
+        applyStatus(view, Disconnected);
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kYellow);
+        applyStatus(view, Connecting);
+        view.onFrameUpdate();
+        view.onFrameUpdate();
+        QCOMPARE(iconColour(window), kGreen);
+        applyStatus(view, Connected);
         QVERIFY(view.isStaticIconShown());
         QCOMPARE(iconColour(window), kRed);
     }
@@ -205,10 +234,28 @@ private slots:
         QCOMPARE(iconColour(window), kGreen); // still the fallback
     }
 
-    void looksInTheApplicationDirectory()
+    // No window icons to show without X11 (the X11 window: tst_taskbarwindow_x11).
+    void defaultModeWithoutX11()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QCOMPARE(TaskbarProgressView::defaultMode(), int(TaskbarProgressView::TaskbarButtonMode));
+    }
+
+    // Relative names first, in the current directory; then beside the executable.
+    void looksInTheCurrentThenTheApplicationDirectory()
     {
         TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
-        QCOMPARE(view.animationDirectory(), QCoreApplication::applicationDirPath());
+        QCOMPARE(view.animationDirectories(), (QStringList{QString(), QCoreApplication::applicationDirPath()}));
+
+        place("three_frames.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(mDir->path()));
+        QWindow window;
+        view.attach(&window);
+        applyStatus(view, Connecting);
+        view.onFrameUpdate();
+        QDir::setCurrent(before);
+        QCOMPARE(iconColour(window), kRed);
     }
 
     // The animations shipped beside the viewer are valid.

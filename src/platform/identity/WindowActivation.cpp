@@ -1,5 +1,7 @@
 #include "WindowActivation.h"
 
+#include "X11WindowActivation.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -9,15 +11,17 @@ bool WindowActivation::bringToTop(quintptr windowHandle)
 {
     if (windowHandle == 0)
         return false;
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->winId() == WId(windowHandle)) {
-            window->raise();
-            window->requestActivate();
-            return true;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow *window : windows) {
+            if (window->handle() && window->winId() == WId(windowHandle)) {
+                window->raise();
+                window->requestActivate();
+                return true;
+            }
         }
     }
-    return false;
+    return X11WindowActivation::activate(windowHandle);
 }
 
 } // namespace platform

@@ -4,11 +4,13 @@
 
 namespace platform {
 
-// Brings one of this process's own top-level windows to the front, found by
-// its native handle. Windows of other processes are never touched.
+// Brings a window to the front by its native handle: one of this process's
+// own top-level windows through Qt, any other window of the X display
+// (another program's) through X11WindowActivation.
 class WindowActivation
 {
 public:
+    // False for 0, for an id that names no window, and without a display.
     static bool bringToTop(quintptr windowHandle);
 };
 

@@ -10,8 +10,10 @@ TaskbarButton::TaskbarButton(QObject *parent)
 
 TaskbarProgress *TaskbarButton::progress()
 {
-    if (!mProgress)
+    if (!mProgress) {
         mProgress = new TaskbarProgress(this);
+        connect(mProgress, &TaskbarProgress::stateChanged, this, [this] { mLauncherEntry.publish(*mProgress); });
+    }
     return mProgress;
 }
 

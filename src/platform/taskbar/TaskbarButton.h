@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/taskbar/LauncherEntry.h"
 #include "platform/taskbar/TaskbarProgress.h"
 
 #include <QObject>
@@ -10,7 +11,8 @@ namespace platform {
 namespace taskbar {
 
 // The taskbar button of a window, with its progress indicator (made on
-// first use, owned by the button).
+// first use, owned by the button). On this platform the button is the
+// application's launcher entry: every change of the indicator goes there.
 class TaskbarButton : public QObject
 {
     Q_OBJECT
@@ -20,9 +22,11 @@ public:
     void setWindow(QWindow *window) { mWindow = window; }
     QWindow *window() const { return mWindow; }
     TaskbarProgress *progress();
+    const LauncherEntry &launcherEntry() const { return mLauncherEntry; }
 
 private:
     QPointer<QWindow> mWindow;
+    LauncherEntry mLauncherEntry;
     TaskbarProgress *mProgress = nullptr;
 };
 

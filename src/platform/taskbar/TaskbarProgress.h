@@ -7,8 +7,8 @@ namespace taskbar {
 
 // The progress indicator of a taskbar button: a value in a range, shown or
 // hidden, running, paused or stopped. A range of 0 to 0 is the busy
-// (indeterminate) indicator. State only; displayState() tells what the
-// taskbar would show.
+// (indeterminate) indicator. displayState() tells what the taskbar shows;
+// stateChanged() reports every change.
 class TaskbarProgress : public QObject
 {
     Q_OBJECT

@@ -6,16 +6,24 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMovie>
 #include <QPixmap>
 
 namespace common {
 
+int TaskbarProgressView::defaultMode()
+{
+    // An X11 taskbar shows each window's own icon; elsewhere (Wayland, no
+    // display) the launcher entry is all there is.
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? WindowIconMode : TaskbarButtonMode;
+}
+
 TaskbarProgressView::TaskbarProgressView(int mode, QObject *parent)
     : QObject(parent)
     , mMode(mode == WindowIconMode ? WindowIconMode : TaskbarButtonMode)
-    , mDirectory(QCoreApplication::applicationDirPath())
+    , mDirectories{QString(), QCoreApplication::applicationDirPath()}
 {
     mFrameTimer.setInterval(kFrameIntervalMs);
     connect(&mFrameTimer, &QTimer::timeout, this, &TaskbarProgressView::onFrameUpdate);
@@ -25,23 +33,22 @@ TaskbarProgressView::~TaskbarProgressView() = default;
 
 void TaskbarProgressView::attach(QWindow *window)
 {
-    if (mMode == TaskbarButtonMode) {
-        mProgress = nullptr;
-        mButton = std::make_unique<platform::taskbar::TaskbarButton>();
-        mButton->setWindow(window);
-        mProgress = mButton->progress();
-        if (mProgress) {
-            mProgress->setValue(mValue);
-            mProgress->setRange(mMinimum, mMaximum);
-            mProgress->resume();
-            if (mPaused)
-                mProgress->pause();
-            if (mStopped)
-                mProgress->stop();
-            mProgress->setVisible(mVisible);
-        }
-        return;
+    mProgress = nullptr;
+    mButton = std::make_unique<platform::taskbar::TaskbarButton>();
+    mButton->setWindow(window);
+    mProgress = mButton->progress();
+    if (mProgress) {
+        mProgress->setValue(mValue);
+        mProgress->setRange(mMinimum, mMaximum);
+        mProgress->resume();
+        if (mPaused)
+            mProgress->pause();
+        if (mStopped)
+            mProgress->stop();
+        mProgress->setVisible(mVisible);
     }
+    if (mMode == TaskbarButtonMode)
+        return;
     mWindow = window;
     if (isBusy() && mVisible)
         mFrameTimer.start();
@@ -53,18 +60,16 @@ void TaskbarProgressView::setBusy()
         return;
     mMinimum = 0;
     mMaximum = 0;
-    if (mMode == TaskbarButtonMode) {
-        if (mProgress) {
-            if (!mPaused && !mStopped) {
-                mProgress->setRange(0, 0);
-            } else {
-                mProgress->setRange(0, 100);
-                mProgress->setValue(100);
-            }
+    if (mProgress) {
+        if (!mPaused && !mStopped) {
+            mProgress->setRange(0, 0);
+        } else {
+            mProgress->setRange(0, 100);
+            mProgress->setValue(100);
         }
-        return;
     }
-    mFrameTimer.start();
+    if (mMode == WindowIconMode)
+        mFrameTimer.start();
 }
 
 void TaskbarProgressView::show()
@@ -72,11 +77,10 @@ void TaskbarProgressView::show()
     if (mVisible)
         return;
     mVisible = true;
-    if (mMode == TaskbarButtonMode) {
-        if (mProgress)
-            mProgress->show();
+    if (mProgress)
+        mProgress->show();
+    if (mMode == TaskbarButtonMode)
         return;
-    }
     if (isBusy())
         mFrameTimer.start();
     else
@@ -88,11 +92,10 @@ void TaskbarProgressView::hide()
     if (!mVisible)
         return;
     mVisible = false;
-    if (mMode == TaskbarButtonMode) {
-        if (mProgress)
-            mProgress->hide();
+    if (mProgress)
+        mProgress->hide();
+    if (mMode == TaskbarButtonMode)
         return;
-    }
     if (isBusy())
         mFrameTimer.stop();
     putStaticIconBack();
@@ -104,14 +107,13 @@ void TaskbarProgressView::resume()
         return;
     mPaused = false;
     mStopped = false;
-    if (mMode == TaskbarButtonMode) {
-        if (mProgress) {
-            mProgress->setRange(mMinimum, mMaximum);
-            mProgress->setValue(mValue);
-            mProgress->resume();
-        }
-        return;
+    if (mProgress) {
+        mProgress->setRange(mMinimum, mMaximum);
+        mProgress->setValue(mValue);
+        mProgress->resume();
     }
+    if (mMode == TaskbarButtonMode)
+        return;
     if (!isBusy())
         showFrameForValue();
 }
@@ -122,20 +124,19 @@ void TaskbarProgressView::stop()
         return;
     mPaused = false;
     mStopped = true;
-    if (mMode == TaskbarButtonMode) {
-        if (mProgress) {
-            mProgress->stop();
-            if (!isBusy()) {
-                mProgress->setRange(mMinimum, mMaximum);
-                mProgress->setValue(mValue);
-            } else {
-                // A stopped busy indicator shows as a full bar.
-                mProgress->setRange(0, 100);
-                mProgress->setValue(100);
-            }
+    if (mProgress) {
+        mProgress->stop();
+        if (!isBusy()) {
+            mProgress->setRange(mMinimum, mMaximum);
+            mProgress->setValue(mValue);
+        } else {
+            // A stopped busy indicator shows as a full bar.
+            mProgress->setRange(0, 100);
+            mProgress->setValue(100);
         }
-        return;
     }
+    if (mMode == TaskbarButtonMode)
+        return;
     if (!isBusy() && mVisible)
         showFrameForValue();
 }
@@ -155,16 +156,40 @@ QStringList TaskbarProgressView::animationNames() const
     return names;
 }
 
+QString TaskbarProgressView::findAnimation(const QString &name) const
+{
+    for (const QString &directory : mDirectories) {
+        const QString candidate = directory.isEmpty() ? name : QDir(directory).filePath(name);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QIcon TaskbarProgressView::staticIconFor(const QString &firstLoaded) const
+{
+    // The window at rest shows the normal animation's first frame, whichever
+    // state loaded the first animation: the window starts disconnected, and
+    // the stopped animation's frame would stay for the whole session.
+    for (const char *name : {"progress_indeterminate_normal.gif", "progress_normal.gif"}) {
+        const QString path = findAnimation(QLatin1String(name));
+        const QImage frame = path.isEmpty() ? QImage() : QImageReader(path).read();
+        if (!frame.isNull())
+            return QIcon(QPixmap::fromImage(frame));
+    }
+    return QIcon(QPixmap::fromImage(QImageReader(firstLoaded).read()));
+}
+
 std::shared_ptr<QMovie> TaskbarProgressView::loadAnimation(const QString &name)
 {
     const auto cached = mAnimations.find(name);
     if (cached != mAnimations.end())
         return cached->second;
-    const QString path = QDir(mDirectory).filePath(name);
-    if (!QFileInfo::exists(path))
+    const QString path = findAnimation(name);
+    if (path.isEmpty())
         return nullptr;
     if (mAnimations.empty())
-        mStaticIcon = QIcon(QPixmap::fromImage(QImageReader(path).read()));
+        mStaticIcon = staticIconFor(path);
     auto movie = std::make_shared<QMovie>(path);
     movie->setCacheMode(QMovie::CacheAll);
     std::shared_ptr<QMovie> &entry = mAnimations[name];

@@ -23,10 +23,11 @@ class TaskbarProgress;
 namespace common {
 
 // Shows the connection's progress on the taskbar: busy while connecting,
-// stopped when disconnected, nothing during a session. Mode 1 drives the
-// taskbar button's progress indicator; mode 2 animates the window's icon
-// with the GIF files progress_*.gif found in the application's directory.
-// The state may change before attach(); attach() then applies it.
+// stopped when disconnected, nothing during a session. Both modes drive the
+// taskbar button's progress indicator, which the desktop's launcher entry
+// shows; mode 2 also animates the window's icon with the GIF files
+// progress_*.gif, found in the current directory or else beside the
+// executable. The state may change before attach(); attach() then applies it.
 class TaskbarProgressView : public QObject
 {
     Q_OBJECT
@@ -34,8 +35,8 @@ public:
     enum Mode { TaskbarButtonMode = 1, WindowIconMode = 2 };
     static constexpr int kFrameIntervalMs = 30;
 
-    // This platform has the taskbar-progress layer, so mode 1.
-    static int defaultMode() { return TaskbarButtonMode; }
+    // Mode 2 where the desktop shows window icons (X11), else mode 1.
+    static int defaultMode();
 
     explicit TaskbarProgressView(int mode = defaultMode(), QObject *parent = nullptr);
     ~TaskbarProgressView() override;
@@ -56,14 +57,14 @@ public:
     bool isStopped() const { return mStopped; }
     bool isBusy() const { return mMinimum == 0 && mMaximum == 0; }
 
-    // Mode 1, after attach(): the indicator driven.
+    // After attach(): the indicator driven.
     platform::taskbar::TaskbarProgress *progress() const { return mProgress; }
 
-    // Mode 2: where the animations are looked up (the application's
-    // directory unless set), whether the frame timer runs, and whether the
-    // window shows the static icon.
-    void setAnimationDirectory(const QString &directory) { mDirectory = directory; }
-    QString animationDirectory() const { return mDirectory; }
+    // Mode 2: where the animations are looked up (the current directory,
+    // then the executable's, unless one directory is set), whether the frame
+    // timer runs, and whether the window shows the static icon.
+    void setAnimationDirectory(const QString &directory) { mDirectories = QStringList{directory}; }
+    QStringList animationDirectories() const { return mDirectories; }
     bool isAnimating() const { return mFrameTimer.isActive(); }
     bool isStaticIconShown() const { return mStaticIconShown; }
     // The file names tried for the current state, in order.
@@ -73,6 +74,9 @@ public slots:
     void onFrameUpdate();
 
 private:
+    // The file of that name in the first directory that has it, or empty.
+    QString findAnimation(const QString &name) const;
+    QIcon staticIconFor(const QString &firstLoaded) const;
     std::shared_ptr<QMovie> loadAnimation(const QString &name);
     std::shared_ptr<QMovie> currentAnimation();
     void showFrameForValue();
@@ -90,7 +94,7 @@ private:
     platform::taskbar::TaskbarProgress *mProgress = nullptr;
 
     QPointer<QWindow> mWindow;
-    QString mDirectory;
+    QStringList mDirectories; // an empty entry: the current directory
     std::map<QString, std::shared_ptr<QMovie>> mAnimations; // an empty entry: not a valid animation
     QTimer mFrameTimer;
     QIcon mStaticIcon;

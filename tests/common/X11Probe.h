@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QtGlobal>
+
+namespace testsupport {
+
+// Looks at the X display ($DISPLAY) through a connection of its own, as
+// another program would. Keeps Xlib's names out of the tests.
+class X11Probe
+{
+public:
+    X11Probe();
+    ~X11Probe();
+    X11Probe(const X11Probe &) = delete;
+    X11Probe &operator=(const X11Probe &) = delete;
+
+    bool isOpen() const { return mDisplay != nullptr; }
+    // The root's children that are viewable, bottom to top.
+    QList<quint64> viewableStack();
+    quint64 topmostViewable();
+    // The window that has the input focus (0 for none).
+    quint64 inputFocus();
+    // The first image of the window's _NET_WM_ICON (ARGB32, colour of fully
+    // transparent pixels cleared); null when the window has none.
+    QImage windowIcon(quint64 window);
+    // The top-level windows of the process with this id (_NET_WM_PID).
+    QList<quint64> windowsOfProcess(qint64 pid);
+
+private:
+    void *mDisplay = nullptr;
+};
+
+} // namespace testsupport
