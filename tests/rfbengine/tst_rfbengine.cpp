@@ -339,9 +339,21 @@ private slots:
             e.handler.slotReceiveFromVncServer(chunk);
         }
         QCOMPARE(reconnect.count(), 0);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("More than 16777216 bytes")));
+        QTest::ignoreMessage(QtWarningMsg, "Parse error.");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "More than 16777216 bytes of server data are waiting for the rest of a message");
         e.handler.slotReceiveFromVncServer(chunk);
         QCOMPARE(reconnect.count(), 1);
+
+        // Bytes handed over without asking for room: bounded all the same.
+        Engine pushed;
+        startStreaming(pushed);
+        QSignalSpy pushedReconnect(&pushed.handler, &RfbEngine::signalReConnect);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^17825793 bytes of server data were handed over")));
+        pushed.handler.slotReceiveFromVncServer(
+            QByteArray(RfbEngine::kMaxBufferedBytes + RfbEngine::kReceiveChunk + 1, '\0'));
+        QCOMPARE(pushedReconnect.count(), 1);
     }
 
     void serverTimeout()

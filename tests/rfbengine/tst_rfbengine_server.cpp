@@ -356,10 +356,21 @@ private slots:
         QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
         QVERIFY(waitForUpdates(c, 1));
         const quint64 before = c.handler.completedUpdates();
-        QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
-        QVERIFY2(waitForUpdates(c, before + quint64(flood.updates), 120000), qPrintable(c.handler.failureText()));
+        server.post(QStringLiteral("send-file ") + path);
+        // What waits in the socket stays small: the rest waits with the
+        // kernel and the server, which TCP holds back.
+        qint64 peakInSocket = 0;
+        QDeadlineTimer deadline(120000);
+        while (c.handler.completedUpdates() < before + quint64(flood.updates) && !c.handler.hasFailed()
+               && !deadline.hasExpired()) {
+            peakInSocket = std::max(peakInSocket, c.transport.socket()->bytesAvailable());
+            QTest::qWait(5);
+        }
+        QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
+        QCOMPARE(c.handler.completedUpdates(), before + quint64(flood.updates));
         QCOMPARE(reconnect.count(), 0);
         QVERIFY(c.transport.receivePauses() > 0);
+        QVERIFY2(peakInSocket <= 1024 * 1024, qPrintable(QString::number(peakInSocket)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
     }
 
@@ -376,7 +387,8 @@ private slots:
         });
         // Each read of it ends in "Parse error.".
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
-        const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); });
+        const auto restore =
+            qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); });
         Client c(listener.serverPort());
         QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
         QVERIFY(reconnect.wait(60000));

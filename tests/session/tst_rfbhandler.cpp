@@ -384,8 +384,9 @@ private slots:
         QVERIFY(!log.all().contains(QStringLiteral("Bad channel")));
 
         // A report that comes after all still counts.
-        h.handler.slotStatsNotify(QJsonDocument::fromJson(
-            R"({"googCandidatePair":{"googActiveConnection":true,"googReadable":true,"googWritable":false}})").object());
+        const QByteArray bad =
+            R"({"googCandidatePair":{"googActiveConnection":true,"googReadable":true,"googWritable":false}})";
+        h.handler.slotStatsNotify(QJsonDocument::fromJson(bad).object());
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).value<SkvViewer::ConnectionState>(), ConnectionState::Error);
         QCOMPARE(states.at(0).at(1).toString(), QStringLiteral("Bad channel"));
