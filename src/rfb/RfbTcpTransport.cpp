@@ -117,7 +117,7 @@ void RfbTcpTransport::onReadyRead()
         if (!target) {
             // The engine has failed its stream and wants nothing more of it.
             mSocket.skip(available);
-            continue;
+            return;
         }
         const qint64 got = mSocket.read(target, size);
         if (got <= 0)
