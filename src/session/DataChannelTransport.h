@@ -28,8 +28,8 @@ class RfbEngine;
 //
 // Received bytes (the session hands over each data-channel message) go to
 // the engine as it has room for them. The channel cannot hold the peer back,
-// so what the engine cannot take yet waits here; a peer that gets more than
-// maxWaitingBytes() ahead of the engine ends the stream in an orderly failure.
+// so what the engine cannot take yet waits here; a peer that gets further
+// ahead of the engine than the bound ends the stream in an orderly failure.
 class DataChannelTransport : public RfbTransport
 {
 public:
@@ -60,9 +60,8 @@ public:
     void receive(const QByteArray &bytes);
     // Drops the received bytes that wait for the engine (a channel that went, or a new one).
     void clearReceived();
-    qint64 waitingBytes() const { return mWaitingBytes; }
+    // How far received bytes may get ahead of the engine (kMaxWaitingBytes unless set).
     void setMaxWaitingBytes(qint64 bytes) { mMaxWaitingBytes = bytes; }
-    qint64 maxWaitingBytes() const { return mMaxWaitingBytes; }
 
     // True once the channel refused data in this attachment.
     bool hasFailed() const { return mFailed; }
