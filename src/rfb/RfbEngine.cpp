@@ -36,8 +36,6 @@ bool isActive(RfbState state)
     return state >= RfbState::Handshake && state <= RfbState::Streaming;
 }
 
-constexpr qint64 kOneDay = 24 * 60 * 60 * 1000;
-
 } // namespace
 
 RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent)
@@ -148,8 +146,8 @@ void RfbEngine::beginSession()
 
 void RfbEngine::markChannelLost()
 {
-    // The time-out's first stage comes at the next tick, and its second the tick after.
-    mLastUpdate = now() - kOneDay;
+    // Should no new session follow, the time-out counts from the loss.
+    mLastUpdate = now();
     mCurrentTimeout = mFirstTimeout;
     mSessionBegun = false;
     // The update that was cut off is given up, rectangles being decoded included.
@@ -159,6 +157,17 @@ void RfbEngine::markChannelLost()
     mMessageState = Idle;
     mRectNeed = 0;
     setState(RfbState::Connecting);
+    releaseReceiving();
+    if (mFailed)
+        return; // the failure has asked for the reconnection
+    qWarning("The channel to the server was lost; the session reconnects");
+    emit signalReConnect();
+}
+
+void RfbEngine::clearInput()
+{
+    mInputBuffer.clear();
+    releaseReceiving();
 }
 
 void RfbEngine::resetSession()
@@ -169,6 +178,7 @@ void RfbEngine::resetSession()
     mPseudoDecoder.reset();
     // A new connection: the memory of this one's receive buffer goes too.
     mInputBuffer.release();
+    releaseReceiving();
     mRectNeed = 0;
     setState(RfbState::Start);
     mCurrentTimeout = mFirstTimeout;
@@ -236,15 +246,32 @@ void RfbEngine::slotReceiveFromVncServer(const QByteArray &data)
     receivedBytes(data.size());
 }
 
+int RfbEngine::receiveRoom()
+{
+    if (mFailed)
+        return kReceiveChunk; // taken and dropped
+    if (waitingForBytes())
+        return kReceiveChunk;
+    const int buffered = mInputBuffer.size();
+    if (buffered < kReceiveHighMark)
+        return std::min(kReceiveChunk, kReceiveHighMark - buffered);
+    mReceiveHeld = true;
+    return 0;
+}
+
 char *RfbEngine::receiveBuffer(int size)
 {
     if (mFailed || size <= 0) {
         // The stream cannot be resynchronised; the reconnection starts afresh.
         return nullptr;
     }
-    if (qint64(mInputBuffer.size()) + size > kMaxBufferedBytes) {
-        fail(QStringLiteral("More than %1 bytes of server data are waiting for the rest of a message")
-                 .arg(kMaxBufferedBytes));
+    // What receiveRoom() offers never gets here: only bytes handed over
+    // without asking can pile up this far.
+    if (qint64(mInputBuffer.size()) + size > qint64(kMaxBufferedBytes) + kReceiveChunk) {
+        fail(QStringLiteral("%1 bytes of server data were handed over while %2 waited to be handled, more than %3")
+                 .arg(size)
+                 .arg(mInputBuffer.size())
+                 .arg(qint64(kMaxBufferedBytes) + kReceiveChunk));
         return nullptr;
     }
     char *target = mInputBuffer.reserve(size);
@@ -288,6 +315,30 @@ void RfbEngine::slotCheckState()
         runServerMessages();
         break;
     }
+    afterHandling();
+}
+
+void RfbEngine::afterHandling()
+{
+    if (mFailed)
+        return;
+    // Whatever is buffered now is the start of one message that needs more.
+    if (waitingForBytes() && mInputBuffer.size() > kMaxBufferedBytes) {
+        fail(QStringLiteral("More than %1 bytes of server data are waiting for the rest of a message")
+                 .arg(kMaxBufferedBytes));
+        return;
+    }
+    if (mReceiveHeld && (waitingForBytes() || mInputBuffer.size() <= kReceiveLowMark))
+        releaseReceiving();
+}
+
+void RfbEngine::releaseReceiving()
+{
+    if (!mReceiveHeld)
+        return;
+    mReceiveHeld = false;
+    if (mTransport)
+        mTransport->resumeReceiving();
 }
 
 void RfbEngine::scheduleCheckState()
@@ -320,6 +371,8 @@ void RfbEngine::fail(const QString &text)
     mInputBuffer.clear();
     mMessageState = Idle;
     mRectNeed = 0;
+    // A held-back transport reads on, and drops what comes.
+    releaseReceiving();
     emit signalReConnect();
 }
 
@@ -514,14 +567,14 @@ void RfbEngine::startStreaming()
         return;
     }
     mPseudoDecoder = std::make_unique<PseudoDecoder>(mFrameBuffer);
+    mMessageState = Idle;
+    mRectNeed = 0;
     slotUpdateEncoderOptions();
     sendSetPixelFormat();
-    sendFramebufferUpdateRequest(true);
+    sendFramebufferUpdateRequest(true, true);
     sendEnumDisplaysRequest();
     mLastUpdate = now();
     mCurrentTimeout = mFirstTimeout;
-    mMessageState = Idle;
-    mRectNeed = 0;
     if (!mInputBuffer.isEmpty())
         scheduleCheckState();
 }
@@ -605,7 +658,9 @@ void RfbEngine::completeUpdate()
     mMessageState = Idle;
     mRectNeed = 0;
     ++mCompletedUpdates;
-    sendFramebufferUpdateRequest(true);
+    // Every rectangle is written and the next update is not asked for yet:
+    // the one point where a pixel-format change may re-allocate.
+    sendFramebufferUpdateRequest(true, true);
     if (mFailed)
         return;
     emit signalUpdateCompleted(mCompletedUpdates);
@@ -902,15 +957,18 @@ void RfbEngine::handleServerCutText()
 
 // ------------------------------------------------------------------ sending
 
-void RfbEngine::sendFramebufferUpdateRequest(bool incremental)
+void RfbEngine::sendFramebufferUpdateRequest(bool incremental, bool betweenUpdates)
 {
     bool inc = incremental && !mIsThereNewSize;
     if (mIsThereNewSize) {
         mIsThereNewSize = false;
         qDebug("mIsThereNewSize == true");
     }
-    if (mPixelFormatPending) {
+    // Elsewhere (the time-out's request) rectangles of an update may still
+    // come in the old format, or be written by workers into the old memory.
+    if (mPixelFormatPending && betweenUpdates) {
         mPixelFormatPending = false;
+        mServerSettings.pixelFormat = mPendingPixelFormat;
         applyPixelFormatChange();
         if (mFailed)
             return;
@@ -957,13 +1015,17 @@ void RfbEngine::slotUpdateEncoderOptions()
 void RfbEngine::slotUpdatePixelFormat()
 {
     const RfbPixelFormat format = mEncodingOptions.pixelFormat();
-    // Re-allocating the framebuffer blanks the view for a moment: only for a real change.
-    if (format == mServerSettings.pixelFormat)
+    if (mState != RfbState::Streaming && mState != RfbState::StreamingRequest) {
+        // Before streaming the framebuffer is set up with this format anyway.
+        mServerSettings.pixelFormat = format;
+        mPixelFormatPending = false;
         return;
-    mServerSettings.pixelFormat = format;
-    // Before streaming the framebuffer is set up with this format anyway.
-    if (mState == RfbState::Streaming || mState == RfbState::StreamingRequest)
-        mPixelFormatPending = true;
+    }
+    // Until the change is applied, the format in use stays the one that
+    // updates are read and the framebuffer re-allocated in. Re-allocating
+    // blanks the view for a moment: only for a real change.
+    mPendingPixelFormat = format;
+    mPixelFormatPending = format != mServerSettings.pixelFormat;
 }
 
 void RfbEngine::slotPauseStreaming()

@@ -70,8 +70,16 @@ public:
     static constexpr qint64 kSecondTimeout = 7500;
     // A server that has not completed ServerInit this long after the channel opened.
     static constexpr qint64 kHandshakeTimeout = 15000;
-    // Received bytes that may wait for the rest of a message.
+    // Received bytes of one message that may wait for its rest; a message
+    // still incomplete beyond this ends the stream.
     static constexpr int kMaxBufferedBytes = 16 * 1024 * 1024;
+    // Back-pressure: received bytes that wait to be handled (complete
+    // messages behind a slow decoder) stop a transport's reading at the high
+    // mark, and it reads again once they are down to the low mark.
+    static constexpr int kReceiveHighMark = 4 * 1024 * 1024;
+    static constexpr int kReceiveLowMark = kReceiveHighMark / 2;
+    // The most receiveRoom() offers at once.
+    static constexpr int kReceiveChunk = 1024 * 1024;
     // Longest stretch of message handling before the event loop gets a turn,
     // so that stop requests and time-outs are never held up by a long update.
     static constexpr qint64 kDecodeSliceMs = 4;
@@ -90,12 +98,19 @@ public:
     void setDecodeWorkers(int workers);
     int decodeWorkers() const { return mDecodeManager.workers(); }
 
+    // How many bytes a transport may hand over now: while bytes of one
+    // message are missing, up to kReceiveChunk at a time (kMaxBufferedBytes
+    // bounds that message); otherwise what keeps the unhandled bytes below
+    // kReceiveHighMark. A transport that gets 0 stops reading; the engine
+    // calls its RfbTransport::resumeReceiving once it has drained. After a
+    // failure the bytes are not wanted at all (receiveBuffer gives null).
+    int receiveRoom();
     // For a transport that reads into the engine's own buffer instead of
     // handing over an array: room for `size` bytes at the end of the input,
-    // then the count actually written there, which is handled as
+    // then the count actually written there, which is handled at once, as
     // slotReceiveFromVncServer would. Null when the bytes are not wanted (the
-    // stream failed, or they would pass kMaxBufferedBytes, which fails it):
-    // the transport drops them.
+    // stream failed, or more was handed over than receiveRoom offered and
+    // the buffer would pass its bound, which fails it): the transport drops them.
     char *receiveBuffer(int size);
     void receivedBytes(int count);
 
@@ -107,15 +122,15 @@ public:
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
     void beginSession();
-    // The channel is gone: the next bytes are a new ProtocolVersion, and the
-    // server time-out reconnects at its next ticks unless they come. Nothing
-    // is sent to the server until a new handshake has been made.
+    // The channel is gone: asks for the reconnection at once (unless a
+    // failure did already). The next bytes are taken as a new ProtocolVersion;
+    // nothing is sent to the server until a new handshake has been made.
     void markChannelLost();
     // Back to Start for a new connection: decoders dropped (which releases the
     // framebuffer), buffer cleared, time-out reset.
     void resetSession();
     // Drops received bytes that wait for the rest of a message.
-    void clearInput() { mInputBuffer.clear(); }
+    void clearInput();
     // Blocks until the rectangles being decoded on workers are written.
     void waitForDecoding() { mDecodeManager.waitForAll(); }
 
@@ -176,8 +191,10 @@ public slots:
     void slotCheckServerTimeout();
     // SetEncodings from the encoding options.
     void slotUpdateEncoderOptions();
-    // The pixel format of the encoding options, applied with the next update
-    // request when it differs from the one in use.
+    // The pixel format of the encoding options, when it differs from the one
+    // in use: applied with the update request that follows the end of an
+    // update (or starts streaming), never while rectangles of an update are
+    // still to come or being decoded.
     void slotUpdatePixelFormat();
     void slotPauseStreaming();
     void slotSetViewPortToDisplay(int displayNumber);
@@ -226,7 +243,15 @@ private:
     void consumeMessage(int n);
     void completeUpdate();
     void scheduleCheckState();
-    void sendFramebufferUpdateRequest(bool incremental);
+    // Nothing is left of the current handling run but bytes to wait for.
+    bool waitingForBytes() const { return !mCheckScheduled && !mWaitingForDecoding; }
+    // After a handling run: fails a message that outgrew kMaxBufferedBytes,
+    // and lets a held-back transport read again.
+    void afterHandling();
+    void releaseReceiving();
+    // betweenUpdates: no update is in progress, so a pending pixel-format
+    // change may re-allocate the framebuffer now.
+    void sendFramebufferUpdateRequest(bool incremental, bool betweenUpdates = false);
     void sendSetPixelFormat();
     void sendClientInit();
     void sendMessageToVncServer(const QByteArray &bytes);
@@ -260,7 +285,9 @@ private:
     RfbFrameBuffer *mFrameBuffer = nullptr;
     RfbInputBuffer mInputBuffer;
     bool mIsThereNewSize = false;
+    // A changed pixel format waits here for the end of the update in progress.
     bool mPixelFormatPending = false;
+    RfbPixelFormat mPendingPixelFormat;
     const qint64 mFirstTimeout = kFirstTimeout;
     const qint64 mSecondTimeout = kSecondTimeout;
     qint64 mLastUpdate = 0; // steady milliseconds
@@ -276,6 +303,8 @@ private:
     bool mFailed = false;
     QString mFailureText;
     bool mCheckScheduled = false;
+    // A transport was told there is no room; it waits for resumeReceiving.
+    bool mReceiveHeld = false;
     // Handling waits for a rectangle being decoded on a worker.
     bool mWaitingForDecoding = false;
     // Set by each handled message, so that the next one is tried in the same turn.

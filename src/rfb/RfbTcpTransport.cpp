@@ -7,14 +7,16 @@
 namespace SkvViewer {
 
 namespace {
-// One read into the engine's buffer at most; larger amounts take several.
-constexpr qint64 kMaxRead = 1024 * 1024;
+// What the socket itself may buffer: beyond it the kernel's buffer fills and
+// TCP holds the server back while the engine has no room.
+constexpr qint64 kSocketReadBuffer = 1024 * 1024;
 } // namespace
 
 RfbTcpTransport::RfbTcpTransport(QObject *parent)
     : QObject(parent)
 {
     mSocket.setParent(this);
+    mSocket.setReadBufferSize(kSocketReadBuffer);
     connect(&mSocket, &QTcpSocket::connected, this, [this] {
         mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         emit connected();
@@ -27,6 +29,9 @@ RfbTcpTransport::RfbTcpTransport(QObject *parent)
 
 RfbTcpTransport::~RfbTcpTransport()
 {
+    // Closing our own end is no loss to report to the engine.
+    mSocket.disconnect(this);
+    disconnect(this, nullptr, nullptr, nullptr);
     mSocket.setParent(nullptr);
     mSocket.abort();
 }
@@ -42,6 +47,8 @@ void RfbTcpTransport::attach(RfbEngine *handler)
 void RfbTcpTransport::connectToServer(const QString &host, quint16 port)
 {
     mBytesSent = 0;
+    mReceivePauses = 0;
+    mReceiveHeld = false;
     mSocket.connectToHost(host, port);
 }
 
@@ -69,6 +76,21 @@ bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
     return true;
 }
 
+void RfbTcpTransport::resumeReceiving()
+{
+    if (mResumePosted)
+        return;
+    mResumePosted = true;
+    // Not from inside the engine's handling: the read hands it more to handle.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mResumePosted = false;
+            onReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
 void RfbTcpTransport::onReadyRead()
 {
     // Straight from the socket's buffer into the engine's: no array per read.
@@ -76,7 +98,21 @@ void RfbTcpTransport::onReadyRead()
         const qint64 available = mSocket.bytesAvailable();
         if (available <= 0)
             return;
-        const int size = int(std::min<qint64>(available, kMaxRead));
+        const int room = mEngine->receiveRoom();
+        if (room <= 0) {
+            // The engine calls resumeReceiving once it has drained.
+            if (!mReceiveHeld) {
+                mReceiveHeld = true;
+                ++mReceivePauses;
+                qDebug("RFB over TCP: reading paused, %lld bytes wait in the socket", available);
+            }
+            return;
+        }
+        if (mReceiveHeld) {
+            mReceiveHeld = false;
+            qDebug("RFB over TCP: reading resumed");
+        }
+        const int size = int(std::min<qint64>(available, room));
         char *target = mEngine->receiveBuffer(size);
         if (!target) {
             // The engine has failed its stream and wants nothing more of it.

@@ -21,9 +21,9 @@ public:
     ~RfbTcpTransport() override;
 
     // Wires this transport and the handler together: received bytes are read
-    // straight into the handler's input buffer, its messages come here, and
-    // the handshake clock starts when the connection is up. Both must live
-    // on the same thread.
+    // straight into the handler's input buffer as it has room, its messages
+    // come here, the handshake clock starts when the connection is up and a
+    // lost connection is reported to it. Both must live on the same thread.
     void attach(RfbEngine *handler);
 
     void connectToServer(const QString &host, quint16 port);
@@ -32,9 +32,13 @@ public:
     QTcpSocket *socket() { return &mSocket; }
 
     bool sendRfbData(const QByteArray &bytes) override;
+    void resumeReceiving() override;
 
     // Bytes written since the connection was made (tests use it to see what the engine sent).
     qint64 bytesSent() const { return mBytesSent; }
+    // How often reading stopped since the connection was made because the
+    // engine had no room (the server is then held back by TCP itself).
+    int receivePauses() const { return mReceivePauses; }
 
 signals:
     void connected();
@@ -47,6 +51,9 @@ private:
     QTcpSocket mSocket;
     QPointer<RfbEngine> mEngine;
     qint64 mBytesSent = 0;
+    int mReceivePauses = 0;
+    bool mReceiveHeld = false;
+    bool mResumePosted = false;
 };
 
 } // namespace SkvViewer

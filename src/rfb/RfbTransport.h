@@ -10,8 +10,8 @@ namespace SkvViewer {
 
 // Where the engine's outgoing bytes go. The engine knows no socket: the data
 // channel (through the session) or a TCP socket fills this in, and hands
-// received bytes to RfbEngine::slotReceiveFromVncServer (or reads them into
-// RfbEngine::receiveBuffer).
+// received bytes to the engine (RfbEngine::receiveBuffer and receivedBytes)
+// no faster than its receiveRoom() allows.
 //
 // A false return means the bytes did not go out; the transport has logged
 // why, and the engine ends the stream in an orderly failure (the server's
@@ -46,6 +46,11 @@ public:
         }
         return sent;
     }
+
+    // The engine has room for received bytes again after its receiveRoom()
+    // gave 0. Called on the engine's thread from inside its handling: a
+    // transport reads on at a later turn of the event loop, not in this call.
+    virtual void resumeReceiving() {}
 
     void setFailureHandler(FailureHandler handler) { mFailureHandler = std::move(handler); }
 

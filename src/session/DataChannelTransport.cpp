@@ -1,11 +1,15 @@
 #include "session/DataChannelTransport.h"
 
+#include "rfb/RfbEngine.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppClient.h"
 
 #include <QDebug>
 #include <QObject>
+
+#include <algorithm>
+#include <cstring>
 
 namespace SkvViewer {
 
@@ -33,6 +37,8 @@ void DataChannelTransport::attachChannel(WebRtcHelper *helper, const QString &pe
 
 void DataChannelTransport::listen(WebRtcHelper *helper)
 {
+    // Bytes of another channel are no part of this one's stream.
+    clearReceived();
     mFailed = false;
     mReceiver.reset();
     if (!helper)
@@ -89,6 +95,88 @@ void DataChannelTransport::onRefused(const QString &reason)
     mFailed = true;
     qWarning("Data channel send failed: %s; nothing more is sent in this session", qPrintable(reason));
     reportFailure(QStringLiteral("The data channel failed to send: %1").arg(reason));
+}
+
+// ------------------------------------------------------------------ receiving
+
+void DataChannelTransport::receive(const QByteArray &bytes)
+{
+    if (!mEngine || bytes.isEmpty())
+        return;
+    if (mEngine->hasFailed()) {
+        // The stream is over; the reconnection starts afresh.
+        clearReceived();
+        return;
+    }
+    if (mWaiting.isEmpty() && mEngine->receiveRoom() >= bytes.size()) {
+        // The usual case: straight in, as the engine takes it.
+        if (char *target = mEngine->receiveBuffer(bytes.size())) {
+            std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+            mEngine->receivedBytes(bytes.size());
+        }
+        return;
+    }
+    mWaiting.append(bytes);
+    mWaitingBytes += bytes.size();
+    if (mWaitingBytes > mMaxWaitingBytes) {
+        const qint64 waiting = mWaitingBytes;
+        clearReceived();
+        qWarning("Data channel: %lld received bytes wait for the engine, more than %lld", waiting, mMaxWaitingBytes);
+        reportFailure(QStringLiteral("More than %1 bytes of server data wait on the data channel: the device "
+                                     "sends faster than the viewer decodes")
+                          .arg(mMaxWaitingBytes));
+        return;
+    }
+    handOver();
+}
+
+void DataChannelTransport::resumeReceiving()
+{
+    if (mHandOverPosted)
+        return;
+    if (!mHandOverContext)
+        mHandOverContext = std::make_unique<QObject>();
+    mHandOverPosted = true;
+    // Not from inside the engine's handling: the hand-over gives it more to handle.
+    QMetaObject::invokeMethod(
+        mHandOverContext.get(),
+        [this] {
+            mHandOverPosted = false;
+            handOver();
+        },
+        Qt::QueuedConnection);
+}
+
+void DataChannelTransport::handOver()
+{
+    while (mEngine && !mWaiting.isEmpty()) {
+        const int room = mEngine->receiveRoom();
+        if (room <= 0)
+            return; // resumeReceiving follows once the engine has drained
+        const QByteArray &front = mWaiting.front();
+        const int n = std::min(room, int(front.size()) - mFrontOffset);
+        char *target = mEngine->receiveBuffer(n);
+        if (!target) {
+            // The engine has failed its stream and wants nothing more of it.
+            clearReceived();
+            return;
+        }
+        std::memcpy(target, front.constData() + mFrontOffset, size_t(n));
+        mFrontOffset += n;
+        mWaitingBytes -= n;
+        if (mFrontOffset == front.size()) {
+            mWaiting.removeFirst();
+            mFrontOffset = 0;
+        }
+        mEngine->receivedBytes(n);
+    }
+}
+
+void DataChannelTransport::clearReceived()
+{
+    mWaiting.clear();
+    mFrontOffset = 0;
+    mWaitingBytes = 0;
 }
 
 } // namespace SkvViewer

@@ -2,6 +2,8 @@
 
 #include "rfb/RfbTransport.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -12,6 +14,8 @@ class XmppClient;
 
 namespace SkvViewer {
 
+class RfbEngine;
+
 // The engine's transport over the data channel of the XMPP session. Nothing
 // here waits for the WebRTC helper's thread: a message, a piece of one, or a
 // whole long message as all its pieces goes to the helper in one queued call
@@ -21,12 +25,23 @@ namespace SkvViewer {
 // A refusal on the helper's thread comes back on this transport's thread
 // (the engine's) through reportFailure; from then on nothing more is handed
 // over and every send returns false, until the transport is attached anew.
-// Received bytes reach the engine through the session.
+//
+// Received bytes (the session hands over each data-channel message) go to
+// the engine as it has room for them. The channel cannot hold the peer back,
+// so what the engine cannot take yet waits here; a peer that gets further
+// ahead of the engine than the bound ends the stream in an orderly failure.
 class DataChannelTransport : public RfbTransport
 {
 public:
+    // A server that outruns decoding by this much is not going to catch up.
+    static constexpr qint64 kMaxWaitingBytes = 64 * 1024 * 1024;
+
     DataChannelTransport();
     ~DataChannelTransport() override;
+
+    // The engine that received bytes go to (not owned; it must use this
+    // transport). Call it on the engine's thread.
+    void setEngine(RfbEngine *engine) { mEngine = engine; }
 
     // The session whose channel carries the bytes; null detaches (nothing is
     // sent). Call it on the engine's thread.
@@ -39,6 +54,14 @@ public:
     bool sendRfbData(const QByteArray &bytes) override;
     bool sendRfbPiece(const QByteArray &piece) override;
     int sendRfbPieces(const QByteArray &message, int pieceSize) override;
+    void resumeReceiving() override;
+
+    // One received data-channel message of framebuffer bytes.
+    void receive(const QByteArray &bytes);
+    // Drops the received bytes that wait for the engine (a channel that went, or a new one).
+    void clearReceived();
+    // How far received bytes may get ahead of the engine (kMaxWaitingBytes unless set).
+    void setMaxWaitingBytes(qint64 bytes) { mMaxWaitingBytes = bytes; }
 
     // True once the channel refused data in this attachment.
     bool hasFailed() const { return mFailed; }
@@ -47,6 +70,7 @@ private:
     void listen(WebRtcHelper *helper);
     bool hand(const QByteArray &bytes, int pieceSize, const char *what);
     void onRefused(const QString &reason);
+    void handOver();
 
     XmppClient *mSession = nullptr;
     WebRtcHelper *mHelper = nullptr; // attachChannel only
@@ -55,6 +79,17 @@ private:
     bool mFailed = false;
     // Lives on the engine's thread and takes the helper's refusal there.
     std::unique_ptr<QObject> mReceiver;
+
+    RfbEngine *mEngine = nullptr;
+    // Received bytes the engine had no room for, oldest first; the first
+    // mFrontOffset bytes of the first array are handed over already.
+    QList<QByteArray> mWaiting;
+    int mFrontOffset = 0;
+    qint64 mWaitingBytes = 0;
+    qint64 mMaxWaitingBytes = kMaxWaitingBytes;
+    // Made on the engine's thread; carries the queued hand-over.
+    std::unique_ptr<QObject> mHandOverContext;
+    bool mHandOverPosted = false;
 };
 
 } // namespace SkvViewer

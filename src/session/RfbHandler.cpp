@@ -79,6 +79,7 @@ RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
 
     mEngine = new RfbEngine(frameBuffer, this);
     mEngine->setTransport(&mTransport);
+    mTransport.setEngine(mEngine);
     connect(mEngine, &RfbEngine::signalSendRfbInitData, this, &RfbHandler::onServerInit);
     connect(mEngine, &RfbEngine::signalSendRfbInitData, this, &RfbHandler::signalSendRfbInitData);
     connect(mEngine, &RfbEngine::signalPauseStreaming, this, &RfbHandler::signalPauseStreaming);
@@ -373,6 +374,8 @@ void RfbHandler::slotChannelConnected()
     disconnect(mXmppClient.get(), &XmppClient::channelConnected, this, &RfbHandler::slotChannelConnected);
     mChannelDeadline->stop();
     mChannelOpen = true;
+    mStatsGivenUp = false;
+    mTransport.clearReceived();
     mEngine->clearInput();
     // The screen server's handshake is due from now on, streaming or not.
     mEngine->beginSession();
@@ -397,12 +400,15 @@ void RfbHandler::slotStatsNotify(const QJsonObject &stats)
             qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: slotStatsNotify");
             return;
         }
-        if (!mChannelOpen)
-            return; // the channel went: nothing is asked any more
+        if (!mChannelOpen || mStatsGivenUp)
+            return; // nothing is asked any more
         if (mStatsClock.elapsed() >= mTimings.statsDeadline) {
-            disconnect(mXmppClient.get(), &XmppClient::statsNotify, this, &RfbHandler::slotStatsNotify);
-            qWarning("Bad channel: no candidate pair within %d ms", mTimings.statsDeadline);
-            emit signalConnectionStateChanged(ConnectionState::Error, QStringLiteral("Bad channel"));
+            // Statistics are for the status only: a channel that carries the
+            // stream is not ended for want of them, and one that carries
+            // nothing fails the set-up deadline.
+            mStatsGivenUp = true;
+            qWarning("No candidate pair in the channel statistics within %d ms; they are not asked for any more",
+                     mTimings.statsDeadline);
             return;
         }
         mStatsRetry->start(mTimings.statsRetry);
@@ -455,7 +461,8 @@ void RfbHandler::slotChannelDisconnected()
                   tr("The connection to the device was closed"));
         return;
     }
-    // The server time-out reconnects at its next ticks.
+    // Bytes of the lost channel wait no more; the engine asks for the reconnection.
+    mTransport.clearReceived();
     mEngine->markChannelLost();
 }
 
@@ -597,7 +604,8 @@ void RfbHandler::slotSetPseudoEncoding(SkvViewer::RfbPseudoEncoding enc)
 
 void RfbHandler::slotReceiveFromVncServer(const QByteArray &data)
 {
-    mEngine->slotReceiveFromVncServer(data);
+    // To the engine as it has room; the rest waits in the transport.
+    mTransport.receive(data);
 }
 
 void RfbHandler::slotSendMessageToVncServer(const QByteArray &data)

@@ -55,7 +55,7 @@ public:
         int channelDeadline = 30000; // from Connecting to an open channel
         int handshakeDeadline = 15000; // from the open channel to ServerInit
         int statsRetry = 100;       // statistics without a candidate pair are asked again
-        int statsDeadline = 5000;   // ... for this long, then the channel is bad
+        int statsDeadline = 5000;   // ... for this long, then no more
         int pingTimeout = 150000;   // the agent's answer to the peer check
     };
 
@@ -80,6 +80,9 @@ public:
     QString orvoUserName() const { return mOrvoUserName; }
     void setTimings(const Timings &timings) { mTimings = timings; }
     Timings timings() const { return mTimings; }
+    // How far received bytes may get ahead of the engine before the stream
+    // ends (DataChannelTransport::kMaxWaitingBytes unless set).
+    void setMaxWaitingBytes(qint64 bytes) { mTransport.setMaxWaitingBytes(bytes); }
     // The command line the XMPP session reads its data-channel options from
     // (the program's own when empty). Set before the thread starts.
     void setXmppArguments(const QStringList &arguments) { mXmppArguments = arguments; }
@@ -196,6 +199,8 @@ private:
     bool mChannelOpen = false;
     bool mServerInitDone = false;
     bool mSetUpFailed = false;
+    // No candidate pair came within the statistics bound: they are not asked for again.
+    bool mStatsGivenUp = false;
     XmppPingCheckResult mRefusal = XmppPingCheckResult::PingOk;
     // Children, so that they move to the handler's thread with it.
     QTimer *mRefusalTimer = nullptr;

@@ -2,6 +2,7 @@
 // update completion however the bytes are split, orderly failures, the
 // displays, the time-outs on an injected clock, and what it sends.
 #include "EngineTestSupport.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace enginetest;
+using testsupport::LogCapture;
 
 namespace {
 
@@ -337,9 +339,21 @@ private slots:
             e.handler.slotReceiveFromVncServer(chunk);
         }
         QCOMPARE(reconnect.count(), 0);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("More than 16777216 bytes")));
+        QTest::ignoreMessage(QtWarningMsg, "Parse error.");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "More than 16777216 bytes of server data are waiting for the rest of a message");
         e.handler.slotReceiveFromVncServer(chunk);
         QCOMPARE(reconnect.count(), 1);
+
+        // Bytes handed over without asking for room: bounded all the same.
+        Engine pushed;
+        startStreaming(pushed);
+        QSignalSpy pushedReconnect(&pushed.handler, &RfbEngine::signalReConnect);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^17825793 bytes of server data were handed over")));
+        pushed.handler.slotReceiveFromVncServer(
+            QByteArray(RfbEngine::kMaxBufferedBytes + RfbEngine::kReceiveChunk + 1, '\0'));
+        QCOMPARE(pushedReconnect.count(), 1);
     }
 
     void serverTimeout()
@@ -653,31 +667,40 @@ private slots:
         QCOMPARE(e.image().pixel(1, 1) & 0xFFFFFF, 0x102030u);
     }
 
-    // A lost channel: the time-out counts its two stages without writing
-    // anything (the next bytes on a channel are a version string) and asks
-    // for the reconnection.
+    // A lost channel asks for the reconnection at once, saying so in the log
+    // (no time-out happened), and nothing is written after it: the next
+    // bytes on a channel are a version string. Later ticks of the time-out
+    // ask for nothing more.
     void channelLostSendsNothing()
     {
         Engine e;
         startStreaming(e, 64, 48);
-        e.handler.markChannelLost();
         QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
-        e.clock += 1000;
-        e.handler.slotCheckServerTimeout();
-        QCOMPARE(e.handler.state(), RfbState::Connecting);
-        QVERIFY(e.transport.sent.isEmpty());
-        QCOMPARE(reconnect.count(), 0);
-        e.clock += 1000;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^VNC server timeout")));
-        e.handler.slotCheckServerTimeout();
+        LogCapture log;
+        e.handler.markChannelLost();
         QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost; the session reconnects")), 1);
         QCOMPARE(e.handler.state(), RfbState::Connecting);
+        for (int tick = 0; tick < 3; ++tick) {
+            e.clock += 1000;
+            e.handler.slotCheckServerTimeout();
+        }
+        QCOMPARE(reconnect.count(), 1);
+        QVERIFY(!log.all().contains(QStringLiteral("VNC server timeout")));
         QVERIFY(e.transport.sent.isEmpty());
         // Nor do the window's requests reach the gone server.
         e.handler.slotDisableHostInput(true);
         e.handler.slotDesktopSizeChanged(10, 10);
         settle();
         QVERIFY(e.transport.sent.isEmpty());
+        // A loss after a failure asks for nothing more: the failure did.
+        Engine failed;
+        startStreaming(failed, 64, 48);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Invalid message type")));
+        feed(failed.handler, QByteArray(1, char(0x55)), 0);
+        QSignalSpy failedReconnect(&failed.handler, &RfbEngine::signalReConnect);
+        failed.handler.markChannelLost();
+        QCOMPARE(failedReconnect.count(), 0);
     }
 
     // The view's refresh is resumed once per stream and after each pause,

@@ -200,6 +200,80 @@ private slots:
         }
     }
 
+    // A pixel-format change (the options' 256 colours) waits for the update
+    // in progress: the server time-out's first stage, due while the first
+    // rectangles are still being decoded and the rest is on its way, asks
+    // for a full update but leaves the framebuffer alone; the rest of the
+    // update is read in the old format, and the change takes effect once the
+    // update has ended.
+    void formatChangeWaitsForTheUpdate_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("in order") << 0;
+        QTest::newRow("on workers") << int(RfbDecodeManager::kMaxWorkers);
+    }
+
+    void formatChangeWaitsForTheUpdate()
+    {
+        QFETCH(int, workers);
+        constexpr int w = 1024;
+        constexpr int h = 768;
+        TightStreamBuilder b;
+        QList<QByteArray> first;
+        for (int i = 0; i < 4; ++i)
+            first << jpeg(b, (i % 2) * 512, (i / 2) * 384, 512, 384, i);
+        const QByteArray rest = b.fill(100, 100, 40, 30, 0x336699) + jpeg(b, 600, 400, 64, 64, 7);
+        const QByteArray head = RfbMessages::framebufferUpdateHeader(6) + first.join();
+
+        // The picture that decoding the update without a change gives.
+        Engine reference;
+        feed(reference.handler, serverHandshake(w, h), 0);
+        feed(reference.handler, head + rest, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(1));
+        const QImage expected = reference.image();
+
+        Engine e;
+        e.handler.setDecodeWorkers(workers);
+        feed(e.handler, serverHandshake(w, h), 0);
+        e.transport.clear();
+        QImage beforeChange;
+        QSignalSpy pause(&e.handler, &RfbEngine::signalPauseDisplaying);
+        connect(&e.handler, &RfbEngine::signalPauseDisplaying, this, [&](bool stop) {
+            // The view's last look at the old framebuffer.
+            if (stop && beforeChange.isNull())
+                beforeChange = e.image();
+        });
+        RfbEncodingOptions options;
+        options.use256Colors = true;
+        e.handler.setEncodingOptions(options);
+        e.handler.slotUpdatePixelFormat();
+
+        e.handler.slotReceiveFromVncServer(head);
+        e.clock += RfbEngine::kFirstTimeout + 1;
+        e.handler.slotCheckServerTimeout();
+        QCOMPARE(e.transport.messages, QList<QByteArray>{RfbMessages::framebufferUpdateRequest(false, 0, 0, w, h)});
+        QCOMPARE(pause.count(), 0);
+        QCOMPARE(e.frameBuffer.pixelFormat, defaultPixelFormat);
+        settle(2);
+        feed(e.handler, rest, 0);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(differingPixels(expected, beforeChange), qint64(0));
+        // Then the new format, asked for with a full update.
+        QCOMPARE(e.transport.messages,
+                 (QList<QByteArray>{RfbMessages::framebufferUpdateRequest(false, 0, 0, w, h),
+                                    RfbMessages::setPixelFormat(pixelFormat256),
+                                    RfbMessages::framebufferUpdateRequest(false, 0, 0, w, h)}));
+        QCOMPARE(e.frameBuffer.pixelFormat, pixelFormat256);
+
+        // Which the next update is read in.
+        TightStreamBuilder small(pixelFormat256);
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + small.fill(0, 0, w, h, 0xFF0000), 0);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(2));
+        QCOMPARE(e.frameBuffer.pixelAt(w - 1, h - 1), small.framebufferPixel(0xFF0000));
+    }
+
     // Workers really run in parallel with the protocol thread: a photo-like
     // update leaves the engine waiting for them. A reader copies the dirty
     // areas meanwhile, as the view does (a race here shows under TSan).

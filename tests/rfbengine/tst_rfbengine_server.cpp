@@ -1,13 +1,15 @@
 // The engine over TCP against rfb-test-server, a real server on libvncserver:
 // handshakes, framebuffer equal to the server's, scrolling, resizing,
-// displays and view ports, input events, the time-outs, and a recorded
-// session replayed in pieces.
+// displays and view ports, input events, the time-outs, a recorded session
+// replayed in pieces, and a server far faster than decoding.
 #include "EngineTestSupport.h"
+#include "FloodStream.h"
 #include "ServerProcess.h"
 #include "TestMain.h"
 
 #include "rfb/RfbTcpTransport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -328,6 +330,70 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("did not complete the handshake")));
         c.handler.slotCheckServerTimeout();
         QCOMPARE(reconnect.count(), 1);
+    }
+
+    // A server that sends updates much faster than they decode (JPEG on the
+    // workers): reading pauses while the engine has a backlog and resumes as
+    // it drains, so the session never fails and ends with the server's last
+    // picture.
+    void fastServer()
+    {
+        constexpr int w = 640;
+        constexpr int h = 480;
+        const FloodStream flood = buildFlood(w, h, 40 * 1024 * 1024);
+        QVERIFY(!flood.finalImage.isNull());
+        const QString path = mDir.filePath(QStringLiteral("flood.bin"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(flood.bytes), qint64(flood.bytes.size()));
+        }
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
+                              QStringLiteral("640x480")}));
+        Client c(server.port());
+        QVERIFY(c.handler.decodeWorkers() > 0);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QVERIFY(waitForUpdates(c, 1));
+        const quint64 before = c.handler.completedUpdates();
+        server.post(QStringLiteral("send-file ") + path);
+        // What waits in the socket stays small: the rest waits with the
+        // kernel and the server, which TCP holds back.
+        qint64 peakInSocket = 0;
+        QDeadlineTimer deadline(120000);
+        while (c.handler.completedUpdates() < before + quint64(flood.updates) && !c.handler.hasFailed()
+               && !deadline.hasExpired()) {
+            peakInSocket = std::max(peakInSocket, c.transport.socket()->bytesAvailable());
+            QTest::qWait(5);
+        }
+        QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
+        QCOMPARE(c.handler.completedUpdates(), before + quint64(flood.updates));
+        QCOMPARE(reconnect.count(), 0);
+        QVERIFY(c.transport.receivePauses() > 0);
+        QVERIFY2(peakInSocket <= 1024 * 1024, qPrintable(QString::number(peakInSocket)));
+        QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
+    }
+
+    // One message that never completes (a version string that is none,
+    // then more and more bytes) ends the stream once it passes the limit.
+    void unfinishedMessagePastTheLimit()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket *peer = nullptr;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            peer = listener.nextPendingConnection();
+            peer->write(QByteArray("RFB 3.8\n    ") + QByteArray(RfbEngine::kMaxBufferedBytes + 2 * 1024 * 1024, 'x'));
+        });
+        // Each read of it ends in "Parse error.".
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+        const auto restore =
+            qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); });
+        Client c(listener.serverPort());
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QVERIFY(reconnect.wait(60000));
+        QCOMPARE(c.handler.failureText(),
+                 QStringLiteral("More than 16777216 bytes of server data are waiting for the rest of a message"));
     }
 
     // The server-to-client bytes of a real session, replayed into a fresh

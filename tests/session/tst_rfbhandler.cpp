@@ -334,7 +334,9 @@ private slots:
     }
 
     // Statistics without a candidate pair are asked for again every so often,
-    // for a bounded time, and not at all once the channel has gone.
+    // for a bounded time, and not at all once the channel has gone. Missing
+    // statistics are only logged: they never end the session (the set-up
+    // deadline covers a channel that never carries the handshake).
     void statisticsRetryIsBounded_data()
     {
         QTest::addColumn<bool>("channelGoes");
@@ -357,6 +359,8 @@ private slots:
         connect(session, &XmppClient::statsNotify, &h.handler, &RfbHandler::slotStatsNotify);
         QSignalSpy answers(session, &XmppClient::statsNotify);
         QSignalSpy states(&h.handler, &RfbHandler::signalConnectionStateChanged);
+        QSignalSpy reconnect(&h.handler, &RfbHandler::signalReConnect);
+        LogCapture log;
         h.handler.slotChannelConnected();
         if (channelGoes) {
             QTRY_VERIFY(answers.count() >= 2);
@@ -367,14 +371,25 @@ private slots:
             QCOMPARE(answers.count(), before);
             return;
         }
-        QTest::ignoreMessage(QtWarningMsg, "Bad channel: no candidate pair within 400 ms");
-        QVERIFY(states.wait(3000));
-        QCOMPARE(states.at(0).at(0).value<SkvViewer::ConnectionState>(), ConnectionState::Error);
-        QCOMPARE(states.at(0).at(1).toString(), QStringLiteral("Bad channel"));
+        const QString given = QStringLiteral("No candidate pair in the channel statistics within 400 ms; "
+                                             "they are not asked for any more");
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(given), 3000);
         QVERIFY2(answers.count() >= 5, qPrintable(QString::number(answers.count())));
         const int asked = answers.count();
-        QTest::qWait(200);
+        QTest::qWait(300);
         QCOMPARE(answers.count(), asked);
+        QCOMPARE(log.count(given), 1);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(reconnect.count(), 0);
+        QVERIFY(!log.all().contains(QStringLiteral("Bad channel")));
+
+        // A report that comes after all still counts.
+        const QByteArray bad =
+            R"({"googCandidatePair":{"googActiveConnection":true,"googReadable":true,"googWritable":false}})";
+        h.handler.slotStatsNotify(QJsonDocument::fromJson(bad).object());
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).value<SkvViewer::ConnectionState>(), ConnectionState::Error);
+        QCOMPARE(states.at(0).at(1).toString(), QStringLiteral("Bad channel"));
     }
 
     void curtainReply_data()

@@ -1,12 +1,19 @@
 // Losing and regaining the session, end to end: a data channel dropped again
 // and again, reconnections and a stop while the server draws all the time, a
-// screen server that never speaks and a peer that is refused. Each ends in a
-// new attempt or an orderly stop, never in a hang.
+// screen server that never speaks, a peer that is refused, and a server that
+// sends far faster than the viewer decodes. Each ends in a new attempt or an
+// orderly stop, never in a hang.
 #include "AgentProcess.h"
+#include "FloodStream.h"
+#include "LogCapture.h"
 #include "SessionAccount.h"
 #include "SessionTestSupport.h"
 #include "TestMain.h"
 #include "XmppFixture.h"
+
+#include "session/DataChannelTransport.h"
+#include "signalling/WebRtcExtention.h"
+#include "signalling/XmppClient.h"
 
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -15,6 +22,7 @@
 
 using namespace sessiontest;
 using testsupport::AgentProcess;
+using testsupport::LogCapture;
 using testsupport::TestServerProcess;
 using testsupport::XmppFixture;
 
@@ -46,10 +54,11 @@ private slots:
     }
 
     // The agent drops the channel without a word, five times: each time the
-    // server time-out asks for a reconnection, which brings the picture back;
-    // no WebRTC thread is left behind.
+    // loss itself asks for a reconnection at once (the server time-out never
+    // ticks here), which brings the picture back; no WebRTC thread is left behind.
     void droppedChannel()
     {
+        LogCapture log;
         TestServerProcess server;
         QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text"), QStringLiteral("--size"),
                               QStringLiteral("640x400")}));
@@ -57,7 +66,9 @@ private slots:
                            {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
                             QString::number(server.port())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
-        HandlerHarness harness(recoveringWindow());
+        HandlerHarness::Options options = recoveringWindow();
+        options.sessionTimerInterval = 600000;
+        HandlerHarness harness(options);
         aimAt(harness, mServer, kAccount, 1);
         harness.connectSession();
         QString why;
@@ -73,10 +84,12 @@ private slots:
             QVERIFY(agent.waitCount(QStringLiteral("dropped"), round));
             QVERIFY(waitFor([&] { return harness.reconnects == round; }));
         }
-        // Only the time-out reconnected: no error state on the way.
+        // Only the losses reconnected, and the log says so: no error state on the way.
         for (const auto &state : harness.states)
             QVERIFY(state.first == ConnectionState::Checking || state.first == ConnectionState::Connecting
                     || state.first == ConnectionState::Connected_P2P);
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost; the session reconnects")), 5);
+        QVERIFY(!log.all().contains(QStringLiteral("VNC server timeout")));
         QVERIFY(harness.stopSession());
         QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
     }
@@ -179,6 +192,87 @@ private slots:
         QVERIFY(harness.stopSession());
         if (refusedByAgent)
             QVERIFY(agent.has(QStringLiteral("offer-refused")));
+    }
+
+    // A screen server that sends updates far faster than the viewer decodes,
+    // while the handler's thread is busy: the channel cannot be held back, so
+    // what the engine cannot take yet waits on the viewer's side. Within the
+    // bound the session streams on and ends with the server's last picture;
+    // a peer that gets further ahead ends it, saying so, and a new attempt follows.
+    void fastServer_data()
+    {
+        QTest::addColumn<qint64>("maxWaiting");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("within the bound") << qint64(SkvViewer::DataChannelTransport::kMaxWaitingBytes) << false;
+        QTest::newRow("past the bound") << qint64(8 * 1024 * 1024) << true;
+    }
+
+    void fastServer()
+    {
+        QFETCH(qint64, maxWaiting);
+        QFETCH(bool, ends);
+        constexpr int w = 640;
+        constexpr int h = 480;
+        // More than the engine's own bound for one message, which it must not be taken for.
+        const enginetest::FloodStream flood = enginetest::buildFlood(w, h, 24 * 1024 * 1024);
+        QVERIFY(!flood.finalImage.isNull());
+        const QString path = mDir.filePath(QStringLiteral("flood.bin"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(flood.bytes), qint64(flood.bytes.size()));
+        }
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
+                              QStringLiteral("640x480")}));
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
+                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
+                            QString::number(server.port())});
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        // No time-out ticks: the held-up thread would look like a silent server.
+        HandlerHarness::Options options = recoveringWindow();
+        options.sessionTimerInterval = 600000;
+        HandlerHarness harness(options);
+        harness.handler()->setMaxWaitingBytes(maxWaiting);
+        aimAt(harness, mServer, kAccount, 1);
+        LogCapture log;
+        harness.connectSession();
+        QVERIFY(waitFor([&] { return harness.initData == 1; }, 30000));
+        QVERIFY(waitFor([&] { return completedUpdates(harness.handler()) >= 1; }));
+        SkvViewer::RfbHandler *handler = harness.handler();
+        WebRtcHelper *helper =
+            askHandler<WebRtcHelper *>(handler, [handler] { return handler->xmppClient()->extension()->helper(); });
+        QVERIFY(helper);
+
+        const quint64 before = completedUpdates(handler);
+        // The handler's thread is held up until the whole flood has come
+        // off the channel (it waits in the helper's queue for that thread),
+        // as by a long decode: then every message meets a backlog.
+        const qint64 expected = flood.bytes.size();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            handler,
+            [helper, expected, held] {
+                *held = true;
+                QDeadlineTimer deadline(60000);
+                while (helper->pendingReceivedBytes() < expected && !deadline.hasExpired())
+                    QThread::msleep(5);
+            },
+            Qt::QueuedConnection);
+        QVERIFY(waitFor([&] { return held->load(); }));
+        QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
+        if (ends) {
+            QVERIFY(waitFor([&] { return harness.reconnects >= 1; }, 120000));
+            QVERIFY(log.contains(QStringLiteral("More than 8388608 bytes of server data wait on the data channel: "
+                                                "the device sends faster than the viewer decodes")));
+            QVERIFY(waitFor([&] { return harness.initData == 2; }, 30000));
+        } else {
+            QVERIFY(waitFor([&] { return completedUpdates(handler) >= before + quint64(flood.updates); }, 120000));
+            QCOMPARE(harness.reconnects, 0);
+            QCOMPARE(testsupport::differingPixels(flood.finalImage, harness.image()), qint64(0));
+            QVERIFY(!log.all().contains(QStringLiteral("bytes of server data")));
+        }
+        QVERIFY(harness.stopSession());
     }
 
 private:

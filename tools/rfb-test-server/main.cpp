@@ -19,6 +19,7 @@
 //   send-displays SPEC       push a DisplaysResult with SPEC ("-" for none)
 //   viewmode-reply M D E     push a SetViewModeReply
 //   send-raw HEX             push raw bytes to every client
+//   send-file PATH           push the bytes of a file to every client, as fast as they are taken
 //   bell | cuttext TEXT | quit
 #include "Scenes.h"
 
@@ -327,6 +328,21 @@ bool fromHex(const std::string &hex, std::string *bytes)
     return true;
 }
 
+bool readFile(const std::string &path, std::string *bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes->append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 // Returns false on "quit".
 bool command(const std::string &line)
 {
@@ -384,6 +400,11 @@ bool command(const std::string &line)
         std::string hex, bytes;
         in >> hex;
         ok = fromHex(hex, &bytes);
+        if (ok)
+            sendToAll(bytes);
+    } else if (cmd == "send-file") {
+        std::string path, bytes;
+        ok = bool(in >> path) && readFile(path, &bytes);
         if (ok)
             sendToAll(bytes);
     } else if (cmd == "bell") {
