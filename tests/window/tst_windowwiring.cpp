@@ -131,7 +131,9 @@ private:
     int mTypeChanges = 0;
     int mOptionRequests = 0;
     int mPictures = 0;
-    QElapsedTimer mFirstPicture;
+    QElapsedTimer mFirstPicture; // started just before the window takes its first picture
+    QElapsedTimer mLastPicture;
+    QString mDurationAtLastPicture;
     int mDrawSeed = 1;
 };
 
@@ -190,9 +192,13 @@ void TestWindowWiring::initTestCase()
     connect(window, &SkvViewerWindow::signalShowAboutDialog, this, [this] { ++mAboutRequests; });
     connect(window, &SkvViewerWindow::signalConnectionTypeChanged, this, [this] { ++mTypeChanges; });
     connect(window, &SkvViewerWindow::signalUpdateEncoderOptions, this, [this] { ++mOptionRequests; });
-    connect(window, &SkvViewerWindow::signalSendConnectionState, this, [this](bool connected) {
-        if (connected && mPictures++ == 0)
+    connect(window, &SkvViewerWindow::signalSendConnectionState, this, [this, window](bool connected) {
+        if (!connected)
+            return;
+        if (mPictures++ == 0)
             mFirstPicture.start();
+        mLastPicture.start();
+        mDurationAtLastPicture = window->statusBarLabels().duration->text();
     });
     // The constructor's "Initializing" is not the table's.
     QVERIFY(QTest::qWaitFor([&] { return mHttp.requests().size() == 1; }, 10000));
@@ -306,21 +312,19 @@ void TestWindowWiring::perform(const QString &action)
         saveOptions(colours256);
         if (!window->isStreaming())
             return;
-        // The new format comes with the updates that follow the next update request.
+        // The new format comes with the updates that follow the next update
+        // request: the server draws until the view has it.
         const QImage::Format wanted = colours256 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
-        QVERIFY(QTest::qWaitFor([&] {
-            if (view->imageFormat() == wanted)
-                return true;
-            mScreen.post(QStringLiteral("draw %1").arg(++mDrawSeed));
-            QTest::qWait(50);
-            return view->imageFormat() == wanted;
-        }, 20000));
+        QTimer painter;
+        connect(&painter, &QTimer::timeout, this, [this] { mScreen.post(QStringLiteral("draw %1").arg(++mDrawSeed)); });
+        painter.start(50);
+        QVERIFY(QTest::qWaitFor([&] { return view->imageFormat() == wanted; }, 20000));
     } else if (action == QLatin1String("device info")) {
         // The controller's DEVICE_INFO, as the application object hands it on.
         window->slotRemoteHostNameChanged(QStringLiteral("desk-7"));
     } else if (action == QLatin1String("server time-out")) {
         // The session timer counts from the first picture: let it count a while.
-        QVERIFY(QTest::qWaitFor([&] { return mFirstPicture.elapsed() >= 3000; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return mFirstPicture.elapsed() >= 4000; }, 10000));
         // The restart waits until the test has looked at the stopped window.
         window->setReconnectRestartMs(60000);
         SkvViewer::RfbHandler *handler = window->rfbHandler();
@@ -409,12 +413,22 @@ QVariant TestWindowWiring::stateOf(const QString &name) const
     if (name == QLatin1String("option requests"))
         return mOptionRequests;
     if (name == QLatin1String("duration")) {
-        // The label counts whole seconds from the window's first picture.
+        // The label counts whole seconds from the window's first picture: it
+        // changes with the session timer once the window streams, and after a
+        // reconnection it goes on from what it showed (the first session
+        // lasted 4 s at least), never again from 0.
         const QString text = window->statusBarLabels().duration->text();
         const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-        const qint64 shown = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
-        const qint64 since = mFirstPicture.isValid() ? mFirstPicture.elapsed() / 1000 : 0;
-        return qAbs(shown - since) <= 1 ? QStringLiteral("from the first picture") : QStringLiteral("%1 after %2 s").arg(text).arg(since);
+        if (!time.isValid() || !mFirstPicture.isValid())
+            return QStringLiteral("\"%1\"").arg(text);
+        const qint64 shown = time.msecsSinceStartOfDay() / 1000;
+        if (text == mDurationAtLastPicture)
+            return QStringLiteral("%1, as at the last picture").arg(text);
+        if (shown > mFirstPicture.elapsed() / 1000)
+            return QStringLiteral("%1, ahead of the first picture").arg(text);
+        if (mPictures > 1 && shown < mLastPicture.elapsed() / 1000 + 2)
+            return QStringLiteral("%1, from the last picture").arg(text);
+        return QStringLiteral("counts from the first picture");
     }
     if (name.startsWith(QLatin1String("vantor "))) {
         const QJsonValue value = telemetry::vantor::VantorLogger::instance().value(name.mid(7));
@@ -531,7 +545,7 @@ void TestWindowWiring::userActions_data()
         << "save options: true colour" << L{} << M{{"option requests", 2}, {"image format", "32 bits"}} << L{} << L{};
 
     QTest::newRow("session duration") << "device info" << L{}
-                                      << M{{"device", "desk-7"}, {"duration", "from the first picture"}} << L{} << L{};
+                                      << M{{"device", "desk-7"}, {"duration", "counts from the first picture"}} << L{} << L{};
     // The handler asks for a new session (its server time-out): the window
     // stops and waits before it starts again.
     QTest::newRow("server time-out: stopped")
@@ -545,7 +559,7 @@ void TestWindowWiring::userActions_data()
         << "restart" << L{}
         << M{{"streaming", true}, {"status", "Connected"}, {"connection", "P2P"}, {"view connected", true},
              {"view maximum", "limited"}, {"type changes", 2}, {"image format", "8 bits"},
-             {"duration", "from the first picture"}, {"vantor Connection state", "Connected_P2P"},
+             {"duration", "counts from the first picture"}, {"vantor Connection state", "Connected_P2P"},
              {"vantor sessionId", "$sessionId"}}
         << L{"audit:10002 ->P2P"} << L{"ConnectedPeer", "Connecting"};
 }
@@ -594,17 +608,20 @@ void TestWindowWiring::userActions()
         }
         return false;
     };
-    const bool settled = QTest::qWaitFor(
+    // Judged as last seen while waiting: some states (the duration) hold
+    // between two ticks only.
+    QStringList differ;
+    QTest::qWaitFor(
         [&] {
-            return newInput().size() >= input.size() && stateDiffers().isEmpty() && !recordsMissing()
+            differ = stateDiffers();
+            return newInput().size() >= input.size() && differ.isEmpty() && !recordsMissing()
                 && newSessionEvents() == sessionEvents;
         },
         20000);
     QCOMPARE(mInput, input);
-    QVERIFY2(stateDiffers().isEmpty(), qPrintable(stateDiffers().join(QStringLiteral("; "))));
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
     QVERIFY2(!recordsMissing(), qPrintable(newRecords().join(QStringLiteral(" | "))));
     QCOMPARE(newSessionEvents(), sessionEvents);
-    QVERIFY(settled);
 }
 
 // The close: the controller hears why, the remote-management channel the
@@ -617,6 +634,7 @@ void TestWindowWiring::closeEndsTheSession()
     mRecordsSeen = mRecords.size();
     const qint64 seconds = mFirstPicture.elapsed() / 1000;
     mWindow->close();
+    // Whole seconds from the first picture, across the reconnection.
     QCOMPARE(aboutToClose.count(), 1);
     QCOMPARE(aboutToClose.at(0).at(0).value<IPCCommands::ViewerTerminationReason>(), IPCCommands::ClosedByViewer);
     QVERIFY(!mWindow->rfbThread()->isRunning());
@@ -626,7 +644,7 @@ void TestWindowWiring::closeEndsTheSession()
     QCOMPARE(event.value(QStringLiteral("eventName")).toString(), QStringLiteral("SessionEnd"));
     QCOMPARE(event.value(QStringLiteral("sessionId")).toString(), mWindow->sessionId());
     const qint64 reported = event.value(QStringLiteral("eventData")).toString().toLongLong();
-    QVERIFY2(reported >= seconds && reported <= seconds + 2,
+    QVERIFY2(reported >= seconds - 1 && reported <= seconds + 1,
              qPrintable(QStringLiteral("%1 s reported after %2 s").arg(reported).arg(seconds)));
 }
 

@@ -317,7 +317,7 @@ QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(SkvViewerWindow *
     add(QObject::connect(handler, &H::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
     add(QObject::connect(handler, &H::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
     add(QObject::connect(handler, &H::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
-    add(QObject::connect(handler, &H::signalConnectionError, window, &W::slotConnectionError, unique));
+    add(QObject::connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
     add(QObject::connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
     add(QObject::connect(handler, &H::signalReConnect, window, &W::slotReConnect, unique));
     add(QObject::connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
