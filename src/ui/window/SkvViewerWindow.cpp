@@ -310,8 +310,9 @@ QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(SkvViewerWindow *
         if (connection)
             made.append(connection);
     };
-    // The handler lives on its own thread: every connection to the window or
-    // the view is queued, and only these two make the handler wait.
+    // The handler lives on its own thread: every connection with the window
+    // or the view is queued, and only the two blocking ones make the handler
+    // wait for the window.
     add(QObject::connect(handler, &H::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
     add(QObject::connect(handler, &H::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
     add(QObject::connect(handler, &H::signalSendRfbInitData, window, &W::slotRfbInitData, unique));

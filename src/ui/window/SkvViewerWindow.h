@@ -50,7 +50,8 @@ class RfbHandler;
 // Every wait for the handler's thread is bounded and keeps delivering the
 // calls the handler makes into this window meanwhile (two of them block the
 // handler until the window has run them); a thread still running after the
-// bound is logged and left alone.
+// bound is logged and left to end, and a start asked for meanwhile follows
+// its end.
 class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
