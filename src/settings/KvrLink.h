@@ -53,4 +53,20 @@ public:
     static QString paramsPattern();
 };
 
+// Bits of a link's features value that the viewer acts on.
+enum LinkFeature : quint64 {
+    LinkFeatureCurtainMode = 0x2000,
+    LinkFeatureBlockInput = 0x4000,
+};
+
+// The link allows curtain mode, and blocking the remote user's input.
+constexpr bool hasCurtainModeFeature(quint64 features)
+{
+    return (features & LinkFeatureCurtainMode) != 0;
+}
+constexpr bool hasBlockInputFeature(quint64 features)
+{
+    return (features & LinkFeatureBlockInput) != 0;
+}
+
 Q_DECLARE_METATYPE(KvrLink)

@@ -93,7 +93,6 @@ private slots:
     void fullScreenItemTwice();
     void fullScreenItemFollowsWindowState();
     void linkCapabilitiesGateCurtainAndBlockInput();
-    void curtainRequestWithoutAnswerComesBack();
     void mainButtonsComeBackAfterInvalidLink();
     void helpReportsBeforeAsking();
     void uiEventRecordForCheckableItems();
@@ -489,26 +488,6 @@ void TestActionBarMenus::linkCapabilitiesGateCurtainAndBlockInput()
     QVERIFY(menu->recordScreenAction()->isChecked());
     mBar->slotRecordingStateChanged(false);
     QVERIFY(!menu->recordScreenAction()->isChecked());
-}
-
-void TestActionBarMenus::curtainRequestWithoutAnswerComesBack()
-{
-    QAction *curtain = mBar->actionsMenu()->curtainModeAction();
-    mBar->setLinkCapabilities(true, true);
-    // The window marks a request as pending: disabled, checked as asked.
-    curtain->trigger();
-    mBar->slotCurtainModeStateChanged(false, true);
-    QVERIFY(!curtain->isEnabled());
-
-    mBar->slotSessionStopped();
-    QVERIFY(curtain->isEnabled());
-    QVERIFY(!curtain->isChecked());
-
-    // Nothing pending: a stop leaves the item as it is.
-    mBar->slotCurtainModeStateChanged(true, true);
-    mBar->slotSessionStopped();
-    QVERIFY(curtain->isEnabled());
-    QVERIFY(curtain->isChecked());
 }
 
 void TestActionBarMenus::mainButtonsComeBackAfterInvalidLink()

@@ -2,240 +2,144 @@
 
 #include "rfb/RfbFrameBufferImage.h"
 #include "session/RfbHandler.h"
+#include "settings/KvrLink.h"
+#include "ui/view/SkvViewWidget.h"
+#include "ui/window/SkvViewerWindow.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDebug>
-#include <QElapsedTimer>
+#include <QThread>
 
 using SkvViewer::ConnectionState;
 using SkvViewer::RfbHandler;
 
 HandlerHarness::HandlerHarness(const Options &options, QObject *parent)
     : QObject(parent)
-    , mOptions(options)
+    , mWindow(std::make_unique<SkvViewerWindow>())
 {
-    mThread = std::make_unique<QThread>();
-    mThread->setObjectName(QStringLiteral("rfb_handler_thread"));
-    mHandler = std::make_unique<RfbHandler>(&mFrameBuffer);
-    // Still on this thread: a direct call.
-    mHandler->slotOrvoUserNameChanged(mOrvoUser);
-    mHandler->moveToThread(mThread.get());
-    connect(mThread.get(), &QThread::started, mHandler.get(), &RfbHandler::slotStartHandler);
-    connect(mThread.get(), &QThread::finished, mHandler.get(), &RfbHandler::slotFinishHandler);
-    connect(mHandler.get(), &RfbHandler::signalHandlerStarted, this, &HandlerHarness::slotRfbHandlerStarted,
-            Qt::QueuedConnection);
-    connect(mHandler.get(), &RfbHandler::signalHandlerStoped, this, &HandlerHarness::slotRfbHandlerStoped,
-            Qt::QueuedConnection);
-    mSessionTimer.setInterval(mOptions.sessionTimerInterval);
     mClock.start();
+    SkvViewerWindow *window = mWindow.get();
+    window->setSessionTimerInterval(options.sessionTimerInterval);
+    window->setReconnectRestartMs(options.reconnectDelay);
+    window->setReconnectOnErrorStates(options.reactToStates);
+    window->setThreadStopWaitMs(options.stopTimeout);
+
+    // Observers only, made after the window's own connections: what arrives
+    // queued here has reached the window first where both listen.
+    RfbHandler *h = window->rfbHandler();
+    connect(h, &RfbHandler::signalHandlerStarted, this, [this] {
+        ++starts;
+        emit handlerStarted();
+    });
+    connect(h, &RfbHandler::signalHandlerStoped, this, [this] {
+        ++stops;
+        emit handlerStopped();
+    });
+    connect(h, &RfbHandler::signalConnectionStateChanged, this,
+            [this](ConnectionState state, const QString &message) {
+                states << qMakePair(state, message);
+                stateTimes << mClock.elapsed();
+                emit stateReported(state, message);
+            });
+    connect(h, &RfbHandler::signalConnectionError, this, [this](const QString &text) { connectionErrors << text; });
+    connect(h, &RfbHandler::signalCloseAll, this, [this] { ++closeAll; });
+    connect(h, &RfbHandler::signalCurtainModeActivated, this,
+            [this](bool activate, int result) { curtainAnswers << qMakePair(activate, result); });
+    connect(h, &RfbHandler::signalSetClipboardText, this, [this](const QString &text) { clipboardTexts << text; });
+    // Counted on the handler's thread as it makes them: it may be waiting in
+    // one of them while a test stops the window without running its loop.
+    connect(h, &RfbHandler::signalPauseDisplaying, this, [this](bool stop) { ++(stop ? mPauses : mResumes); },
+            Qt::DirectConnection);
+    connect(h, &RfbHandler::signalUpdateRfbData, this, [this] { ++mUpdateData; }, Qt::DirectConnection);
+    // The window streams from each framebuffer description it took.
+    connect(window, &SkvViewerWindow::signalSendConnectionState, this, [this](bool connected) {
+        if (connected)
+            ++initData;
+    });
+    connect(this, &HandlerHarness::signalActivateCurtainMode, window, &SkvViewerWindow::signalActivateCurtainMode);
 }
 
 HandlerHarness::~HandlerHarness()
 {
-    mClosing = true;
-    // As the window closes: nothing of the handler reaches it any more.
-    disconnect(mHandler.get(), nullptr, this, nullptr);
-    disconnectHandler();
-    if (!stopSession()) {
-        // Never deleted while it runs.
-        qWarning("HandlerHarness: rfb_handler_thread did not end; handler and thread are left alone");
-        (void)mHandler.release();
-        (void)mThread.release();
-        return;
-    }
-    mHandler.reset();
-    mThread.reset();
+    // The window's own teardown: it stops the thread within its bound and
+    // never deletes a thread (or a handler) that still runs.
+    disconnect(mWindow->rfbHandler(), nullptr, this, nullptr);
+    mWindow.reset();
 }
 
-QImage HandlerHarness::image() const
+RfbHandler *HandlerHarness::handler() const
 {
-    return SkvViewer::RfbFrameBufferImage::toImage(mFrameBuffer);
+    return mWindow->rfbHandler();
+}
+
+QThread *HandlerHarness::thread() const
+{
+    return mWindow->rfbThread();
+}
+
+RfbFrameBuffer &HandlerHarness::frameBuffer()
+{
+    return *mWindow->view()->frameBuffer();
+}
+
+QImage HandlerHarness::image()
+{
+    return SkvViewer::RfbFrameBufferImage::toImage(frameBuffer());
 }
 
 void HandlerHarness::setConnectionData(const QString &link, const QString &token, const QString &turn,
                                        const settings::XmppOptions &options)
 {
-    mLink = link;
-    mToken = token;
-    mTurn = turn;
-    mXmppOptions = options;
+    // The fields the window takes from a parsed link; the handler checks the
+    // link's form itself.
+    KvrLink parsed;
+    parsed.link = link;
+    parsed.scheme = link.section(QStringLiteral("://"), 0, 0);
+    parsed.authority = link.section(QStringLiteral("://"), 1).section(QLatin1Char('?'), 0, 0);
+    parsed.token = token;
+    parsed.turnParams = turn;
+    parsed.os_type = QStringLiteral("3");
+    parsed.valid = true;
+    mWindow->setConnectionData(parsed, options);
 }
 
 void HandlerHarness::setOrvoUser(const QString &name)
 {
-    mOrvoUser = name;
-    emit signalOrvoUserChanged(name);
+    mWindow->setOrvoUser(name);
+    emit mWindow->signalOrvoUserChanged(name);
 }
 
 void HandlerHarness::connectSession()
 {
-    if (mClosing)
-        return;
-    mThread->start();
+    if (!mShown) {
+        mShown = true;
+        mWindow->show();
+    } else {
+        mWindow->slotActionConnect();
+    }
 }
 
 bool HandlerHarness::stopSession()
 {
     QElapsedTimer clock;
     clock.start();
-    mSessionTimer.stop();
-    streaming = false;
-    if (!mThread->isRunning()) {
-        mLastStopMs = 0;
-        return true;
-    }
-    mThread->quit();
-    // The handler may be inside a blocking-queued call to us: keep answering.
-    while (!mThread->wait(QDeadlineTimer(5))) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (clock.elapsed() > mOptions.stopTimeout) {
-            mLastStopMs = clock.elapsed();
-            qWarning("rfb_handler_thread still running after %lld ms", mLastStopMs);
-            return false;
-        }
-    }
+    mWindow->slotActionStop();
     mLastStopMs = clock.elapsed();
-    return true;
-}
-
-void HandlerHarness::connectHandler()
-{
-    RfbHandler *h = mHandler.get();
-    const auto unique = Qt::UniqueConnection;
-    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
-    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    mConnections << connect(h, &RfbHandler::signalSendRfbInitData, this, &HandlerHarness::slotRfbInitData, unique)
-                 << connect(h, &RfbHandler::signalUpdateRfbData, this, &HandlerHarness::slotUpdateRfbData, blocking)
-                 << connect(h, &RfbHandler::signalPauseDisplaying, this, &HandlerHarness::slotPauseDisplaying, blocking)
-                 << connect(h, &RfbHandler::signalConnectionError, this, &HandlerHarness::slotConnectionError)
-                 << connect(h, &RfbHandler::signalConnectionStateChanged, this,
-                            &HandlerHarness::slotConnectionStateChanged, unique)
-                 << connect(h, &RfbHandler::signalReConnect, this, &HandlerHarness::slotReConnect, unique)
-                 << connect(h, &RfbHandler::signalCloseAll, this, &HandlerHarness::slotClose, unique)
-                 << connect(this, &HandlerHarness::signalSendMessage, h, &RfbHandler::slotSendMessageToVncServer, unique)
-                 << connect(&mSessionTimer, &QTimer::timeout, h, &RfbHandler::slotCheckServerTimeout, unique)
-                 << connect(this, &HandlerHarness::signalConnectToServer, h, &RfbHandler::slotConnectToServer, unique)
-                 << connect(this, &HandlerHarness::signalPauseStreaming, h, &RfbHandler::slotPauseStreaming, unique)
-                 << connect(this, &HandlerHarness::signalUpdateEncoderOptions, h, &RfbHandler::slotUpdateEncoderOptions,
-                            unique)
-                 << connect(this, &HandlerHarness::signalUpdatePixelFormat, h, &RfbHandler::slotUpdatePixelFormat, unique)
-                 << connect(this, &HandlerHarness::signalOrvoUserChanged, h, &RfbHandler::slotOrvoUserNameChanged, unique)
-                 << connect(this, &HandlerHarness::signalActivateCurtainMode, h, &RfbHandler::slotCurtainModeActivate,
-                            unique)
-                 << connect(h, &RfbHandler::signalSetClipboardText, this, &HandlerHarness::slotSetClipboardText, unique)
-                 << connect(h, &RfbHandler::signalViewPortStateChanged, this, &HandlerHarness::slotViewPortStateChanged,
-                            unique)
-                 << connect(h, &RfbHandler::signalCurtainModeActivated, this, &HandlerHarness::slotCurtainModeChanged,
-                            unique)
-                 << connect(this, &HandlerHarness::signalSetViewPortToDisplay, h, &RfbHandler::slotSetViewPortToDisplay,
-                            queued)
-                 << connect(this, &HandlerHarness::signalDisableHostInput, h, &RfbHandler::slotDisableHostInput, queued);
-}
-
-void HandlerHarness::disconnectHandler()
-{
-    for (const QMetaObject::Connection &connection : qAsConst(mConnections))
-        disconnect(connection);
-    mConnections.clear();
-}
-
-void HandlerHarness::slotRfbHandlerStarted()
-{
-    ++starts;
-    if (!mHandler || mClosing || !mThread->isRunning())
-        return;
-    connectHandler();
-    const QString name = mOrvoUser;
-    RfbHandler *h = mHandler.get();
-    QMetaObject::invokeMethod(h, [h, name] { h->slotOrvoUserNameChanged(name); }, Qt::QueuedConnection);
-    emit signalConnectToServer(mLink, mToken, mTurn, mXmppOptions);
-    emit handlerStarted();
-}
-
-void HandlerHarness::slotRfbHandlerStoped()
-{
-    ++stops;
-    disconnectHandler();
-    emit handlerStopped();
-}
-
-void HandlerHarness::slotRfbInitData(const SkvViewer::RfbServerSettings &)
-{
-    ++initData;
-    streaming = true;
-    mSessionTimer.start();
-}
-
-void HandlerHarness::slotUpdateRfbData(const SkvViewer::RfbServerSettings &)
-{
-    ++updateData;
-}
-
-void HandlerHarness::slotPauseDisplaying(bool stop)
-{
-    if (stop)
-        ++pauses;
-    else
-        ++resumes;
-}
-
-void HandlerHarness::slotConnectionError(const QString &text)
-{
-    connectionErrors << text;
-    stopSession();
-}
-
-void HandlerHarness::slotConnectionStateChanged(ConnectionState state, const QString &message)
-{
-    states << qMakePair(state, message);
-    stateTimes << mClock.elapsed();
-    emit stateReported(state, message);
-    if (!mOptions.reactToStates)
-        return;
-    switch (state) {
-    case ConnectionState::Error:
-    case ConnectionState::Error_UnexpectedResponse:
-        QTimer::singleShot(mOptions.shortErrorDelay, this, &HandlerHarness::slotReConnect);
-        break;
-    case ConnectionState::Error_Skv:
-    case ConnectionState::Error_Busy:
-    case ConnectionState::Error_XmppAgentServiceUnavailable:
-        QTimer::singleShot(mOptions.longErrorDelay, this, &HandlerHarness::slotReConnect);
-        break;
-    default:
-        break;
-    }
+    return !mWindow->rfbThread()->isRunning();
 }
 
 void HandlerHarness::slotReConnect()
 {
-    if (mClosing)
-        return;
-    ++reconnects;
-    emit reconnectBegun();
-    stopSession();
-    QTimer::singleShot(mOptions.reconnectDelay, this, &HandlerHarness::connectSession);
+    QElapsedTimer clock;
+    clock.start();
+    mWindow->slotReConnect();
+    mLastStopMs = clock.elapsed();
 }
 
-void HandlerHarness::slotClose()
+int HandlerHarness::reconnects() const
 {
-    ++closeAll;
+    return mWindow->reconnections();
 }
 
-void HandlerHarness::slotSetClipboardText(const QString &text)
+bool HandlerHarness::streaming() const
 {
-    clipboardTexts << text;
-}
-
-void HandlerHarness::slotCurtainModeChanged(bool activate, int result)
-{
-    curtainAnswers << qMakePair(activate, result);
-}
-
-void HandlerHarness::slotViewPortStateChanged()
-{
-    // The window reads the view port as the multi-screen menu would.
-    if (mHandler)
-        (void)mHandler->viewPortState();
+    return mWindow->isStreaming();
 }

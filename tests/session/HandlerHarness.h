@@ -1,37 +1,32 @@
 #pragma once
 
 #include "rfb/ConnectionState.h"
-#include "rfb/RfbFrameBuffer.h"
-#include "rfb/RfbServerSettings.h"
 #include "settings/XmppOptions.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
-#include <QThread>
-#include <QTimer>
 
+#include <atomic>
 #include <memory>
+
+class QThread;
+class RfbFrameBuffer;
+class SkvViewerWindow;
 
 namespace SkvViewer {
 class RfbHandler;
 }
 
-// Plays the window's side of the RFB handler, as the viewer window does it:
-// the thread "rfb_handler_thread" with the handler moved to it (started runs
-// slotStartHandler, finished slotFinishHandler), the per-start connections
-// between window and handler (made when the handler reports it started,
-// removed when it reports it stopped), receivers for the two blocking-queued
-// signals, the session timer that ticks the server time-out while streaming,
-// and the window's reactions to states and reconnection requests.
-//
-// Its stop is bounded and keeps delivering the calls queued to the window
-// while it waits, so a handler inside a blocking-queued call cannot deadlock
-// it; a thread still running after the bound is reported and left alone.
+// The session tests' window: a real SkvViewerWindow with its own handler, its
+// thread "rfb_handler_thread", the connections it makes on each start of the
+// handler and removes on each stop, its session timer, its stop with its
+// bound, and its reactions to states and reconnection requests. The harness
+// only starts and stops it the way the application and the window's own
+// timers do, and records what the handler reported.
 class HandlerHarness : public QObject
 {
     Q_OBJECT
@@ -40,97 +35,71 @@ public:
     {
         int sessionTimerInterval = 1000; // ms between server time-out ticks while streaming
         int reconnectDelay = 1000;       // stop .. start of a reconnection
-        bool reactToStates = true;       // reconnect after the error states, as the window does
-        int shortErrorDelay = 100;       // Error, Error_UnexpectedResponse
-        int longErrorDelay = 5000;       // Error_Skv, Error_Busy, Error_XmppAgentServiceUnavailable
-        int stopTimeout = 5000;
+        bool reactToStates = true;       // reconnect after the error states
+        int stopTimeout = 5000;          // bound of the wait for the handler's thread
     };
 
     explicit HandlerHarness(const Options &options, QObject *parent = nullptr);
     ~HandlerHarness() override;
 
-    SkvViewer::RfbHandler *handler() const { return mHandler.get(); }
-    QThread *thread() const { return mThread.get(); }
-    RfbFrameBuffer &frameBuffer() { return mFrameBuffer; }
-    QImage image() const;
+    SkvViewerWindow *window() const { return mWindow.get(); }
+    SkvViewer::RfbHandler *handler() const;
+    QThread *thread() const;
+    // The view's framebuffer record, which the handler's engine writes.
+    RfbFrameBuffer &frameBuffer();
+    QImage image();
 
-    // What slotStartConnection hands the handler on every start.
+    // The link data of START: the link's text (scheme and authority), its
+    // token and TURN parameters, and the XMPP options.
     void setConnectionData(const QString &link, const QString &token, const QString &turn,
                            const settings::XmppOptions &options);
+    // START's "user", handed on as the application object does.
     void setOrvoUser(const QString &name);
 
-    // The window's connect: starts the thread (the handler then signs in).
+    // The window's connect: shown the first time (its first show connects),
+    // afterwards its connect slot, as a reconnection calls it.
     void connectSession();
-    // The window's stop: quits the thread and waits at most the stop time-out,
-    // delivering queued calls meanwhile. False when the thread still runs.
+    // The window's stop. False when the thread still runs after the bound.
     bool stopSession();
+    // The window's reconnection: stop, then start again after the delay.
+    void slotReConnect();
     qint64 lastStopMs() const { return mLastStopMs; }
 
-    // Every state the handler reported, in order, and when (ms since the harness was made).
+    // Reconnections the window began (server time-out or error state).
+    int reconnects() const;
+    bool streaming() const;
+
+    // Blocking calls of the handler into the window, counted as the handler
+    // makes them.
+    int pauses() const { return mPauses.load(); }   // signalPauseDisplaying(true)
+    int resumes() const { return mResumes.load(); } // signalPauseDisplaying(false)
+    int updateData() const { return mUpdateData.load(); }
+
+    // What the handler reported, in order, and when (ms since the harness was made).
     QList<QPair<SkvViewer::ConnectionState, QString>> states;
     QList<qint64> stateTimes;
     QStringList connectionErrors;
-    int starts = 0;           // slotRfbHandlerStarted
-    int stops = 0;            // slotRfbHandlerStoped
-    int initData = 0;         // slotRfbInitData
-    int reconnects = 0;       // reconnections begun (time-out or error state)
-    int pauses = 0;           // blocking pause (true) calls
-    int resumes = 0;          // blocking pause (false) calls
-    int updateData = 0;       // blocking signalUpdateRfbData calls
+    int starts = 0;   // the handler started on its thread
+    int stops = 0;    // ... and stopped
+    int initData = 0; // framebuffer descriptions the window took (it then streams)
     int closeAll = 0;
     QList<QPair<bool, int>> curtainAnswers;
     QStringList clipboardTexts;
-    bool streaming = false;
 
-    // The window's signals toward the handler (table of per-start connections).
 signals:
-    void signalConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
-                               const settings::XmppOptions &xmppOptions);
-    void signalSendMessage(const QByteArray &message);
-    void signalPauseStreaming();
-    void signalUpdateEncoderOptions();
-    void signalUpdatePixelFormat();
-    void signalOrvoUserChanged(const QString &name);
+    // Relayed to the window's own signal, which its connections carry to the handler.
     void signalActivateCurtainMode(bool activate);
-    void signalSetViewPortToDisplay(int display);
-    void signalDisableHostInput(bool disable);
 
-    // For tests to wait on.
     void stateReported(SkvViewer::ConnectionState state, const QString &message);
     void handlerStarted();
     void handlerStopped();
-    void reconnectBegun();
-
-public slots:
-    void slotRfbHandlerStarted();
-    void slotRfbHandlerStoped();
-    void slotRfbInitData(const SkvViewer::RfbServerSettings &settings);
-    void slotUpdateRfbData(const SkvViewer::RfbServerSettings &settings);
-    void slotPauseDisplaying(bool stop);
-    void slotConnectionError(const QString &text);
-    void slotConnectionStateChanged(SkvViewer::ConnectionState state, const QString &message);
-    void slotReConnect();
-    void slotClose();
-    void slotSetClipboardText(const QString &text);
-    void slotCurtainModeChanged(bool activate, int result);
-    void slotViewPortStateChanged();
 
 private:
-    void connectHandler();
-    void disconnectHandler();
-
-    Options mOptions;
-    RfbFrameBuffer mFrameBuffer; // the view's record
-    std::unique_ptr<QThread> mThread;
-    std::unique_ptr<SkvViewer::RfbHandler> mHandler;
-    QList<QMetaObject::Connection> mConnections;
-    QTimer mSessionTimer;
-    QString mLink;
-    QString mToken;
-    QString mTurn;
-    settings::XmppOptions mXmppOptions;
-    QString mOrvoUser;
+    std::unique_ptr<SkvViewerWindow> mWindow;
     QElapsedTimer mClock;
     qint64 mLastStopMs = 0;
-    bool mClosing = false;
+    bool mShown = false;
+    std::atomic<int> mPauses{0};
+    std::atomic<int> mResumes{0};
+    std::atomic<int> mUpdateData{0};
 };

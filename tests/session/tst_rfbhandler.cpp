@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include "rfb/RfbEngine.h"
+#include "rfb/RfbFrameBuffer.h"
 #include "session/RfbHandler.h"
 #include "signalling/RtcIq.h"
 #include "signalling/WebRtcExtention.h"
@@ -487,11 +488,11 @@ private slots:
             QThread::msleep(1);
         QVERIFY(entered);
         QVERIFY(harness.stopSession());
-        QCOMPARE(harness.pauses, 1);
-        QCOMPARE(harness.updateData, 1);
-        QCOMPARE(harness.resumes, 1);
+        QCOMPARE(harness.pauses(), 1);
+        QCOMPARE(harness.updateData(), 1);
+        QCOMPARE(harness.resumes(), 1);
     }
 };
 
-OSPRAY_TEST_GUILESS_MAIN(TestRfbHandler)
+OSPRAY_TEST_MAIN(TestRfbHandler)
 #include "tst_rfbhandler.moc"

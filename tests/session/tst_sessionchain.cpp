@@ -132,10 +132,10 @@ private slots:
         QVERIFY(server.command(QStringLiteral("resize 1024 700")));
         QVERIFY(waitFor([&] { return harness.image().size() == QSize(1024, 700); }));
         QVERIFY2(waitForSameImage(harness, server, mDir.path(), minPsnr, &why), qPrintable(why));
-        QCOMPARE(harness.updateData, 1);
-        QCOMPARE(harness.pauses, 1);
+        QCOMPARE(harness.updateData(), 1);
+        QCOMPARE(harness.pauses(), 1);
         // One resume to start the stream, one after the new size.
-        QCOMPARE(harness.resumes, 2);
+        QCOMPARE(harness.resumes(), 2);
 
         // The window's stop: the agent is told, the thread ends in time.
         QVERIFY(harness.stopSession());
@@ -193,5 +193,5 @@ private:
     QTemporaryDir mDir;
 };
 
-OSPRAY_TEST_GUILESS_MAIN(TestSessionChain)
+OSPRAY_TEST_MAIN(TestSessionChain)
 #include "tst_sessionchain.moc"

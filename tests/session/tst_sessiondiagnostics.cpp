@@ -209,5 +209,5 @@ private:
     XmppFixture mServer;
 };
 
-OSPRAY_TEST_GUILESS_MAIN(TestSessionDiagnostics)
+OSPRAY_TEST_MAIN(TestSessionDiagnostics)
 #include "tst_sessiondiagnostics.moc"

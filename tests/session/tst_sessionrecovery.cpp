@@ -82,7 +82,7 @@ private slots:
             QVERIFY(server.command(QStringLiteral("draw %1").arg(round + 10)));
             agent.command("drop");
             QVERIFY(agent.waitCount(QStringLiteral("dropped"), round));
-            QVERIFY(waitFor([&] { return harness.reconnects == round; }));
+            QVERIFY(waitFor([&] { return harness.reconnects() == round; }));
         }
         // Only the losses reconnected, and the log says so: no error state on the way.
         for (const auto &state : harness.states)
@@ -280,5 +280,5 @@ private:
     QTemporaryDir mDir;
 };
 
-OSPRAY_TEST_GUILESS_MAIN(TestSessionRecovery)
+OSPRAY_TEST_MAIN(TestSessionRecovery)
 #include "tst_sessionrecovery.moc"

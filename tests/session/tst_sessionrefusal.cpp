@@ -106,5 +106,5 @@ private:
     XmppFixture mServer;
 };
 
-OSPRAY_TEST_GUILESS_MAIN(TestSessionRefusal)
+OSPRAY_TEST_MAIN(TestSessionRefusal)
 #include "tst_sessionrefusal.moc"

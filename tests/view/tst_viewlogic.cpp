@@ -64,6 +64,7 @@ struct KeyRig
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<QPoint>)
+Q_DECLARE_METATYPE(viewtest::Pointer)
 
 class TestViewLogic : public QObject
 {
@@ -79,6 +80,10 @@ private slots:
     void remotePoint();
     void wheel_data();
     void wheel();
+    void wheelPositionIsTruncated_data();
+    void wheelPositionIsTruncated();
+    void colorTable_data();
+    void colorTable();
 
     void nothingBeforeTheSizeIsKnown();
     void fixedSequences();
@@ -233,6 +238,68 @@ void TestViewLogic::wheel()
     QCOMPARE(got, masks);
     // Nothing while the remote size is unknown.
     QVERIFY(input.wheelEvent(QPoint(1, 1), QSize(100, 100), QSize(-1, -1), Qt::NoButton, QPoint(0, 120)).isEmpty());
+}
+
+void TestViewLogic::wheelPositionIsTruncated_data()
+{
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<Pointer>("sent");
+    // A 200 x 100 view of a 400 x 200 desktop: the remote position is twice
+    // the whole view position, whatever fraction the event carries.
+    QTest::newRow("whole") << QPointF(10, 20) << Pointer{8, 20, 40};
+    QTest::newRow("fractions above a half") << QPointF(10.7, 20.6) << Pointer{8, 20, 40};
+    QTest::newRow("fractions below a half") << QPointF(10.2, 20.4) << Pointer{8, 20, 40};
+}
+
+void TestViewLogic::wheelPositionIsTruncated()
+{
+    QFETCH(QPointF, position);
+    QFETCH(Pointer, sent);
+    KeyRig rig;
+    rig.view.resize(200, 100);
+    SkvViewer::RfbServerSettings settings;
+    settings.width = 400;
+    settings.height = 200;
+    rig.view.slotUpdateRfbData(settings);
+    QWheelEvent wheel(position, QPointF(rig.view.mapToGlobal(QPoint())) + position, QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&rig.view, &wheel);
+    QCOMPARE(rig.sent.pointers(), (Pointers{sent, {0, sent.x, sent.y}}));
+}
+
+void TestViewLogic::colorTable_data()
+{
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<quint32>("pixel");
+    QTest::addColumn<QRgb>("colour");
+    // The formats the handler asks for: 8 bits as bbgggrrr, 16 bits as 5-6-5.
+    QTest::newRow("8: black") << 8 << 0x00u << qRgb(0, 0, 0);
+    QTest::newRow("8: white") << 8 << 0xFFu << qRgb(255, 255, 255);
+    QTest::newRow("8: red 3, green 5, blue 1") << 8 << ((1u << 6) | (5u << 3) | 3u) << qRgb(109, 182, 85);
+    QTest::newRow("16: white") << 16 << 0xFFFFu << qRgb(255, 255, 255);
+    QTest::newRow("16: red 1, green 1, blue 1") << 16 << ((1u << 11) | (1u << 5) | 1u) << qRgb(8, 4, 8);
+    QTest::newRow("16: green 62") << 16 << (62u << 5) << qRgb(0, 250, 0);
+}
+
+void TestViewLogic::colorTable()
+{
+    QFETCH(int, bitsPerPixel);
+    QFETCH(quint32, pixel);
+    QFETCH(QRgb, colour);
+    RfbPixelFormat format;
+    format.bitsPerPixel = quint8(bitsPerPixel);
+    format.depth = quint8(bitsPerPixel);
+    if (bitsPerPixel == 8) {
+        format.redMax = 7, format.greenMax = 7, format.blueMax = 3;
+        format.redShift = 0, format.greenShift = 3, format.blueShift = 6;
+    } else {
+        format.redMax = 31, format.greenMax = 63, format.blueMax = 31;
+        format.redShift = 11, format.greenShift = 5, format.blueShift = 0;
+    }
+    const std::vector<QRgb> table = SkvViewWidget::buildColorTable(format);
+    QCOMPARE(table.size(), size_t(1) << bitsPerPixel);
+    QCOMPARE(table.at(pixel), colour);
+    QCOMPARE(qAlpha(table.at(pixel)), 255);
 }
 
 void TestViewLogic::nothingBeforeTheSizeIsKnown()

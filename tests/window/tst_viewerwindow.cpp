@@ -47,6 +47,7 @@ private slots:
     void closingCancelsReconnect();
     void connectionErrorStopsWithoutReconnect();
     void stopServesBlockingCallOfTheHandler();
+    void restartFollowsASlowStop();
 
     void closeTwiceReportsOnce();
     void stuckHandlerDoesNotKeepProcessAlive();
@@ -320,6 +321,39 @@ void TestViewerWindow::stopServesBlockingCallOfTheHandler()
     QVERIFY2(clock.elapsed() < 2500, "the stop waited out its bound");
 }
 
+// The handler's thread ends only after the stop has stopped waiting for it:
+// the restart due meanwhile is not lost, it follows the thread's end.
+void TestViewerWindow::restartFollowsASlowStop()
+{
+    mWindow = makeWindow();
+    mWindow->setThreadStopWaitMs(100);
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QThread *thread = mWindow->rfbThread();
+    auto release = std::make_shared<QSemaphore>();
+    QSemaphore busy;
+    QMetaObject::invokeMethod(handler, [release, &busy] {
+        busy.release();
+        release->acquire();
+    }, Qt::QueuedConnection);
+    QVERIFY(busy.tryAcquire(1, 5000));
+
+    testsupport::LogCapture log;
+    QSignalSpy started(thread, &QThread::started);
+    mWindow->slotReConnect();
+    QVERIFY(thread->isRunning());
+    QVERIFY(mWindow->isReconnectPending());
+    // The restart comes while the thread still runs.
+    QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("RfbThread starting")); }, 5000));
+    QVERIFY(thread->isRunning());
+    QCOMPARE(started.count(), 0);
+
+    release->release();
+    QVERIFY(started.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(mWindow->connectionStatus(), 1, 5000);
+    QVERIFY(!mWindow->isReconnectPending());
+    QVERIFY(thread->isRunning());
+}
+
 void TestViewerWindow::closeTwiceReportsOnce()
 {
     mWindow = makeWindow();
@@ -422,22 +456,36 @@ void TestViewerWindow::curtainAnswers_data()
 {
     QTest::addColumn<bool>("activate");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("blockedBefore"); // Block User Input checked before the request
+    QTest::addColumn<bool>("checked");       // Curtain Mode after the answer
+    QTest::addColumn<bool>("blocked");       // Block User Input after the answer
     QTest::addColumn<QString>("message");
-    QTest::newRow("activated") << true << 0 << true << "";
-    QTest::newRow("deactivated") << false << 0 << false << "";
-    QTest::newRow("in progress") << true << 1 << false << "Curtain mode is currently not available. Please try again later";
-    QTest::newRow("denied") << true << -2 << false << "Curtain mode is not available due to security policies";
-    QTest::newRow("not supported") << true << -3 << false << "Curtain mode is not supported by the device";
-    QTest::newRow("failed") << true << -1 << false << "An error occurred while activating the curtain mode";
-    QTest::newRow("deactivation failed") << false << 7 << true << "An error occurred while activating the curtain mode";
+    const QString later = QStringLiteral("Curtain mode is currently not available. Please try again later");
+    const QString failed = QStringLiteral("An error occurred while activating the curtain mode");
+    QTest::newRow("activated") << true << 0 << false << true << true << "";
+    QTest::newRow("deactivated") << false << 0 << true << false << false << "";
+    QTest::newRow("deactivated, input was blocked alone") << false << 0 << false << false << false << "";
+    QTest::newRow("in progress") << true << 1 << false << false << false << later;
+    QTest::newRow("denied") << true << -2 << false << false << false
+                            << "Curtain mode is not available due to security policies";
+    QTest::newRow("not supported") << true << -3 << false << false << false
+                                   << "Curtain mode is not supported by the device";
+    QTest::newRow("failed") << true << -1 << false << false << false << failed;
+    QTest::newRow("deactivation failed") << false << 7 << true << true << true << failed;
+    // A refusal leaves both items as they were: the device still blocks the input.
+    QTest::newRow("refused while input blocked") << true << -2 << true << false << true
+                                                 << "Curtain mode is not available due to security policies";
+    QTest::newRow("in progress while input blocked") << true << 1 << true << false << true << later;
+    QTest::newRow("deactivation failed, input free") << false << 7 << false << true << false << failed;
 }
 
 void TestViewerWindow::curtainAnswers()
 {
     QFETCH(bool, activate);
     QFETCH(int, result);
+    QFETCH(bool, blockedBefore);
     QFETCH(bool, checked);
+    QFETCH(bool, blocked);
     QFETCH(QString, message);
     mWindow = makeWindow(false);
     mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x6000)), deadXmppOptions());
@@ -445,10 +493,13 @@ void TestViewerWindow::curtainAnswers()
     QAction *curtain = menu->curtainModeAction();
     QAction *blockInput = menu->userInputBlockAction();
     QSignalSpy asked(mWindow.get(), &SkvViewerWindow::signalActivateCurtainMode);
-    QSignalSpy block(mWindow.get(), &SkvViewerWindow::signalDisableHostInput);
 
-    // A deactivation starts from an active curtain.
+    // A deactivation starts from an active curtain; the input is blocked as the operator chose.
     curtain->setChecked(!activate);
+    if (blockedBefore)
+        blockInput->trigger();
+    QCOMPARE(blockInput->isChecked(), blockedBefore);
+    QSignalSpy block(mWindow.get(), &SkvViewerWindow::signalDisableHostInput);
     curtain->trigger();
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.at(0).at(0).toBool(), activate);
@@ -462,7 +513,7 @@ void TestViewerWindow::curtainAnswers()
     QVERIFY(curtain->isEnabled());
     QCOMPARE(curtain->isChecked(), checked);
     QVERIFY(blockInput->isEnabled());
-    QCOMPARE(blockInput->isChecked(), checked);
+    QCOMPARE(blockInput->isChecked(), blocked);
     if (message.isEmpty()) {
         QVERIFY(!mWindow->findChild<QMessageBox *>());
     } else {

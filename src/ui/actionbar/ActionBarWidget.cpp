@@ -316,11 +316,6 @@ void ActionBarWidget::slotRecordingStateChanged(bool isActive)
     mActionsMenu->slotRecordingStateChanged(isActive);
 }
 
-void ActionBarWidget::slotSessionStopped()
-{
-    mActionsMenu->sessionStopped();
-}
-
 void ActionBarWidget::displayMultiScreenButton(bool show)
 {
     qDebug("displayMultiScreenButton set to: %s", show ? "Yes" : "No");

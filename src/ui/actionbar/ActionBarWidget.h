@@ -113,8 +113,6 @@ public slots:
     void slotCurtainModeStateChanged(bool enable, bool checked);
     void slotUserInputBlockStateChanged(bool enable, bool checked);
     void slotRecordingStateChanged(bool isActive);
-    // The session stopped: a curtain request without an answer is given up.
-    void slotSessionStopped();
 
     void updatePosition();
     // Reports the UI event of the menu item that sent the trigger.

@@ -89,16 +89,6 @@ void ActionsMenu::setLinkCapabilities(bool curtainMode, bool blockInput)
     mUserInputBlock->setChecked(false);
 }
 
-void ActionsMenu::sessionStopped()
-{
-    // Disabled although allowed: the window is waiting for a curtain answer
-    // that will not come now; the request counts as not granted.
-    if (mCurtainAllowed && !mCurtainMode->isEnabled()) {
-        mCurtainMode->setChecked(!mCurtainMode->isChecked());
-        mCurtainMode->setEnabled(true);
-    }
-}
-
 void ActionsMenu::slotCurtainModeStateChanged(bool enable, bool checked)
 {
     mCurtainMode->setEnabled(enable && mCurtainAllowed);

@@ -34,10 +34,6 @@ public:
     bool curtainModeAllowed() const { return mCurtainAllowed; }
     bool blockInputAllowed() const { return mBlockInputAllowed; }
 
-    // The session stopped: a curtain request still waiting for its answer
-    // is given up, so the item comes back as it was before the request.
-    void sessionStopped();
-
 signals:
     void sigCtrlAltDel();
     void sigWinLock();

@@ -27,13 +27,18 @@ void ClipboardBridge::slotClipboardChanged()
     QString text;
     if (mClipboard->hasText()) {
         text = mClipboard->text();
-        const bool typeable = ClipboardKeySequence::build(text, mKeys);
-        emit clipboardKeysAvailable(typeable);
+        emit clipboardKeysAvailable(buildKeySequence(text));
     }
     // Lengths only: clipboard contents never reach the log.
     qDebug("Local clipboard changed: %d UTF-16 units, %d strokes", int(text.size()), int(mKeys.size()));
     // Also when no text could be read: the remote clipboard is then emptied.
     emit sendMessage(RfbMessages::clientCutText(text));
+}
+
+bool ClipboardBridge::buildKeySequence(const QString &text)
+{
+    mKeys.clear();
+    return ClipboardKeySequence::build(text, mKeys);
 }
 
 void ClipboardBridge::slotSetClipboardText(const QString &text)

@@ -26,6 +26,9 @@ public:
 
     // The key list of the last local change.
     const KeySequence &keySequence() const { return mKeys; }
+    // Rebuilds the key list from the text; false (and an empty list) when a
+    // character has no key on the US layout.
+    bool buildKeySequence(const QString &text);
 
 public slots:
     // A local change (connected to the clipboard by the constructor).

@@ -99,6 +99,11 @@ void SkvViewWidget::setDisplayPaused(bool paused)
         mRefreshTimer.start();
 }
 
+std::vector<QRgb> SkvViewWidget::buildColorTable(const RfbPixelFormat &format)
+{
+    return ViewFrameCopier::colorTable(format);
+}
+
 void SkvViewWidget::slotRefreshBuffer()
 {
     ++mRefreshTicks;
@@ -233,8 +238,10 @@ void SkvViewWidget::mouseMoveEvent(QMouseEvent *event)
 void SkvViewWidget::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    send(mPointer.wheelEvent(event->position().toPoint(), pointerArea(), remoteSize(), event->buttons(),
-                             event->angleDelta()));
+    // The position is cut to whole pixels (toPoint() would round it).
+    const QPointF position = event->position();
+    send(mPointer.wheelEvent(QPoint(int(position.x()), int(position.y())), pointerArea(), remoteSize(),
+                             event->buttons(), event->angleDelta()));
 }
 
 // ------------------------------------------------------------------ keys

@@ -79,6 +79,9 @@ public:
     quint64 refreshTicks() const { return mRefreshTicks; }
     quint64 copiedPixels() const { return mCopier.copiedPixels(); }
     quint64 framesEmitted() const { return mFramesEmitted; }
+    // The colours of an 8- or 16-bit pixel format by pixel value (the refresh
+    // converts with it); empty for 32 bits.
+    static std::vector<QRgb> buildColorTable(const RfbPixelFormat &format);
 
     // --- remote side
     int remoteWidth() const { return mRemoteWidth; }

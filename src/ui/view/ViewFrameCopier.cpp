@@ -19,6 +19,19 @@ inline quint8 scaled(quint32 value, quint32 max)
 
 } // namespace
 
+std::vector<QRgb> ViewFrameCopier::colorTable(const RfbPixelFormat &format)
+{
+    if (format.bitsPerPixel != 8 && format.bitsPerPixel != 16)
+        return {};
+    const quint32 rm = quint32(format.redMax), gm = quint32(format.greenMax), bm = quint32(format.blueMax);
+    const quint32 entries = 1u << format.bitsPerPixel;
+    std::vector<QRgb> table(entries);
+    for (quint32 p = 0; p < entries; ++p)
+        table[p] = qRgb(scaled(p >> format.redShift, rm), scaled(p >> format.greenShift, gm),
+                        scaled(p >> format.blueShift, bm));
+    return table;
+}
+
 void ViewFrameCopier::clear()
 {
     mImages[0] = QImage();
@@ -40,16 +53,11 @@ bool ViewFrameCopier::prepare(const RfbPixelFormat &format)
     const quint32 rm = quint32(format.redMax), gm = quint32(format.greenMax), bm = quint32(format.blueMax);
     switch (format.bitsPerPixel) {
     case 8:
-    case 16: {
+    case 16:
         // Built once per format, never per tick.
         mConversion = format.bitsPerPixel == 8 ? Conversion::Table8 : Conversion::Table16;
-        const quint32 entries = 1u << format.bitsPerPixel;
-        mTable.resize(entries);
-        for (quint32 p = 0; p < entries; ++p)
-            mTable[p] = qRgb(scaled(p >> format.redShift, rm), scaled(p >> format.greenShift, gm),
-                             scaled(p >> format.blueShift, bm));
+        mTable = colorTable(format);
         break;
-    }
     case 32:
         if (format == defaultPixelFormat) {
             mConversion = Conversion::Rgb32; // 0x00RRGGBB is RGB32 but for the padding byte

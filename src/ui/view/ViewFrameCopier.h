@@ -31,6 +31,10 @@ public:
 
     Result refresh(RfbFrameBuffer &frameBuffer);
 
+    // The opaque colour of every pixel value of an 8- or 16-bit format (each
+    // channel c x 255 / max, rounded down); empty for other depths.
+    static std::vector<QRgb> colorTable(const RfbPixelFormat &format);
+
     // The current image; null before the first refresh with pixels and after clear().
     const QImage &image() const { return mImages[mCurrent]; }
     // Forgets the images: the next refresh takes the whole frame.

@@ -1,6 +1,7 @@
 #include "SkvViewerWindow.h"
 
 #include "logging/FailureLogger.h"
+#include "rfb/RfbMessages.h"
 #include "session/RfbHandler.h"
 #include "settings/CEnvironment.h"
 #include "settings/Configuration.h"
@@ -213,7 +214,7 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
     mActionBar->setMainButtonsEnabled(true);
     mActionBar->setCtrlAltDelAvailable(!windowsFour);
     // Curtain mode and blocking the remote user's input, as the link allows.
-    mActionBar->setLinkCapabilities((link.features & 0x2000) != 0, (link.features & 0x4000) != 0);
+    mActionBar->setLinkCapabilities(hasCurtainModeFeature(link.features), hasBlockInputFeature(link.features));
     createRfbHandler();
 }
 
@@ -237,6 +238,17 @@ void SkvViewerWindow::createRfbHandler()
     connect(mRfbThread, &QThread::finished, handler, &RfbHandler::slotFinishHandler);
     connect(handler, &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted, Qt::QueuedConnection);
     connect(handler, &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped, Qt::QueuedConnection);
+    // After the handler's own finish: its stopped notice comes first.
+    connect(mRfbThread, &QThread::finished, this, &SkvViewerWindow::onRfbThreadFinished, Qt::QueuedConnection);
+}
+
+void SkvViewerWindow::onRfbThreadFinished()
+{
+    mThreadStopPending = false;
+    if (!mStartWhenStopped)
+        return;
+    mStartWhenStopped = false;
+    slotActionConnect();
 }
 
 void SkvViewerWindow::connectActionBar()
@@ -278,49 +290,54 @@ void SkvViewerWindow::slotRfbHandlerStarted()
         return;
     }
     RfbHandler *handler = mRfbHandler.get();
-    SkvViewWidget *view = mForm.skvWidget;
-    const auto unique = Qt::UniqueConnection;
-    const auto add = [this](const QMetaObject::Connection &connection) {
-        if (connection)
-            mHandlerConnections.append(connection);
-    };
-    add(connect(handler, &RfbHandler::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(connect(handler, &RfbHandler::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(connect(handler, &RfbHandler::signalSendRfbInitData, this, &SkvViewerWindow::slotRfbInitData, unique));
-    add(connect(handler, &RfbHandler::signalUpdateRfbData, this, &SkvViewerWindow::slotUpdateRfbData,
-                Qt::ConnectionType(Qt::BlockingQueuedConnection | unique)));
-    add(connect(handler, &RfbHandler::signalPauseDisplaying, this, &SkvViewerWindow::slotPauseDisplaying,
-                Qt::ConnectionType(Qt::BlockingQueuedConnection | unique)));
-    add(connect(handler, &RfbHandler::signalConnectionError, this, &SkvViewerWindow::slotConnectionError, unique));
-    add(connect(handler, &RfbHandler::signalConnectionStateChanged, this, &SkvViewerWindow::slotConnectionStateChanged,
-                unique));
-    add(connect(handler, &RfbHandler::signalReConnect, this, &SkvViewerWindow::slotReConnect, unique));
-    add(connect(handler, &RfbHandler::signalCloseAll, this, &SkvViewerWindow::slotClose, unique));
-    add(connect(this, &SkvViewerWindow::signalSendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
-    add(connect(view, &SkvViewWidget::sendMessage, handler, &RfbHandler::slotSendMessageToVncServer, unique));
-    add(connect(&mSessionTimer, &QTimer::timeout, handler, &RfbHandler::slotCheckServerTimeout, unique));
-    add(connect(this, &SkvViewerWindow::signalConnectToServer, handler, &RfbHandler::slotConnectToServer, unique));
-    add(connect(this, &SkvViewerWindow::signalPauseStreaming, handler, &RfbHandler::slotPauseStreaming, unique));
-    add(connect(this, &SkvViewerWindow::signalUpdateEncoderOptions, handler, &RfbHandler::slotUpdateEncoderOptions,
-                unique));
-    add(connect(this, &SkvViewerWindow::signalUpdatePixelFormat, handler, &RfbHandler::slotUpdatePixelFormat, unique));
-    add(connect(this, &SkvViewerWindow::signalOrvoUserChanged, handler, &RfbHandler::slotOrvoUserNameChanged, unique));
-    add(connect(this, &SkvViewerWindow::signalActivateCurtainMode, handler, &RfbHandler::slotCurtainModeActivate,
-                unique));
-    add(connect(handler, &RfbHandler::signalSetClipboardText, this, &SkvViewerWindow::slotSetClipboardText, unique));
-    add(connect(handler, &RfbHandler::signalViewPortStateChanged, this, &SkvViewerWindow::slotDisplaySwitchMonitorButton,
-                unique));
-    add(connect(handler, &RfbHandler::signalViewPortStateChanged, this, &SkvViewerWindow::signalViewPortStateChanged,
-                unique));
-    add(connect(handler, &RfbHandler::signalCurtainModeActivated, this, &SkvViewerWindow::slotCurtainModeChanged, unique));
-    add(connect(this, &SkvViewerWindow::signalSetViewPortToDisplay, handler, &RfbHandler::slotSetViewPortToDisplay,
-                Qt::ConnectionType(Qt::QueuedConnection | unique)));
-    add(connect(this, &SkvViewerWindow::signalDisableHostInput, handler, &RfbHandler::slotDisableHostInput,
-                Qt::ConnectionType(Qt::QueuedConnection | unique)));
+    mHandlerConnections += connectHandler(this, mForm.skvWidget, &mSessionTimer, handler);
 
     const QString user = mOrvoUser;
     QMetaObject::invokeMethod(handler, [handler, user] { handler->slotOrvoUserNameChanged(user); }, Qt::QueuedConnection);
     slotStartConnection();
+}
+
+QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
+                                                               QTimer *sessionTimer, RfbHandler *handler)
+{
+    using W = SkvViewerWindow;
+    using H = RfbHandler;
+    const auto unique = Qt::UniqueConnection;
+    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
+    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+    QList<QMetaObject::Connection> made;
+    const auto add = [&made](const QMetaObject::Connection &connection) {
+        if (connection)
+            made.append(connection);
+    };
+    // The handler lives on its own thread: every connection with the window
+    // or the view is queued, and only the two blocking ones make the handler
+    // wait for the window.
+    add(QObject::connect(handler, &H::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(QObject::connect(handler, &H::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(QObject::connect(handler, &H::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
+    add(QObject::connect(handler, &H::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
+    add(QObject::connect(handler, &H::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
+    add(QObject::connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
+    add(QObject::connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
+    add(QObject::connect(handler, &H::signalReConnect, window, &W::slotReConnect, unique));
+    add(QObject::connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
+    add(QObject::connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
+    add(QObject::connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
+    add(QObject::connect(sessionTimer, &QTimer::timeout, handler, &H::slotCheckServerTimeout, unique));
+    add(QObject::connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
+    add(QObject::connect(window, &W::signalPauseStreaming, handler, &H::slotPauseStreaming, unique));
+    add(QObject::connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
+    add(QObject::connect(window, &W::signalUpdatePixelFormat, handler, &H::slotUpdatePixelFormat, unique));
+    add(QObject::connect(window, &W::signalOrvoUserChanged, handler, &H::slotOrvoUserNameChanged, unique));
+    add(QObject::connect(window, &W::signalActivateCurtainMode, handler, &H::slotCurtainModeActivate, unique));
+    add(QObject::connect(handler, &H::signalSetClipboardText, window, &W::slotSetClipboardText, unique));
+    add(QObject::connect(handler, &H::signalViewPortStateChanged, window, &W::slotDisplaySwitchMonitorButton, unique));
+    add(QObject::connect(handler, &H::signalViewPortStateChanged, window, &W::signalViewPortStateChanged, unique));
+    add(QObject::connect(handler, &H::signalCurtainModeActivated, window, &W::slotCurtainModeChanged, unique));
+    add(QObject::connect(window, &W::signalSetViewPortToDisplay, handler, &H::slotSetViewPortToDisplay, queued));
+    add(QObject::connect(window, &W::signalDisableHostInput, handler, &H::slotDisableHostInput, queued));
+    return made;
 }
 
 void SkvViewerWindow::slotRfbHandlerStoped()
@@ -356,6 +373,7 @@ bool SkvViewerWindow::stopRfbThread(int boundMs)
             break;
         if (waited.elapsed() >= boundMs) {
             qWarning("rfb_handler_thread still running after %d ms", boundMs);
+            mThreadStopPending = true;
             return false;
         }
     }
@@ -395,6 +413,13 @@ void SkvViewerWindow::slotActionConnect()
     if (mClosing)
         return;
     qDebug("RfbThread starting");
+    if (mThreadStopPending && mRfbThread->isRunning()) {
+        // The last stop gave up waiting for the thread, which still ends:
+        // starting it now would do nothing, so the start follows its end.
+        qDebug("RfbThread still stopping: it starts again once it has ended");
+        mStartWhenStopped = true;
+        return;
+    }
     mRfbThread->start(QThread::InheritPriority);
     if (!mLoadingMovie)
         mLoadingMovie = new QMovie(QLatin1String(kLoadingMovie));
@@ -453,6 +478,7 @@ void SkvViewerWindow::slotReConnect()
     mReconnectTimer.stop();
     if (mClosing)
         return;
+    ++mReconnections;
     slotActionStop();
     if (!mClosing)
         mRestartTimer.start();
@@ -460,7 +486,7 @@ void SkvViewerWindow::slotReConnect()
 
 void SkvViewerWindow::scheduleReconnect(int delayMs)
 {
-    if (mClosing)
+    if (mClosing || !mReconnectOnErrorStates)
         return;
     // One pending reconnection: a later error starts the delay again.
     mReconnectTimer.start(qMax(0, int(delayMs * mReconnectDelayScale)));
@@ -470,6 +496,7 @@ void SkvViewerWindow::cancelReconnect()
 {
     mReconnectTimer.stop();
     mRestartTimer.stop();
+    mStartWhenStopped = false;
 }
 
 void SkvViewerWindow::slotConnectionError(const QString &text)
@@ -763,33 +790,40 @@ void SkvViewerWindow::slotCurtainMode(bool checked)
 
 void SkvViewerWindow::slotCurtainModeChanged(bool activate, int result)
 {
-    bool checked = activate;
-    QString message;
-    if (result == 0) {
-        emit signalDisableHostInput(activate);
-    } else {
-        checked = !activate;
-        switch (result) {
-        case 1:
-            message = tr("Curtain mode is currently not available. Please try again later");
-            break;
-        case -2:
-            message = tr("Curtain mode is not available due to security policies");
-            break;
-        case -3:
-            message = tr("Curtain mode is not supported by the device");
-            break;
-        default:
-            message = tr("An error occurred while activating the curtain mode");
-            break;
-        }
-    }
+    const bool requested = mCurtainPending;
     mCurtainTimer.stop();
     mCurtainPending = false;
-    if (!message.isEmpty())
-        showMessageBox(QMessageBox::Information, productName(), message);
-    mActionBar->slotCurtainModeStateChanged(true, checked);
-    mActionBar->slotUserInputBlockStateChanged(true, checked);
+    if (result == 0) {
+        // The remote user's input is blocked with an activated curtain and
+        // released with a deactivated one.
+        emit signalDisableHostInput(activate);
+        mActionBar->slotCurtainModeStateChanged(true, activate);
+        mActionBar->slotUserInputBlockStateChanged(true, activate);
+        return;
+    }
+    QString message;
+    switch (result) {
+    case 1:
+        message = tr("Curtain mode is currently not available. Please try again later");
+        break;
+    case -2:
+        message = tr("Curtain mode is not available due to security policies");
+        break;
+    case -3:
+        message = tr("Curtain mode is not supported by the device");
+        break;
+    default:
+        message = tr("An error occurred while activating the curtain mode");
+        break;
+    }
+    showMessageBox(QMessageBox::Information, productName(), message);
+    // Refused: nothing changed on the device, so both items show again what
+    // they showed before the request (the remote user's input stays blocked
+    // or free as it was).
+    const QAction *block = blockInputAction();
+    const bool blocked = requested ? mBlockWasChecked : (block && block->isChecked());
+    mActionBar->slotCurtainModeStateChanged(true, requested ? mCurtainWasChecked : !activate);
+    mActionBar->slotUserInputBlockStateChanged(true, blocked);
 }
 
 void SkvViewerWindow::finishCurtainRequest(const QString &message)
@@ -932,30 +966,37 @@ void SkvViewerWindow::slotActionFullScreen()
     mActionBar->setFullScreenMode(mFullScreen);
 }
 
-void SkvViewerWindow::sendKeyMessages(const QVector<QByteArray> &messages)
+void SkvViewerWindow::sendKeyEvent(quint32 keySym, bool down)
 {
-    for (const QByteArray &message : messages)
-        emit signalSendMessage(message);
+    emit signalSendMessage(SkvViewer::RfbMessages::keyEvent(down, keySym));
 }
 
 void SkvViewerWindow::slotActionSendCtrlAltDel()
 {
-    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlAltDel());
+    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::ctrlAltDelStrokes())
+        sendKeyEvent(stroke.keySym, stroke.down);
 }
 
 void SkvViewerWindow::slotActionSendCtrlEsc()
 {
-    sendKeyMessages(SkvViewer::KeySequenceBuilder::ctrlEsc());
+    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::ctrlEscStrokes())
+        sendKeyEvent(stroke.keySym, stroke.down);
 }
 
 void SkvViewerWindow::slotActionSendWinLock()
 {
-    sendKeyMessages(SkvViewer::KeySequenceBuilder::winLock());
+    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::winLockStrokes())
+        sendKeyEvent(stroke.keySym, stroke.down);
 }
 
 void SkvViewerWindow::slotActionSendClipboardAsKeys()
 {
     mForm.skvWidget->typeKeys(mClipboardBridge.keySequence());
+}
+
+bool SkvViewerWindow::buildKeySequenceFromText(const QString &text)
+{
+    return mClipboardBridge.buildKeySequence(text);
 }
 
 void SkvViewerWindow::slotClipboardChanged()

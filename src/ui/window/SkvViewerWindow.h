@@ -50,7 +50,8 @@ class RfbHandler;
 // Every wait for the handler's thread is bounded and keeps delivering the
 // calls the handler makes into this window meanwhile (two of them block the
 // handler until the window has run them); a thread still running after the
-// bound is logged and left alone.
+// bound is logged and left to end, and a start asked for meanwhile follows
+// its end.
 class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
@@ -99,13 +100,27 @@ public:
     common::TaskbarProgressView &taskbarProgress() { return mTaskbarProgress; }
     QThread *rfbThread() const { return mRfbThread; }
     SkvViewer::RfbHandler *rfbHandler() const { return mRfbHandler.get(); }
-    bool isReconnectPending() const { return mReconnectTimer.isActive() || mRestartTimer.isActive(); }
+    bool isReconnectPending() const
+    {
+        return mReconnectTimer.isActive() || mRestartTimer.isActive() || mStartWhenStopped;
+    }
+    // Reconnections begun (server time-out or error state).
+    int reconnections() const { return mReconnections; }
+
+    // One KeyEvent to the remote side (not gated by the view's connection).
+    void sendKeyEvent(quint32 keySym, bool down);
+    // Rebuilds the clipboard key list; false (and an empty list) when a
+    // character cannot be typed on the US layout.
+    bool buildKeySequenceFromText(const QString &text);
 
     // For tests: shorter bounds, and where the session information goes.
     void setThreadStopWaitMs(int ms) { mThreadStopWaitMs = ms; }
     void setReconnectRestartMs(int ms) { mRestartTimer.setInterval(ms); }
     void setReconnectDelayScale(double scale) { mReconnectDelayScale = scale; }
     void setCurtainAnswerWaitMs(int ms) { mCurtainTimer.setInterval(ms); }
+    void setSessionTimerInterval(int ms) { mSessionTimer.setInterval(ms); }
+    // Off: error states are shown but start no reconnection.
+    void setReconnectOnErrorStates(bool on) { mReconnectOnErrorStates = on; }
     HttpClient &httpClient() { return mHttpClient; }
 
 signals:
@@ -214,6 +229,11 @@ protected:
 
 private:
     void createRfbHandler();
+    // The connections between the window's side and the handler that exist
+    // while the handler's thread runs: made on each start, removed on its stop.
+    static QList<QMetaObject::Connection> connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
+                                                         QTimer *sessionTimer, SkvViewer::RfbHandler *handler);
+    void onRfbThreadFinished();
     void connectActionBar();
     void disconnectRfbHandler();
     // Quits the handler's thread and waits at most `boundMs` for it,
@@ -228,7 +248,6 @@ private:
     void showMessageBox(int icon, const QString &title, const QString &text);
     void finishCurtainRequest(const QString &message);
     void saveSpecialKeysChoice();
-    void sendKeyMessages(const QVector<QByteArray> &messages);
     void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;
     QAction *curtainAction() const;
@@ -277,6 +296,12 @@ private:
     QTimer mRestartTimer;
     double mReconnectDelayScale = 1.0;
     int mThreadStopWaitMs = kThreadStopWaitMs;
+    bool mReconnectOnErrorStates = true;
+    int mReconnections = 0;
+    // A stop gave up waiting for the thread, which still ends; a start asked
+    // for meanwhile follows its end.
+    bool mThreadStopPending = false;
+    bool mStartWhenStopped = false;
 
     // A curtain request waits this long for its answer, then the actions go
     // back to what they were.
