@@ -2,6 +2,7 @@
 
 #include "app/ConfigReader.h"
 #include "settings/ProductIdentity.h"
+#include "app/ipc/IpcCommandTable.h"
 #include "app/ipc/IpcLocalClient.h"
 #include "app/ipc/IpcLogText.h"
 #include "app/ipc/IpcMessage.h"
@@ -127,17 +128,8 @@ void MainApplication::sltReceiveMessage(const QString &data)
     qDebug().noquote() << "Received command" << message.command << "from Pallock: "
                        << (colon < 0 ? QString() : logged.mid(colon + 1).trimmed());
 
-    const QString payload = message.payload.toString();
-    if (message.isCommand(IPCCommands::START))
-        handleStart(payload);
-    else if (message.isCommand(IPCCommands::DEVICE_INFO))
-        handleDeviceInfo(payload);
-    else if (message.isCommand(IPCCommands::BRING_WINDOW_TO_TOP))
-        handleBringWindowToTop(payload);
-    else if (message.isCommand(IPCCommands::SHOW))
-        handleShow();
-    else if (message.isCommand(IPCCommands::CLOSE))
-        handleClose();
+    // A name without a handler has had its log lines; nothing more.
+    remote::ipc::IpcCommandTable::dispatch(*this, message);
 }
 
 void MainApplication::handleStart(const QString &payload)
@@ -192,15 +184,17 @@ void MainApplication::handleBringWindowToTop(const QString &payload)
     platform::WindowActivation::bringToTop(handle);
 }
 
-void MainApplication::handleShow()
+void MainApplication::handleShow(const QString &payload)
 {
+    Q_UNUSED(payload)
     mWindow->setWindowState(Qt::WindowMinimized);
     mWindow->setWindowState(Qt::WindowActive);
     mWindow->raise();
 }
 
-void MainApplication::handleClose()
+void MainApplication::handleClose(const QString &payload)
 {
+    Q_UNUSED(payload)
     qDebug() << "Received command to close Kestrel";
     mAgentLinkState = CloseReceived;
     emit closeViewer(IPCCommands::ClosedByViewer);

@@ -60,11 +60,14 @@ public slots:
     void sltConnectionTypeChanged(ViewerConnectionType type);
 
 private:
-    void handleStart(const QString &payload);
-    void handleDeviceInfo(const QString &payload);
-    void handleBringWindowToTop(const QString &payload);
-    void handleShow();
-    void handleClose();
+    // The handlers of the controller's commands, called by name with the
+    // payload through the command table (remote::ipc::IpcCommandTable).
+    Q_INVOKABLE void handleStart(const QString &payload);
+    Q_INVOKABLE void handleDeviceInfo(const QString &payload);
+    Q_INVOKABLE void handleBringWindowToTop(const QString &payload);
+    Q_INVOKABLE void handleShow(const QString &payload);
+    Q_INVOKABLE void handleClose(const QString &payload);
+
     void closeWindow();
     void sendCommand(const char *command, const QVariant &payload = QString());
     void sendRecord(const QString &command, const QByteArray &data);

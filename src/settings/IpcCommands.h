@@ -3,7 +3,8 @@
 #include <QMetaType>
 
 // Command names of the controller link and the small enumerations that travel
-// in its payloads.
+// in its payloads. Which way each command travels, its handler and whether it
+// carries a secret are in remote::ipc::IpcCommandTable (app/ipc).
 namespace IPCCommands {
 
 // viewer -> controller

@@ -1,5 +1,6 @@
 #include "IpcLogText.h"
 
+#include "app/ipc/IpcCommandTable.h"
 #include "logging/LogMasking.h"
 #include "settings/IpcCommands.h"
 
@@ -10,6 +11,8 @@ namespace remote::ipc {
 
 namespace {
 const QString kMask = QStringLiteral("***");
+
+using Secret = IpcCommandTable::Secret;
 
 QJsonObject maskedStart(QJsonObject start)
 {
@@ -24,34 +27,47 @@ QJsonObject maskedStart(QJsonObject start)
     return start;
 }
 
-bool isTelemetryRecord(const IpcMessage &message)
+Secret secretOf(const IpcMessage &message)
 {
-    return message.command.startsWith(QLatin1String("LOG_"));
+    if (const IpcCommandTable::Row *row = IpcCommandTable::find(message))
+        return row->secret;
+    // The log sender takes any channel name: a record under a name without
+    // a row is masked all the same.
+    if (message.command.startsWith(QLatin1String("LOG_")))
+        return Secret::Record;
+    return Secret::None;
 }
 } // namespace
 
 QString ipcLogText(const IpcMessage &message)
 {
-    if (isTelemetryRecord(message)) {
+    const QString prefix = message.command + QLatin1Char(':');
+    switch (secretOf(message)) {
+    case Secret::None:
+        break;
+    case Secret::Payload:
+        return prefix + kMask;
+    case Secret::StartMembers: {
+        // Parsed as the START handler parses it; anything else is masked whole.
+        const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toString().toUtf8());
+        if (!doc.isObject())
+            return prefix + kMask;
+        return prefix + QString::fromUtf8(QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact));
+    }
+    case Secret::Record: {
         const QJsonDocument record = QJsonDocument::fromJson(message.payload.toString().toUtf8());
         if (!record.isObject())
-            return message.toText();
-        return message.command + QLatin1Char(':') + QString::fromUtf8(logging::recordLogText(record.object()));
+            break;
+        return prefix + QString::fromUtf8(logging::recordLogText(record.object()));
     }
-    if (!message.isCommand(IPCCommands::START))
-        return message.toText();
-    // Parsed as the START handler parses it; anything else is masked whole.
-    const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toString().toUtf8());
-    if (!doc.isObject())
-        return message.command + QLatin1Char(':') + kMask;
-    return message.command + QLatin1Char(':')
-        + QString::fromUtf8(QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact));
+    }
+    return message.toText();
 }
 
 QString ipcLogText(const QString &text)
 {
     const IpcMessage decoded = IpcMessage::fromText(text);
-    return decoded.isCommand(IPCCommands::START) || isTelemetryRecord(decoded) ? ipcLogText(decoded) : text;
+    return secretOf(decoded) == Secret::None ? text : ipcLogText(decoded);
 }
 
 QByteArray ipcLogText(const QByteArray &message)

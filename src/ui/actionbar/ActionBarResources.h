@@ -6,7 +6,8 @@
 // share. Labels are the untranslated source texts: menu items show their
 // translation and keep the label itself as icon text, which is also the name
 // the UI event carries. Each label is marked for translation under the class
-// name of the menu that shows it, the context that menu looks it up in.
+// name of the menu that shows it, the context that menu looks it up in;
+// ActionItemTable says which menu that is.
 namespace ActionBarResources {
 
 inline constexpr char IconSendCtrlAltDel[] = ":/viewer/action_bar/icon-send-ctrl-alt-del.png";

@@ -2,6 +2,7 @@
 
 #include "resources/icons/IconResources.h"
 #include "ui/actionbar/ActionBarResources.h"
+#include "ui/actionbar/ActionItemTable.h"
 #include "ui/actionbar/ActionsMenu.h"
 #include "ui/actionbar/MenuIconProxyStyle.h"
 #include "ui/actionbar/MultiScreenMenu.h"
@@ -121,28 +122,12 @@ void ActionBarWidget::connectButtons()
 
 void ActionBarWidget::setupMenus()
 {
-    connect(mActionsMenu, &ActionsMenu::sigCtrlAltDel, this, &ActionBarWidget::sigCtrlAltDel);
-    connect(mActionsMenu, &ActionsMenu::sigWinLock, this, &ActionBarWidget::sigWinLock);
-    connect(mActionsMenu, &ActionsMenu::sigCtrlEsc, this, &ActionBarWidget::sigCtrlEsc);
-    connect(mActionsMenu, &ActionsMenu::sigClipboardAsKeys, this, &ActionBarWidget::sigClipboardAsKeys);
-    connect(mActionsMenu, &ActionsMenu::sigSpecialKeys, this, &ActionBarWidget::sigSpecialKeys);
-    connect(mActionsMenu, &ActionsMenu::sigCurtainMode, this, &ActionBarWidget::sigCurtainMode);
-    connect(mActionsMenu, &ActionsMenu::sigUserInputBlockMode, this, &ActionBarWidget::sigUserInputBlockMode);
-    connect(mActionsMenu, &QMenu::aboutToHide, this, &ActionBarWidget::onAboutToHideMenu);
-    connect(mActionsMenu, &ActionsMenu::sigRecordScreen, this, &ActionBarWidget::sigRecordScreen);
+    for (const ActionItemTable::Row &row : ActionItemTable::rows()) {
+        if (row.route.forward)
+            row.route.forward(*menu(row.menu), *this);
+    }
     ui.actionsButton->setMenu(mActionsMenu);
-
-    connect(mViewMenu, &ViewMenu::sigScale, this, &ActionBarWidget::sigScale);
-    connect(mViewMenu, &ViewMenu::sigFitToOrign, this, &ActionBarWidget::sigFitToOrign);
-    connect(mViewMenu, &ViewMenu::sigFullScreen, this, &ActionBarWidget::sigFullScreen);
-    connect(mViewMenu, &ViewMenu::sigBestFit, this, &ActionBarWidget::sigBestFit);
-    connect(mViewMenu, &QMenu::aboutToHide, this, &ActionBarWidget::onAboutToHideMenu);
     ui.viewButton->setMenu(mViewMenu);
-
-    connect(mMultiScreenMenu, &MultiScreenMenu::sigSwitchScreen, this, &ActionBarWidget::sigSwitchScreen);
-    connect(mMultiScreenMenu, &MultiScreenMenu::signalSetViewPortToDisplay, this,
-            &ActionBarWidget::signalSetViewPortToDisplay);
-    connect(mMultiScreenMenu, &QMenu::aboutToHide, this, &ActionBarWidget::onAboutToHideMenu);
     ui.multiScreenButton->setMenu(mMultiScreenMenu);
 
     // However a menu opens (a click, or a long press on its button), the
@@ -150,12 +135,28 @@ void ActionBarWidget::setupMenus()
     for (QMenu *menu : {static_cast<QMenu *>(mActionsMenu), static_cast<QMenu *>(mViewMenu),
                         static_cast<QMenu *>(mMultiScreenMenu)}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { mMenuOpen = true; });
+        connect(menu, &QMenu::aboutToHide, this, &ActionBarWidget::onAboutToHideMenu);
         menu->setMinimumWidth(kMenuMinimumWidth);
         menu->setMaximumWidth(kMenuMaximumWidth);
         // Made after the menus, so that the menus (children made earlier) are
         // gone before their styles when the bar is destroyed.
         menu->setStyle(new MenuIconProxyStyle(this));
     }
+}
+
+QMenu *ActionBarWidget::menu(ActionItemTable::Menu which) const
+{
+    switch (which) {
+    case ActionItemTable::Menu::Actions:
+        return mActionsMenu;
+    case ActionItemTable::Menu::View:
+        return mViewMenu;
+    case ActionItemTable::Menu::MultiScreen:
+        return mMultiScreenMenu;
+    case ActionItemTable::Menu::Options:
+        return mOptionsMenu;
+    }
+    return nullptr;
 }
 
 void ActionBarWidget::setupVolumePopup()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/actionbar/ActionBarForm.h"
+#include "ui/actionbar/ActionItemTable.h"
 #include "ui/actionbar/Transformer.h"
 #include "ui/actionbar/VolumeLevelWidget.h"
 #include "ui/view/SkvViewerFitType.h"
@@ -125,7 +126,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Forwards the menus' signals to the bar's (ActionItemTable's routes).
     void setupMenus();
+    QMenu *menu(ActionItemTable::Menu which) const;
     void setupVolumePopup();
     void connectButtons();
     void autoHideStep();

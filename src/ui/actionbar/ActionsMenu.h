@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ui/actionbar/ActionItemTable.h"
+
+#include <QMap>
 #include <QMenu>
 
 class QAction;
 
 // The actions menu: key sequences, typing the clipboard, special-key
 // capture, curtain mode, blocking the remote user's input and recording.
-// "Send Ctrl+Esc" is made and bound but never placed in the menu.
+// "Send Ctrl+Esc" is made and bound but never placed in the menu. The items
+// come from ActionItemTable.
 class ActionsMenu : public QMenu
 {
     Q_OBJECT
@@ -15,13 +19,13 @@ public:
 
     // Null while the item is out of the menu (see setCtrlAltDelAvailable).
     QAction *ctrlAltDelAction() const;
-    QAction *lockSessionAction() const { return mLockSession; }
-    QAction *ctrlEscAction() const { return mCtrlEsc; }
-    QAction *clipboardAsKeysAction() const { return mClipboardAsKeys; }
-    QAction *specialKeysAction() const { return mSpecialKeys; }
-    QAction *curtainModeAction() const { return mCurtainMode; }
-    QAction *userInputBlockAction() const { return mUserInputBlock; }
-    QAction *recordScreenAction() const { return mRecordScreen; }
+    QAction *lockSessionAction() const { return item(ActionItemTable::Item::LockSession); }
+    QAction *ctrlEscAction() const { return item(ActionItemTable::Item::CtrlEsc); }
+    QAction *clipboardAsKeysAction() const { return item(ActionItemTable::Item::ClipboardAsKeys); }
+    QAction *specialKeysAction() const { return item(ActionItemTable::Item::SpecialKeys); }
+    QAction *curtainModeAction() const { return item(ActionItemTable::Item::CurtainMode); }
+    QAction *userInputBlockAction() const { return item(ActionItemTable::Item::UserInputBlock); }
+    QAction *recordScreenAction() const { return item(ActionItemTable::Item::RecordScreen); }
 
     // Remote systems of one kind (OS type 4) have no Ctrl+Alt+Del: the item
     // leaves the menu; a later link of another kind brings it back.
@@ -50,16 +54,9 @@ public slots:
     void slotRecordingStateChanged(bool isActive);
 
 private:
-    QAction *makeItem(const char *label, const char *icon, bool suffix);
+    QAction *item(ActionItemTable::Item which) const { return mItems.value(which); }
 
-    QAction *mCtrlAltDel;
-    QAction *mLockSession;
-    QAction *mCtrlEsc;
-    QAction *mClipboardAsKeys;
-    QAction *mSpecialKeys;
-    QAction *mCurtainMode;
-    QAction *mUserInputBlock;
-    QAction *mRecordScreen;
+    QMap<ActionItemTable::Item, QAction *> mItems;
     bool mCtrlAltDelInMenu = true;
     bool mCurtainAllowed = false;
     bool mBlockInputAllowed = false;

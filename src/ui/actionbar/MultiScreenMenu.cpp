@@ -1,15 +1,11 @@
 #include "MultiScreenMenu.h"
 
-#include "ui/actionbar/ActionBarResources.h"
 #include "ui/actionbar/ActionBarWidget.h"
 #include "ui/actionbar/ViewPortStateSource.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCoreApplication>
 #include <QTimer>
-
-using namespace ActionBarResources;
 
 namespace {
 
@@ -22,18 +18,12 @@ MultiScreenMenu::MultiScreenMenu(QWidget *parent)
     , mGroup(new QActionGroup(this))
 {
     mGroup->setExclusive(true);
-    mSwitchScreen = new QAction(QIcon(QString::fromLatin1(IconShowNextMonitor)),
-                                QCoreApplication::translate("MultiScreenMenu", LabelSwitchScreen), this);
-    mSwitchScreen->setIconText(QString::fromLatin1(LabelSwitchScreen));
-    addAction(mSwitchScreen);
-    addSeparator();
-    connect(mSwitchScreen, &QAction::triggered, this, &MultiScreenMenu::sigSwitchScreen);
-    if (ActionBarWidget *owner = bar())
-        connect(mSwitchScreen, &QAction::triggered, owner, &ActionBarWidget::uiActionTelemetry);
-
-    QAction *all = addDisplayItem(QCoreApplication::translate("MultiScreenMenu", LabelAllMonitors),
-                                  QString::fromLatin1(LabelAllMonitors), IconShowAllMonitors, 0);
-    all->setChecked(true);
+    const QMap<ActionItemTable::Item, QAction *> items =
+        ActionItemTable::populate(*this, ActionItemTable::Menu::MultiScreen, mGroup);
+    mSwitchScreen = items.value(ActionItemTable::Item::SwitchScreen);
+    QAction *all = items.value(ActionItemTable::Item::AllMonitors);
+    all->setProperty(kDisplayProperty, 0);
+    mDisplayActions.append(all);
 
     // However the menu is opened, it shows the displays there are now; with
     // at most one there is nothing to choose and it closes again.
@@ -49,17 +39,11 @@ ActionBarWidget *MultiScreenMenu::bar() const
     return qobject_cast<ActionBarWidget *>(parent());
 }
 
-QAction *MultiScreenMenu::addDisplayItem(const QString &text, const QString &iconText, const char *icon, int display)
+QAction *MultiScreenMenu::addMonitorItem(int display)
 {
-    auto *item = new QAction(QIcon(QString::fromLatin1(icon)), text + QLatin1String(MenuItemSuffix), this);
-    item->setIconText(iconText);
-    item->setCheckable(true);
+    const ActionItemTable::Row &monitor = *ActionItemTable::row(ActionItemTable::Item::Monitor);
+    QAction *item = ActionItemTable::addItem(monitor, *this, mGroup, display);
     item->setProperty(kDisplayProperty, display);
-    addAction(item);
-    mGroup->addAction(item);
-    connect(item, &QAction::triggered, this, &MultiScreenMenu::displayItemClicked);
-    if (ActionBarWidget *owner = bar())
-        connect(item, &QAction::triggered, owner, &ActionBarWidget::uiActionTelemetry);
     mDisplayActions.append(item);
     return item;
 }
@@ -101,11 +85,8 @@ void MultiScreenMenu::rebuildDisplayActions()
             owner->displayMultiScreenButton(false);
         return;
     }
-    for (int n = mDisplayActions.size(); n <= count; ++n) {
-        const QString label = QString::fromLatin1(LabelMonitor);
-        addDisplayItem(QCoreApplication::translate("MultiScreenMenu", LabelMonitor).arg(n), label.arg(n), IconMonitor,
-                       n);
-    }
+    for (int n = mDisplayActions.size(); n <= count; ++n)
+        addMonitorItem(n);
     refreshSelection();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/actionbar/ActionItemTable.h"
+
 #include <QList>
 #include <QMenu>
 
@@ -10,6 +12,7 @@ class ActionBarWidget;
 // The monitor menu: Switch Screen, then one exclusive item per view port:
 // "All monitors" (display 0) and "Monitor n" for each remote display. The
 // display items follow the window's view-port state (ViewPortStateSource).
+// The items come from ActionItemTable, the Monitor items from its Monitor row.
 class MultiScreenMenu : public QMenu
 {
     Q_OBJECT
@@ -39,7 +42,8 @@ public slots:
     void displayItemClicked(bool checked);
 
 private:
-    QAction *addDisplayItem(const QString &text, const QString &iconText, const char *icon, int display);
+    // Monitor n, from the Monitor row.
+    QAction *addMonitorItem(int display);
     ActionBarWidget *bar() const;
 
     QActionGroup *mGroup;

@@ -4,8 +4,8 @@
 
 class QAction;
 
-// A menu with the Enable Audio item. The bar builds it but attaches it to no
-// button.
+// A menu with the Enable Audio item (from ActionItemTable). The bar builds it
+// but attaches it to no button, and does not forward its signals.
 class OptionsMenu : public QMenu
 {
     Q_OBJECT

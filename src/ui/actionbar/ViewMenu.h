@@ -1,29 +1,35 @@
 #pragma once
 
+#include "ui/actionbar/ActionItemTable.h"
 #include "ui/view/SkvViewerFitType.h"
 
 #include <QIcon>
+#include <QMap>
 #include <QMenu>
 
 class QAction;
 class QActionGroup;
 
 // The view menu: fit mode (Scaled, Original, and a Best Fit item that is
-// never shown) and full screen.
+// never shown) and full screen. The items come from ActionItemTable.
 class ViewMenu : public QMenu
 {
     Q_OBJECT
 public:
     explicit ViewMenu(QWidget *parent = nullptr);
 
-    QAction *scaleAction() const { return mScale; }
-    QAction *fitToOriginAction() const { return mFitToOrigin; }
-    QAction *fullScreenAction() const { return mFullScreen; }
-    QAction *bestFitAction() const { return mBestFit; }
+    QAction *scaleAction() const { return item(ActionItemTable::Item::Scale); }
+    QAction *fitToOriginAction() const { return item(ActionItemTable::Item::FitToOrigin); }
+    QAction *fullScreenAction() const { return item(ActionItemTable::Item::FullScreen); }
+    QAction *bestFitAction() const { return item(ActionItemTable::Item::BestFit); }
 
     // Makes the Full Screen item show the window's real state (check mark,
     // icon, Best Fit greyed), without asking for a change.
     void setFullScreenState(bool fullScreen);
+
+    // The Full Screen item's trigger: its icon, sigFullScreen, then Best Fit
+    // greyed while full screen is checked.
+    void onFullScreenTriggered(bool checked);
 
 signals:
     void sigScale();
@@ -37,14 +43,11 @@ public slots:
     void grayBestFit(bool gray);
 
 private:
-    void onFullScreenTriggered(bool checked);
+    QAction *item(ActionItemTable::Item which) const { return mItems.value(which); }
     void showFullScreenIcon(bool fullScreen);
 
     QActionGroup *mFitGroup;
-    QAction *mScale;
-    QAction *mFitToOrigin;
-    QAction *mFullScreen;
-    QAction *mBestFit;
+    QMap<ActionItemTable::Item, QAction *> mItems;
     QIcon mFullScreenIcon;
     QIcon mFullScreenActiveIcon;
 };

@@ -1,0 +1,181 @@
+#include "ActionItemTable.h"
+
+#include "ui/actionbar/ActionBarResources.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/actionbar/MultiScreenMenu.h"
+#include "ui/actionbar/OptionsMenu.h"
+#include "ui/actionbar/ViewMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QIcon>
+
+using namespace ActionBarResources;
+
+namespace {
+
+using Route = ActionItemTable::Route;
+
+template <typename Member>
+struct ClassOf;
+template <typename Class, typename... Args>
+struct ClassOf<void (Class::*)(Args...)>
+{
+    using Type = Class;
+};
+
+// The item's trigger reaches `Target`, a signal or handler of its menu.
+template <auto Target>
+void bindTo(QAction &item, QMenu &menu)
+{
+    using MenuClass = typename ClassOf<decltype(Target)>::Type;
+    Q_ASSERT(qobject_cast<MenuClass *>(&menu));
+    QObject::connect(&item, &QAction::triggered, static_cast<MenuClass *>(&menu), Target);
+}
+
+template <auto MenuSignal, auto BarSignal>
+void forwardTo(QMenu &menu, ActionBarWidget &bar)
+{
+    using MenuClass = typename ClassOf<decltype(MenuSignal)>::Type;
+    Q_ASSERT(qobject_cast<MenuClass *>(&menu));
+    // Rows that share a command (All monitors and the Monitor items) share
+    // one forward.
+    QObject::connect(static_cast<MenuClass *>(&menu), MenuSignal, &bar, BarSignal, Qt::UniqueConnection);
+}
+
+// The trigger emits the menu's signal, which the bar re-emits as its own.
+template <auto MenuSignal, auto BarSignal>
+constexpr Route toBar()
+{
+    return {&bindTo<MenuSignal>, &forwardTo<MenuSignal, BarSignal>};
+}
+
+// The trigger goes to a handler of the menu, which emits the menu's signal.
+template <auto Handler, auto MenuSignal, auto BarSignal>
+constexpr Route throughHandler()
+{
+    return {&bindTo<Handler>, &forwardTo<MenuSignal, BarSignal>};
+}
+
+// The menu emits its signal; the bar does not forward it.
+template <auto MenuSignal>
+constexpr Route menuOnly()
+{
+    return {&bindTo<MenuSignal>, nullptr};
+}
+
+} // namespace
+
+const std::vector<ActionItemTable::Row> &ActionItemTable::rows()
+{
+    using M = Menu;
+    using P = Placement;
+    static const std::vector<Row> table = {
+        // The actions menu. Send Ctrl+Esc is made and bound like the others,
+        // but nothing the user does reaches it.
+        {Item::CtrlAltDel, M::Actions, LabelSendCtrlAltDel, IconSendCtrlAltDel, 0, P::Shown,
+         toBar<&ActionsMenu::sigCtrlAltDel, &ActionBarWidget::sigCtrlAltDel>()},
+        {Item::LockSession, M::Actions, LabelLockSession, IconLockComputer, 0, P::Shown,
+         toBar<&ActionsMenu::sigWinLock, &ActionBarWidget::sigWinLock>()},
+        {Item::CtrlEsc, M::Actions, LabelSendCtrlEsc, IconSendCtrlAltDel, 0, P::Unplaced,
+         toBar<&ActionsMenu::sigCtrlEsc, &ActionBarWidget::sigCtrlEsc>()},
+        {Item::ClipboardAsKeys, M::Actions, LabelSendClipboardAsKeys, IconSendClipboardAsKeys, Disabled, P::Shown,
+         toBar<&ActionsMenu::sigClipboardAsKeys, &ActionBarWidget::sigClipboardAsKeys>()},
+        {Item::SpecialKeys, M::Actions, LabelSendSpecialKeys, IconSpecialKeys,
+         Checkable | Disabled | Suffix | SeparatorBefore, P::Shown,
+         toBar<&ActionsMenu::sigSpecialKeys, &ActionBarWidget::sigSpecialKeys>()},
+        {Item::CurtainMode, M::Actions, LabelCurtainMode, IconCurtainMode, Checkable | Disabled | Suffix, P::Shown,
+         toBar<&ActionsMenu::sigCurtainMode, &ActionBarWidget::sigCurtainMode>()},
+        {Item::UserInputBlock, M::Actions, LabelBlockUserInput, IconBlockUserInput, Checkable | Disabled | Suffix,
+         P::Shown, toBar<&ActionsMenu::sigUserInputBlockMode, &ActionBarWidget::sigUserInputBlockMode>()},
+        {Item::RecordScreen, M::Actions, LabelRecordScreen, IconRecordScreen, Checkable, P::Shown,
+         toBar<&ActionsMenu::sigRecordScreen, &ActionBarWidget::sigRecordScreen>()},
+
+        // The view menu: the fit modes in one exclusive group, Best Fit
+        // never shown; the full-screen handler swaps the item's icon.
+        {Item::BestFit, M::View, LabelBestFit, IconBestFit, Checkable | Disabled | Suffix | Exclusive, P::Hidden,
+         toBar<&ViewMenu::sigBestFit, &ActionBarWidget::sigBestFit>()},
+        {Item::Scale, M::View, LabelScaled, IconScaled, Checkable | Checked | Suffix | Exclusive, P::Shown,
+         toBar<&ViewMenu::sigScale, &ActionBarWidget::sigScale>()},
+        {Item::FitToOrigin, M::View, LabelOriginal, IconOriginal, Checkable | Suffix | Exclusive, P::Shown,
+         toBar<&ViewMenu::sigFitToOrign, &ActionBarWidget::sigFitToOrign>()},
+        {Item::FullScreen, M::View, LabelFullScreen, IconFullScreen, Checkable | Suffix | SeparatorBefore, P::Shown,
+         throughHandler<&ViewMenu::onFullScreenTriggered, &ViewMenu::sigFullScreen, &ActionBarWidget::sigFullScreen>()},
+
+        // The monitor menu: the display items in one exclusive group, each
+        // telling its display number ("id_display") to the menu's handler.
+        {Item::SwitchScreen, M::MultiScreen, LabelSwitchScreen, IconShowNextMonitor, 0, P::Shown,
+         toBar<&MultiScreenMenu::sigSwitchScreen, &ActionBarWidget::sigSwitchScreen>()},
+        {Item::AllMonitors, M::MultiScreen, LabelAllMonitors, IconShowAllMonitors,
+         Checkable | Checked | Suffix | Exclusive | SeparatorBefore, P::Shown,
+         throughHandler<&MultiScreenMenu::displayItemClicked, &MultiScreenMenu::signalSetViewPortToDisplay,
+                        &ActionBarWidget::signalSetViewPortToDisplay>()},
+        {Item::Monitor, M::MultiScreen, LabelMonitor, IconMonitor, Checkable | Suffix | Exclusive, P::PerDisplay,
+         throughHandler<&MultiScreenMenu::displayItemClicked, &MultiScreenMenu::signalSetViewPortToDisplay,
+                        &ActionBarWidget::signalSetViewPortToDisplay>()},
+
+        // The options menu, which no button opens.
+        {Item::EnableAudio, M::Options, LabelEnableAudio, nullptr, Checkable | Checked | Disabled | Suffix, P::Shown,
+         menuOnly<&OptionsMenu::sigEnableAudio>()},
+    };
+    return table;
+}
+
+const ActionItemTable::Row *ActionItemTable::row(Item item)
+{
+    for (const Row &row : rows()) {
+        if (row.item == item)
+            return &row;
+    }
+    return nullptr;
+}
+
+QMap<ActionItemTable::Item, QAction *> ActionItemTable::populate(QMenu &menu, Menu which, QActionGroup *group)
+{
+    QMap<Item, QAction *> items;
+    for (const Row &row : rows()) {
+        if (row.menu == which && row.placement != Placement::PerDisplay)
+            items.insert(row.item, addItem(row, menu, group));
+    }
+    return items;
+}
+
+QAction *ActionItemTable::addItem(const Row &row, QMenu &menu, QActionGroup *group, int number)
+{
+    // Labels are marked for translation under the class name of their menu.
+    QString text = QCoreApplication::translate(menu.metaObject()->className(), row.label);
+    QString iconText = QString::fromLatin1(row.label);
+    if (number >= 0) {
+        text = text.arg(number);
+        iconText = iconText.arg(number);
+    }
+    if (row.has(Suffix))
+        text += QLatin1String(MenuItemSuffix);
+
+    auto *item = new QAction(row.icon ? QIcon(QString::fromLatin1(row.icon)) : QIcon(), text, &menu);
+    item->setIconText(iconText);
+    if (row.has(Checkable)) {
+        item->setCheckable(true);
+        item->setChecked(row.has(Checked));
+    }
+    if (row.has(Disabled))
+        item->setEnabled(false);
+    if (row.placement == Placement::Hidden)
+        item->setVisible(false);
+    Q_ASSERT(!row.has(Exclusive) || group);
+    if (row.has(Exclusive) && group)
+        group->addAction(item);
+
+    if (row.has(SeparatorBefore))
+        menu.addSeparator();
+    if (row.placement != Placement::Unplaced)
+        menu.addAction(item);
+
+    row.route.bind(*item, menu);
+    // After the command, so that a command goes out before its UI event.
+    if (auto *bar = qobject_cast<ActionBarWidget *>(menu.parent()))
+        QObject::connect(item, &QAction::triggered, bar, &ActionBarWidget::uiActionTelemetry);
+    return item;
+}

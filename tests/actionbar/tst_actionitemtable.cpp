@@ -1,0 +1,234 @@
+// The action bar's item table against the menus the real bar builds from it:
+// every row stands in its menu as the row says, and its trigger reaches the
+// menu's signal, the bar's signal and the UI events.
+#include "TestMain.h"
+
+#include "ActionBarTestSupport.h"
+#include "ui/actionbar/ActionBarResources.h"
+#include "ui/actionbar/ActionItemTable.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/actionbar/MultiScreenMenu.h"
+#include "ui/actionbar/OptionsMenu.h"
+#include "ui/actionbar/ViewMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMetaMethod>
+
+#include <memory>
+
+using testsupport::TestWindow;
+using testsupport::UiEventLog;
+using Row = ActionItemTable::Row;
+
+namespace {
+
+// The display whose Monitor item stands for the Monitor row.
+constexpr int kMonitor = 2;
+
+QMenu *menuOf(ActionBarWidget &bar, ActionItemTable::Menu menu)
+{
+    switch (menu) {
+    case ActionItemTable::Menu::Actions:
+        return bar.actionsMenu();
+    case ActionItemTable::Menu::View:
+        return bar.viewMenu();
+    case ActionItemTable::Menu::MultiScreen:
+        return bar.multiScreenMenu();
+    case ActionItemTable::Menu::Options:
+        return bar.optionsMenu();
+    }
+    return nullptr;
+}
+
+QString iconTextOf(const Row &row)
+{
+    const QString label = QString::fromLatin1(row.label);
+    return row.placement == ActionItemTable::Placement::PerDisplay ? label.arg(kMonitor) : label;
+}
+
+QAction *itemOf(ActionBarWidget &bar, const Row &row)
+{
+    for (QAction *item : menuOf(bar, row.menu)->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (item->iconText() == iconTextOf(row))
+            return item;
+    }
+    return nullptr;
+}
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Spies on every signal the class of `object` declares itself.
+std::vector<std::unique_ptr<QSignalSpy>> spyOwnSignals(QObject *object)
+{
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject *meta = object->metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal)
+            spies.push_back(std::make_unique<QSignalSpy>(object, meta->method(i)));
+    }
+    return spies;
+}
+
+QStringList emitted(const std::vector<std::unique_ptr<QSignalSpy>> &spies)
+{
+    QStringList names;
+    for (const auto &spy : spies) {
+        for (int i = 0; i < spy->count(); ++i)
+            names << QString::fromLatin1(spy->signal());
+    }
+    return names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(const Row *)
+
+class TestActionItemTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowStandsInItsMenu_data();
+    void rowStandsInItsMenu();
+    void rowTriggersItsSignals_data();
+    void rowTriggersItsSignals();
+    void eachRouteHasABarSignalOfItsOwn();
+
+private:
+    void rows();
+    // The bar signals that triggering the row's item emits.
+    QStringList barSignalsOf(const Row &row);
+
+    std::unique_ptr<TestWindow> mWindow;
+    ActionBarWidget *mBar = nullptr;
+};
+
+void TestActionItemTable::init()
+{
+    mWindow = std::make_unique<TestWindow>();
+    mWindow->resize(1024, 700);
+    mBar = new ActionBarWidget(mWindow.get());
+    // Three displays, the whole desktop shown: the monitor menu makes
+    // Monitor 1 to 3 and the check mark stays on All monitors.
+    mWindow->setDisplays(3, 0);
+    mBar->multiScreenMenu()->rebuildDisplayActions();
+}
+
+void TestActionItemTable::cleanup()
+{
+    mWindow.reset();
+    mBar = nullptr;
+}
+
+void TestActionItemTable::rows()
+{
+    QTest::addColumn<const Row *>("row");
+    for (const Row &row : ActionItemTable::rows())
+        QTest::newRow(qPrintable(iconTextOf(row))) << &row;
+}
+
+void TestActionItemTable::rowStandsInItsMenu_data()
+{
+    rows();
+}
+
+void TestActionItemTable::rowStandsInItsMenu()
+{
+    QFETCH(const Row *, row);
+    QCOMPARE(ActionItemTable::row(row->item), row);
+    QMenu *menu = menuOf(*mBar, row->menu);
+    QAction *item = itemOf(*mBar, *row);
+    QVERIFY(item);
+
+    // Text: the translation under the menu's class name, the suffix after it.
+    QString text = QCoreApplication::translate(menu->metaObject()->className(), row->label);
+    if (row->placement == ActionItemTable::Placement::PerDisplay)
+        text = text.arg(kMonitor);
+    if (row->has(ActionItemTable::Suffix))
+        text += QLatin1String(ActionBarResources::MenuItemSuffix);
+    QCOMPARE(item->text(), text);
+    if (row->icon)
+        QCOMPARE(iconImage(item->icon()), iconImage(QIcon(QString::fromLatin1(row->icon))));
+    else
+        QVERIFY(item->icon().isNull());
+
+    // State at creation.
+    QCOMPARE(item->isCheckable(), row->has(ActionItemTable::Checkable));
+    QCOMPARE(item->isChecked(), row->has(ActionItemTable::Checked));
+    QCOMPARE(item->isEnabled(), !row->has(ActionItemTable::Disabled));
+    QCOMPARE(item->isVisible(), row->placement != ActionItemTable::Placement::Hidden);
+    QCOMPARE(item->actionGroup() != nullptr, row->has(ActionItemTable::Exclusive));
+    if (item->actionGroup())
+        QVERIFY(item->actionGroup()->isExclusive());
+
+    // Place: in the menu unless unplaced, after a separator where the row
+    // asks for one.
+    const QList<QAction *> placed = menu->actions();
+    const int index = placed.indexOf(item);
+    QCOMPARE(index >= 0, row->placement != ActionItemTable::Placement::Unplaced);
+    if (index >= 0) {
+        const bool afterSeparator = index > 0 && placed.at(index - 1)->isSeparator();
+        QCOMPARE(afterSeparator, row->has(ActionItemTable::SeparatorBefore));
+    }
+}
+
+void TestActionItemTable::rowTriggersItsSignals_data()
+{
+    rows();
+}
+
+void TestActionItemTable::rowTriggersItsSignals()
+{
+    QFETCH(const Row *, row);
+    QAction *item = itemOf(*mBar, *row);
+    QVERIFY(item);
+    item->setEnabled(true);
+    const auto menuSpies = spyOwnSignals(menuOf(*mBar, row->menu));
+    const auto barSpies = spyOwnSignals(mBar);
+    UiEventLog log;
+    item->trigger();
+
+    QCOMPARE(emitted(menuSpies).size(), 1);
+    // Forwarded rows reach exactly one signal of the bar, the others none.
+    QCOMPARE(emitted(barSpies).size(), row->route.forward ? 1 : 0);
+    QCOMPARE(log.names(), QStringList{iconTextOf(*row)});
+}
+
+QStringList TestActionItemTable::barSignalsOf(const Row &row)
+{
+    QAction *item = itemOf(*mBar, row);
+    if (!item)
+        return {};
+    item->setEnabled(true);
+    const auto spies = spyOwnSignals(mBar);
+    item->trigger();
+    return emitted(spies);
+}
+
+void TestActionItemTable::eachRouteHasABarSignalOfItsOwn()
+{
+    // Rows share a bar signal only when they share their route (the display
+    // items); a row routed to another row's signal would be a copy slip.
+    QMap<QString, const Row *> owner;
+    for (const Row &row : ActionItemTable::rows()) {
+        if (!row.route.forward)
+            continue;
+        const QStringList names = barSignalsOf(row);
+        QCOMPARE(names.size(), 1);
+        const Row *first = owner.value(names.first());
+        QVERIFY2(!first || first->route.forward == row.route.forward,
+                 qPrintable(QStringLiteral("%1 and %2 both emit %3")
+                                .arg(QLatin1String(first ? first->label : ""), QLatin1String(row.label),
+                                     names.first())));
+        owner.insert(names.first(), &row);
+    }
+}
+
+OSPRAY_TEST_MAIN(TestActionItemTable)
+#include "tst_actionitemtable.moc"
