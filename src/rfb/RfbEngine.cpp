@@ -191,6 +191,7 @@ void RfbEngine::resetSession()
     mFailureText.clear();
     mCompletedUpdates = 0;
     std::fill(std::begin(mRectangleCounts), std::end(mRectangleCounts), quint64(0));
+    mParallelRectangles = 0;
     mExtendedProtocol.exchange(false);
     mDisplayPaused = true;
     // A paced run left in a stopped thread's queue may never come.
@@ -658,13 +659,97 @@ void RfbEngine::completeUpdate()
     mMessageState = Idle;
     mRectNeed = 0;
     ++mCompletedUpdates;
+    const bool requested = mNextUpdateRequested;
+    mNextUpdateRequested = false;
     // Every rectangle is written and the next update is not asked for yet:
     // the one point where a pixel-format change may re-allocate.
-    sendFramebufferUpdateRequest(true, true);
+    if (!requested)
+        sendFramebufferUpdateRequest(true, true);
     if (mFailed)
         return;
     emit signalUpdateCompleted(mCompletedUpdates);
     mProgress = true;
+}
+
+RfbEngine::RectStep RfbEngine::requestAhead()
+{
+    // A pixel-format change re-allocates the framebuffer with the request:
+    // only once the whole update is written.
+    if (mNextUpdateRequested || mPixelFormatPending || mAhead == Ahead::Refused)
+        return RectStep::Done;
+    // Whether the request goes out before a rectangle must not depend on how
+    // the bytes came in pieces (a rectangle may still fail to decode, and
+    // the session then ends with or without the request): the walk decides
+    // on whole rectangles, and waits for their bytes.
+    while (mAhead == Ahead::Walking) {
+        if (mRectsDone + mAheadRects >= mRectsTotal) {
+            mAhead = Ahead::End;
+            break;
+        }
+        // A long update is decoded as it comes; the request leaves once its
+        // end is this close.
+        if (mAheadBytes >= kRequestAheadBytes)
+            return RectStep::Done;
+        const qint64 at = mAheadBytes;
+        if (mInputBuffer.size() < at + RfbMessages::kRectHeaderLength) {
+            mRectNeed = at + RfbMessages::kRectHeaderLength;
+            return RectStep::NeedBytes;
+        }
+        RfbRectHeader header;
+        RfbMessages::parseRectHeader(mInputBuffer.data() + at, int(mInputBuffer.size() - at), header);
+        qint64 length = RfbMessages::kRectHeaderLength;
+        switch (header.encoding) {
+        case RfbEncoding::LastRect:
+            mAhead = Ahead::End;
+            continue;
+        case RfbEncoding::PointerPos:
+            break;
+        case RfbEncoding::DesktopSize:
+            // The framebuffer is re-allocated there, and the request after
+            // it asks for the whole screen: the walk goes on behind it.
+            if (mAheadRects > 0)
+                return RectStep::Done;
+            break;
+        case RfbEncoding::CopyRect:
+            length += RfbMessages::kCopyRectPayloadLength;
+            break;
+        case RfbEncoding::Tight: {
+            if (!mTightDecoder || !mFrameBuffer || !mTightDecoder->isUsable(header.rect)) {
+                mAhead = Ahead::Refused;
+                return RectStep::Done;
+            }
+            TightRectLayout layout;
+            const qint64 payload = at + RfbMessages::kRectHeaderLength;
+            const RfbParseResult r =
+                TightRectLayout::measure(mInputBuffer.data() + payload, mInputBuffer.size() - payload,
+                                         header.rect.width, header.rect.height,
+                                         mFrameBuffer->pixelFormat.tightPixelBytes(), &layout);
+            if (r.isInvalid()) {
+                mAhead = Ahead::Refused;
+                return RectStep::Done;
+            }
+            length += r.length;
+            break;
+        }
+        default:
+            mAhead = Ahead::Refused;
+            return RectStep::Done;
+        }
+        if (mInputBuffer.size() < at + length) {
+            mRectNeed = at + length;
+            return RectStep::NeedBytes;
+        }
+        mAheadBytes += length;
+        ++mAheadRects;
+    }
+    // Rectangles on workers came before: none may have failed (the session
+    // ends before the request then, as it does when decoding in order).
+    if (const RectStep step = allDecoded(); step != RectStep::Done)
+        return step;
+    releaseFrameBuffer();
+    mNextUpdateRequested = true;
+    sendFramebufferUpdateRequest(true);
+    return mFailed ? RectStep::Failed : RectStep::Done;
 }
 
 void RfbEngine::handleFramebufferUpdate()
@@ -677,6 +762,10 @@ void RfbEngine::handleFramebufferUpdate()
         mInputBuffer.consume(RfbMessages::kUpdateHeaderLength);
         mMessageState = Inside;
         mRectNeed = 0;
+        mNextUpdateRequested = false;
+        mAhead = Ahead::Walking;
+        mAheadBytes = 0;
+        mAheadRects = 0;
     }
     // Rectangles decoded here are written under one hold of the framebuffer's
     // lock per run of them; whatever may wait, emit or re-allocate lets go first.
@@ -696,7 +785,12 @@ void RfbEngine::handleFramebufferUpdate()
         }
         mCurrentRect = header.rect;
         const qint32 encoding = header.encoding;
-        switch (handleRect(encoding)) {
+        // The server prepares and sends the next update while this one is decoded.
+        RectStep step = requestAhead();
+        const int bufferedBefore = mInputBuffer.size();
+        if (step == RectStep::Done)
+            step = handleRect(encoding);
+        switch (step) {
         case RectStep::Done:
             break;
         case RectStep::NeedBytes:
@@ -708,6 +802,11 @@ void RfbEngine::handleFramebufferUpdate()
             return;
         }
         mRectNeed = 0;
+        if (mAheadRects > 0) {
+            // The walk ahead starts at the next rectangle now.
+            --mAheadRects;
+            mAheadBytes -= bufferedBefore - mInputBuffer.size();
+        }
         // Pseudo-rectangles count towards the update's rectangles, as RFB defines it.
         ++mRectsDone;
         ++mRectangleCounts[countIndex(encoding)];
@@ -778,7 +877,8 @@ RfbEngine::RectStep RfbEngine::handleRect(qint32 encoding)
 
 RfbEngine::RectStep RfbEngine::handleTightRect()
 {
-    if (mDecodeManager.workers() > 0 && mTightDecoder && mFrameBuffer) {
+    if (mDecodeManager.workers() > 0 && mTightDecoder && mFrameBuffer
+        && qint64(mCurrentRect.width) * mCurrentRect.height >= mMinParallelPixels) {
         const int pixelBytes = mFrameBuffer->pixelFormat.tightPixelBytes();
         const uchar *payload = mInputBuffer.data() + RfbMessages::kRectHeaderLength;
         const qint64 available = mInputBuffer.size() - RfbMessages::kRectHeaderLength;
@@ -792,11 +892,28 @@ RfbEngine::RectStep RfbEngine::handleTightRect()
                 mRectNeed = RfbMessages::kRectHeaderLength + r.length;
                 return RectStep::NeedBytes;
             }
-            if (layout.dataLength > 0)
+            if (layout.dataLength > 0 && workFollows(RfbMessages::kRectHeaderLength + r.length))
                 return submitJpeg(layout, payload, r.length);
         }
     }
     return decodeInOrder(RfbEncoding::Tight);
+}
+
+bool RfbEngine::workFollows(qint64 rectLength) const
+{
+    // The update's last rectangle: the end of the update would wait for it.
+    if (mRectsDone + 1 >= mRectsTotal)
+        return false;
+    RfbRectHeader next;
+    if (mInputBuffer.size() < rectLength + RfbMessages::kRectHeaderLength + 1
+        || !RfbMessages::parseRectHeader(mInputBuffer.data() + rectLength, int(mInputBuffer.size() - rectLength), next)
+                .isOk())
+        return false;
+    if (next.encoding != RfbEncoding::Tight || qint64(next.rect.width) * next.rect.height < mMinParallelPixels)
+        return false;
+    // A fill is done in no time.
+    const int control = mInputBuffer.data()[rectLength + RfbMessages::kRectHeaderLength];
+    return (control >> 4) != 0x8;
 }
 
 RfbEngine::RectStep RfbEngine::submitJpeg(const TightRectLayout &layout, const uchar *payload, qint64 length)
@@ -820,6 +937,7 @@ RfbEngine::RectStep RfbEngine::submitJpeg(const TightRectLayout &layout, const u
         return decodeInOrder(RfbEncoding::Tight);
     }
     mInputBuffer.consume(int(RfbMessages::kRectHeaderLength + length));
+    ++mParallelRectangles;
     return RectStep::Done;
 }
 

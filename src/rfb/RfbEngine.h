@@ -48,10 +48,14 @@ enum class RfbState : int {
 // signalling and no settings store (the encoding options are handed in); it
 // lives on the protocol thread. The session (RfbHandler) drives it.
 //
-// Independent rectangles are decoded in parallel (RfbDecodeManager): a JPEG
-// rectangle that meets no rectangle still being decoded goes to a worker,
-// everything else (zlib streams, CopyRect, fills, and whatever meets a
-// pending rectangle) is decoded here, in order. A DesktopSize, a pixel-format
+// Independent rectangles are decoded in parallel (RfbDecodeManager): a large
+// JPEG rectangle that meets no rectangle still being decoded goes to a
+// worker when another rectangle of its update with work of its own is
+// buffered behind it, so that this thread decodes that one meanwhile.
+// Everything else (a JPEG rectangle with nothing to overlap, such as the only
+// one of an update, zlib streams, CopyRect, fills, and whatever meets a
+// pending rectangle) is decoded here, in order: a hand-off and the wait for it
+// cost more than the decoding they would move. A DesktopSize, a pixel-format
 // change and the end of an update wait for all of them, so every update ends
 // with the framebuffer that decoding in order gives, and the signals and
 // requests come in the same order. A rectangle that fails on a worker fails
@@ -83,6 +87,13 @@ public:
     // Longest stretch of message handling before the event loop gets a turn,
     // so that stop requests and time-outs are never held up by a long update.
     static constexpr qint64 kDecodeSliceMs = 4;
+    // A JPEG rectangle this large takes a worker (when another rectangle as
+    // large follows it): its decoding outweighs a hand-off and the wait at
+    // the end of the update many times over.
+    static constexpr qint64 kMinParallelPixels = 128 * 128;
+    // The next update request leaves once the end of the update in progress
+    // is at most this far ahead of the rectangle being decoded.
+    static constexpr qint64 kRequestAheadBytes = 64 * 1024;
 
     explicit RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent = nullptr);
     ~RfbEngine() override;
@@ -97,6 +108,10 @@ public:
     // Waits for rectangles being decoded.
     void setDecodeWorkers(int workers);
     int decodeWorkers() const { return mDecodeManager.workers(); }
+    // The smallest JPEG rectangle (in pixels) worth a worker, and the least
+    // work the rectangle behind it must hold; tests lower it to run small
+    // images on the workers.
+    void setMinParallelPixels(qint64 pixels) { mMinParallelPixels = pixels; }
 
     // How many bytes a transport may hand over now: while bytes of one
     // message are missing, up to kReceiveChunk at a time (kMaxBufferedBytes
@@ -157,6 +172,8 @@ public:
     // FramebufferUpdate messages completed in this session, and rectangles by encoding.
     quint64 completedUpdates() const { return mCompletedUpdates; }
     quint64 rectangleCount(qint32 encoding) const;
+    // Rectangles of this session that were decoded on a worker.
+    quint64 parallelRectangles() const { return mParallelRectangles; }
 
     // The display list; the window reads it under its mutex.
     const RfbDisplayList &displayList() const { return mDisplayList; }
@@ -223,6 +240,10 @@ private:
     void handleFramebufferUpdate();
     RectStep handleRect(qint32 encoding);
     RectStep handleTightRect();
+    // Whether the rectangle behind the current one (which takes rectLength
+    // bytes, header included) is buffered, belongs to the same update and
+    // holds work worth running beside a worker's.
+    bool workFollows(qint64 rectLength) const;
     RectStep submitJpeg(const TightRectLayout &layout, const uchar *payload, qint64 length);
     RectStep handleCopyRect();
     RectStep decodeInOrder(qint32 encoding);
@@ -242,6 +263,13 @@ private:
     void failUnknownMessage();
     void consumeMessage(int n);
     void completeUpdate();
+    // The next update request, as soon as the rest of this update (from the
+    // current rectangle on) is here and none of it is refused outright:
+    // the server then prepares and sends the next update while this one is
+    // decoded. Walks the rectangles ahead (at most kRequestAheadBytes beyond
+    // the current one; a longer update is decoded as it comes) and waits for
+    // their bytes. Done when handling goes on with the current rectangle.
+    RectStep requestAhead();
     void scheduleCheckState();
     // Nothing is left of the current handling run but bytes to wait for.
     bool waitingForBytes() const { return !mCheckScheduled && !mWaitingForDecoding; }
@@ -285,6 +313,14 @@ private:
     RfbFrameBuffer *mFrameBuffer = nullptr;
     RfbInputBuffer mInputBuffer;
     bool mIsThereNewSize = false;
+    // The request for the next update went out before this one was decoded.
+    bool mNextUpdateRequested = false;
+    // The walk of requestAhead: the rectangles from the current one on that
+    // it has measured, and their bytes from the front of the input buffer.
+    enum class Ahead { Walking, End, Refused };
+    Ahead mAhead = Ahead::Walking;
+    qint64 mAheadBytes = 0;
+    quint32 mAheadRects = 0;
     // A changed pixel format waits here for the end of the update in progress.
     bool mPixelFormatPending = false;
     RfbPixelFormat mPendingPixelFormat;
@@ -316,8 +352,10 @@ private:
     // stream resumes it, and between a pause and the resume after it.
     bool mDisplayPaused = true;
     int mMaxFrameBufferSide = 16384;
+    qint64 mMinParallelPixels = kMinParallelPixels;
     quint64 mCompletedUpdates = 0;
     quint64 mRectangleCounts[kCountedEncodings] = {};
+    quint64 mParallelRectangles = 0;
 
     RfbDisplayList mDisplayList;
     // Last: destroyed first, so no worker outlives the members above.

@@ -35,6 +35,8 @@ public:
         --refuseAfter;
         sent += bytes;
         messages << bytes;
+        if (onMessage)
+            onMessage(bytes);
         return true;
     }
     bool sendRfbPiece(const QByteArray &piece) override
@@ -57,6 +59,8 @@ public:
     QList<QByteArray> pieces;
     // Sends this many more messages or pieces, then refuses (negative: never).
     int refuseAfter = -1;
+    // Called as each message goes out (it sees the engine as it is then).
+    std::function<void(const QByteArray &)> onMessage;
 };
 
 // The server's side of a 3.8 handshake up to and including ServerInit.

@@ -263,6 +263,45 @@ private slots:
         QCOMPARE(image.pixel(5, 5) & 0xFFFFFF, 0x090909u);
     }
 
+    // The next update request leaves before the update in hand is decoded,
+    // once all of it is here, so that the server prepares the next one
+    // meanwhile; a short update waits for its last bytes, a long one is
+    // decoded as it comes and asked after once its end is near.
+    void requestLeavesBeforeDecoding()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        QImage atRequest;
+        e.transport.onMessage = [&](const QByteArray &) { atRequest = e.image(); };
+
+        const QByteArray shortUpdate = RfbMessages::framebufferUpdateHeader(2) + tightFill(0, 0, 64, 48, 10, 20, 30)
+            + tightFill(60, 40, 4, 8, 200, 100, 50);
+        e.handler.slotReceiveFromVncServer(shortUpdate.left(shortUpdate.size() - 3));
+        settle();
+        QVERIFY(e.transport.messages.isEmpty());
+        QCOMPARE(e.image().pixel(0, 0) & 0xFFFFFF, 0u);
+        e.handler.slotReceiveFromVncServer(shortUpdate.right(3));
+        QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(true, 64, 48)});
+        QCOMPARE(atRequest.pixel(0, 0) & 0xFFFFFF, 0u);
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(e.image().pixel(0, 0) & 0xFFFFFF, 0x0A141Eu);
+        QCOMPARE(e.image().pixel(63, 47) & 0xFFFFFF, 0xC86432u);
+
+        const int rects = int(RfbEngine::kRequestAheadBytes / 16) + 100;
+        QByteArray longUpdate =
+            RfbMessages::framebufferUpdateHeader(quint16(rects)) + tightFill(0, 0, 64, 48, 1, 2, 3);
+        for (int i = 2; i < rects; ++i)
+            longUpdate += tightFill(8, 8, 4, 4, quint8(i), 0, 0);
+        longUpdate += tightFill(60, 40, 4, 8, 7, 8, 9);
+        e.transport.clear();
+        feed(e.handler, longUpdate, 0);
+        QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(true, 64, 48)});
+        QCOMPARE(atRequest.pixel(0, 0) & 0xFFFFFF, 0x010203u);
+        QCOMPARE(atRequest.pixel(63, 47) & 0xFFFFFF, 0xC86432u);
+        QCOMPARE(e.handler.completedUpdates(), quint64(2));
+        QCOMPARE(e.image().pixel(63, 47) & 0xFFFFFF, 0x070809u);
+    }
+
     void copyRectBeforeTight()
     {
         Engine e;

@@ -61,10 +61,11 @@ struct Outcome
     QStringList log;
 };
 
-Outcome play(const QList<QByteArray> &updates, int workers, int piece)
+Outcome play(const QList<QByteArray> &updates, int workers, int piece, qint64 minParallelPixels)
 {
     Engine e;
     e.handler.setDecodeWorkers(workers);
+    e.handler.setMinParallelPixels(minParallelPixels);
     Outcome out;
     QObject::connect(&e.handler, &RfbEngine::signalUpdateCompleted, [&] {
         QMutexLocker locker(&e.frameBuffer.lock);
@@ -181,21 +182,26 @@ private slots:
         QFETCH(int, completed);
         QFETCH(bool, fails);
 
-        const Outcome reference = play(updates, 0, 0);
+        const Outcome reference = play(updates, 0, 0, RfbEngine::kMinParallelPixels);
         QCOMPARE(reference.frames.size(), completed);
         QCOMPARE(reference.failed, fails);
         QCOMPARE(reference.failure.isEmpty(), !fails);
-        for (int workers : {1, RfbDecodeManager::kMaxWorkers}) {
-            for (int piece : {0, -300}) {
-                const Outcome o = play(updates, workers, piece);
-                const QByteArray what = QByteArray::number(workers) + " workers, pieces " + QByteArray::number(piece);
-                QVERIFY2(o.frames.size() == reference.frames.size(), what);
-                for (int i = 0; i < o.frames.size(); ++i)
-                    QVERIFY2(o.frames.at(i) == reference.frames.at(i), what + ", update " + QByteArray::number(i));
-                QVERIFY2(o.sent == reference.sent, what);
-                QVERIFY2(o.failed == reference.failed, what);
-                QCOMPARE(o.failure, reference.failure);
-                QCOMPARE(o.log, reference.log);
+        // The images are small: with the least size lowered to one pixel,
+        // every JPEG rectangle with another rectangle behind it takes a worker.
+        for (qint64 minPixels : {RfbEngine::kMinParallelPixels, qint64(1)}) {
+            for (int workers : {1, RfbDecodeManager::kMaxWorkers}) {
+                for (int piece : {0, -300}) {
+                    const Outcome o = play(updates, workers, piece, minPixels);
+                    const QByteArray what = QByteArray::number(workers) + " workers, pieces " + QByteArray::number(piece)
+                        + ", from " + QByteArray::number(minPixels) + " pixels";
+                    QVERIFY2(o.frames.size() == reference.frames.size(), what);
+                    for (int i = 0; i < o.frames.size(); ++i)
+                        QVERIFY2(o.frames.at(i) == reference.frames.at(i), what + ", update " + QByteArray::number(i));
+                    QVERIFY2(o.sent == reference.sent, what);
+                    QVERIFY2(o.failed == reference.failed, what);
+                    QCOMPARE(o.failure, reference.failure);
+                    QCOMPARE(o.log, reference.log);
+                }
             }
         }
     }
@@ -274,6 +280,46 @@ private slots:
         QCOMPARE(e.frameBuffer.pixelAt(w - 1, h - 1), small.framebufferPixel(0xFF0000));
     }
 
+    // What has nothing to overlap is decoded on the protocol thread at once:
+    // the update completes, and its request has left, within the call that
+    // brought its bytes. A worker takes a large JPEG rectangle only when
+    // another large rectangle of its update is there behind it.
+    void inlineUnlessWorkOverlaps_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("onWorkers");
+        TightStreamBuilder b;
+        QTest::newRow("the only rectangle") << update({jpeg(b, 0, 0, 256, 192, 1)}) << 0;
+        QTest::newRow("ended by LastRect") << update({jpeg(b, 0, 0, 256, 192, 2),
+                                                      pseudoRect(0, 0, RfbEncoding::LastRect)}, 0xFFFF) << 0;
+        QTest::newRow("a fill behind") << update({jpeg(b, 0, 0, 256, 128, 3), b.fill(0, 128, 256, 64, 0x102030)})
+                                       << 0;
+        QTest::newRow("small rectangles") << update({jpeg(b, 0, 0, 64, 64, 4), jpeg(b, 64, 0, 64, 64, 5)}) << 0;
+        QTest::newRow("large side by side") << update({jpeg(b, 0, 0, 128, 192, 6), jpeg(b, 128, 0, 128, 192, 7)})
+                                            << 1;
+    }
+
+    void inlineUnlessWorkOverlaps()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, onWorkers);
+        Engine e;
+        QVERIFY(e.handler.decodeWorkers() > 0);
+        feed(e.handler, serverHandshake(kWidth, kHeight), 0);
+        e.transport.clear();
+        e.handler.slotReceiveFromVncServer(bytes);
+        if (onWorkers == 0) {
+            QCOMPARE(e.handler.completedUpdates(), quint64(1));
+            QVERIFY(!e.handler.hasScheduledCheck());
+            QCOMPARE(e.transport.messages,
+                     QList<QByteArray>{RfbMessages::framebufferUpdateRequest(true, 0, 0, kWidth, kHeight)});
+        }
+        drain(e.handler);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(e.handler.parallelRectangles(), quint64(onWorkers));
+    }
+
     // Workers really run in parallel with the protocol thread: a photo-like
     // update leaves the engine waiting for them. A reader copies the dirty
     // areas meanwhile, as the view does (a race here shows under TSan).
@@ -285,6 +331,7 @@ private slots:
             rects << jpeg(b, (i % 4) * 64, (i / 4) * 64, 64, 64, i);
         Engine e;
         e.handler.setDecodeWorkers(2);
+        e.handler.setMinParallelPixels(64 * 64);
         QCOMPARE(e.handler.decodeWorkers(), 2);
         feed(e.handler, serverHandshake(kWidth, kHeight), 0);
         std::atomic<bool> stop{false};
@@ -304,6 +351,8 @@ private slots:
         reader.join();
         QCOMPARE(e.handler.rectangleCount(RfbEncoding::Tight), quint64(12));
         QCOMPARE(e.handler.rectangleCount(RfbEncoding::CopyRect), quint64(1));
+        // All but the last: nothing of its update comes behind it.
+        QCOMPARE(e.handler.parallelRectangles(), quint64(11));
     }
 };
 

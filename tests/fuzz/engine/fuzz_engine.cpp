@@ -58,6 +58,9 @@ struct Run
     explicit Run(int workers)
     {
         handler.setDecodeWorkers(workers);
+        // The desktop is at most 64x64: every JPEG rectangle with another
+        // behind it may take a worker.
+        handler.setMinParallelPixels(1);
         handler.setTransport(&transport);
         handler.setClock([] { return qint64(0); });
         handler.setMaxFrameBufferSide(256);
