@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace SkvViewer {
 
 namespace {
@@ -68,12 +75,48 @@ bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
         qWarning("RFB over TCP: not connected, %d bytes not sent", int(bytes.size()));
         return false;
     }
-    if (mSocket.write(bytes) != bytes.size()) {
+    const qint64 direct = sendDirectly(bytes);
+    if (direct < 0)
+        return false;
+    const qint64 rest = bytes.size() - direct;
+    if (rest > 0 && mSocket.write(bytes.constData() + direct, rest) != rest) {
         qWarning("RFB over TCP: write failed: %s", qPrintable(mSocket.errorString()));
         return false;
     }
     mBytesSent += bytes.size();
     return true;
+}
+
+qint64 RfbTcpTransport::sendDirectly(const QByteArray &bytes)
+{
+    // QTcpSocket would keep the bytes for a write notification on a later
+    // turn of the event loop, and switching that notification on and off
+    // wakes the loop twice more: a message goes to the kernel here, in one
+    // call, while nothing of an earlier one waits in the socket's buffer
+    // (which then takes the rest, in order).
+    qint64 done = 0;
+#ifdef Q_OS_UNIX
+    if (mSocket.bytesToWrite() > 0)
+        return 0;
+    const int fd = int(mSocket.socketDescriptor());
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            qWarning("RFB over TCP: send failed: %s", std::strerror(errno));
+            return -1;
+        }
+    }
+#else
+    Q_UNUSED(bytes)
+#endif
+    return done;
 }
 
 void RfbTcpTransport::resumeReceiving()

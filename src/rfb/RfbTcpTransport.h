@@ -47,6 +47,8 @@ signals:
 
 private:
     void onReadyRead();
+    // Writes what the kernel takes at once; the count, or -1 when the connection failed.
+    qint64 sendDirectly(const QByteArray &bytes);
 
     QTcpSocket mSocket;
     QPointer<RfbEngine> mEngine;

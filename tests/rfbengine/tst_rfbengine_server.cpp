@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
+
 using namespace enginetest;
 using testsupport::freeTcpPort;
 using testsupport::TestServerProcess;
@@ -372,6 +374,38 @@ private slots:
         QVERIFY(c.transport.receivePauses() > 0);
         QVERIFY2(peakInSocket <= 1024 * 1024, qPrintable(QString::number(peakInSocket)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
+    }
+
+    // The request that follows an update reaches the kernel within the turn
+    // that completes the update, in one write: the server can read it
+    // before the client's event loop runs again.
+    void requestReachesTheServerAtOnce()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        Client c(listener.serverPort());
+        QTRY_VERIFY(listener.hasPendingConnections());
+        QTcpSocket *server = listener.nextPendingConnection();
+        server->write(serverHandshake(64, 48));
+        const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, 64, 48);
+        QByteArray received;
+        QDeadlineTimer deadline(10000);
+        while (!received.endsWith(request) && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            received += server->readAll();
+        }
+        QVERIFY(received.endsWith(request));
+
+        QByteArray inKernel;
+        connect(&c.handler, &RfbEngine::signalUpdateCompleted, this, [&] {
+            char bytes[64];
+            const ssize_t n = ::recv(int(server->socketDescriptor()), bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0)
+                inKernel = QByteArray(bytes, int(n));
+        });
+        server->write(RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 8, 8, 1, 2, 3));
+        QVERIFY(waitForUpdates(c, 1));
+        QCOMPARE(inKernel, request);
     }
 
     // One message that never completes (a version string that is none,
