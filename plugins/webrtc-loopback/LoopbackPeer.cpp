@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -147,6 +148,15 @@ bool LoopbackPeer::adoptSocket(QTcpSocket *socket)
     mWriteNotifier = new QSocketNotifier(mFd, QSocketNotifier::Write, this);
     mWriteNotifier->setEnabled(false);
     connect(mWriteNotifier, &QSocketNotifier::activated, this, &LoopbackPeer::flush);
+    // The event loop reports the end of each of its turns (awake after
+    // dispatching, or aboutToBlock/awake on entering the next): the frames
+    // gathered meanwhile go then, without a posted call that wakes the loop
+    // once more.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, &LoopbackPeer::flushGathered);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &LoopbackPeer::flushGathered);
+        mFlushAtTurnEnd = true;
+    }
     return true;
 }
 
@@ -160,7 +170,8 @@ void LoopbackPeer::onReadable()
     // the event loop gets a turn, and the notifier reports the rest again.
     qint64 budget = 4 * kReadBufferSize;
     while (mFd >= 0 && mState != State::Closed && budget > 0) {
-        const ssize_t n = ::recv(mFd, mInbox.data() + mInboxUsed, size_t(kReadBufferSize - mInboxUsed), MSG_DONTWAIT);
+        const size_t space = size_t(kReadBufferSize - mInboxUsed);
+        const ssize_t n = ::recv(mFd, mInbox.data() + mInboxUsed, space, MSG_DONTWAIT);
         const IoStep step = ioStep(n);
         if (step == IoStep::Retry)
             continue;
@@ -174,6 +185,10 @@ void LoopbackPeer::onReadable()
         budget -= n;
         if (!takeFrames())
             return;
+        // Less than there was room for: the kernel holds no more now (asking
+        // again would only hear so), and the notifier reports what comes next.
+        if (size_t(n) < space)
+            break;
     }
 }
 
@@ -273,8 +288,15 @@ void LoopbackPeer::appendFrame(const QByteArray &payload)
     } else if (!mWriteScheduled) {
         // The rest of this turn's messages go with it.
         mWriteScheduled = true;
-        QMetaObject::invokeMethod(this, &LoopbackPeer::flush, Qt::QueuedConnection);
+        if (!mFlushAtTurnEnd)
+            QMetaObject::invokeMethod(this, &LoopbackPeer::flush, Qt::QueuedConnection);
     }
+}
+
+void LoopbackPeer::flushGathered()
+{
+    if (mWriteScheduled)
+        flush();
 }
 
 void LoopbackPeer::flush()

@@ -20,7 +20,8 @@ class QTcpSocket;
 // that the kernel did not take whole into its own buffer and hands it to
 // the kernel one chunk per write notification, which stalls a fast sender.
 // Frames sent in one turn of the event loop are gathered and written
-// together, straight to the kernel, until it takes no more; the rest waits
+// together at the end of the turn (the event dispatcher tells when),
+// straight to the kernel, until it takes no more; the rest waits
 // in the peer's pending buffer for the socket to become writable. The
 // buffered amount is that pending buffer, and bufferedAmountChanged follows
 // every time it shrinks, as a data channel reports its buffer draining.
@@ -91,6 +92,8 @@ private:
     void checkHello();
     void appendFrame(const QByteArray &payload);
     void flush();
+    // At the end of a turn of the event loop: the frames gathered in it.
+    void flushGathered();
     void noteBufferedAmount();
     // Delivers the whole frames of the read buffer; false when the peer closed.
     bool takeFrames();
@@ -111,7 +114,9 @@ private:
     int mPendingOffset = 0;
     QByteArray mInbox; // the bounded read buffer
     int mInboxUsed = 0;
+    // Frames wait for the end of the turn (or a queued flush, without a dispatcher).
     bool mWriteScheduled = false;
+    bool mFlushAtTurnEnd = false;
     qint64 mRefuseAfter = -1;
     bool mAnswerAccepted = false;
     bool mHelloReceived = false;

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -46,6 +47,18 @@ struct Pair
     }
 
     bool answerResult = false;
+};
+
+// Counts the calls queued to the channels' peer objects.
+struct QueuedCallCounter : QObject
+{
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall && watched->inherits("LoopbackPeer"))
+            ++calls;
+        return false;
+    }
+    int calls = 0;
 };
 
 } // namespace
@@ -108,6 +121,25 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
         QVERIFY(!pair.offerer.sendData(kAgent, QString(), QByteArray(LoopbackEngine::maxMessageSize() + 1, 'x')));
         QVERIFY(!pair.offerer.sendData(kAgent, QStringLiteral("other"), QByteArray("x")));
+    }
+
+    // Messages sent in one turn of the event loop leave together at its end,
+    // without a call queued to the channel (which would wake the loop once more).
+    void sentAtTheEndOfTheTurn()
+    {
+        Pair pair;
+        QVERIFY(pair.open());
+        QSignalSpy atAnswerer(&pair.answerer, &LoopbackEngine::payloadReceived);
+        QueuedCallCounter queued;
+        qApp->installEventFilter(&queued);
+        QTimer::singleShot(0, &pair.offerer, [&] {
+            for (const char *text : {"one", "two", "three"})
+                pair.offerer.sendData(kAgent, QStringLiteral("viewer"), QByteArray(text));
+        });
+        QTRY_COMPARE(atAnswerer.count(), 3);
+        qApp->removeEventFilter(&queued);
+        QCOMPARE(atAnswerer.at(2).at(2).toByteArray(), QByteArray("three"));
+        QCOMPARE(queued.calls, 0);
     }
 
     void heldBackMessagesDrainWholeAndInOrder()
