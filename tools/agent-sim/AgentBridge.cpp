@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 namespace {
 constexpr int kHeaderSize = 15;
 constexpr quint16 kMagic = 0xAB75;
@@ -73,7 +77,7 @@ void AgentBridge::readSocket()
 void AgentBridge::fromChannel(const QByteArray &message)
 {
     if (mProtocol == 0) {
-        mSocket->write(message);
+        writeSocket(message.constData(), message.size());
         return;
     }
     if (message.size() < kHeaderSize || qFromLittleEndian<quint16>(message.constData()) != kMagic) {
@@ -88,5 +92,27 @@ void AgentBridge::fromChannel(const QByteArray &message)
         emit failed(QStringLiteral("bad packet length from the viewer"));
         return;
     }
-    mSocket->write(message.constData() + kHeaderSize, message.size() - kHeaderSize);
+    writeSocket(message.constData() + kHeaderSize, message.size() - kHeaderSize);
+}
+
+void AgentBridge::writeSocket(const char *data, qint64 size)
+{
+    // Straight to the kernel while nothing waits in the socket's own buffer:
+    // QTcpSocket would keep the bytes for a write notification on a later
+    // turn of the event loop, and switch that notification on and off.
+    qint64 done = 0;
+    if (mSocket->state() == QAbstractSocket::ConnectedState && mSocket->bytesToWrite() == 0) {
+        const int fd = int(mSocket->socketDescriptor());
+        while (fd >= 0 && done < size) {
+            const ssize_t n = ::send(fd, data + done, size_t(size - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full, or failed: the socket takes the rest and reports its errors
+        }
+    }
+    if (done < size)
+        mSocket->write(data + done, size - done);
 }

@@ -31,6 +31,7 @@ signals:
 
 private:
     void readSocket();
+    void writeSocket(const char *data, qint64 size);
 
     LoopbackEngine *mEngine;
     QString mPeer;
