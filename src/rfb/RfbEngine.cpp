@@ -288,7 +288,11 @@ void RfbEngine::receivedBytes(int count)
     if (!mSessionBegun)
         beginSession();
     mInputBuffer.commit(count);
-    emit signalCheckState();
+    // A run waits in the event loop already (a slice used up), or handling
+    // waits for workers: that run takes these bytes too, and the event loop
+    // gets its turn first.
+    if (!mCheckScheduled && !mWaitingForDecoding)
+        emit signalCheckState();
 }
 
 void RfbEngine::slotCheckState()
@@ -706,10 +710,8 @@ RfbEngine::RectStep RfbEngine::requestAhead()
             break;
         case RfbEncoding::DesktopSize:
             // The framebuffer is re-allocated there, and the request after
-            // it asks for the whole screen: the walk goes on behind it.
-            if (mAheadRects > 0)
-                return RectStep::Done;
-            break;
+            // it asks for the whole screen: the walk goes on once it is handled.
+            return RectStep::Done;
         case RfbEncoding::CopyRect:
             length += RfbMessages::kCopyRectPayloadLength;
             break;

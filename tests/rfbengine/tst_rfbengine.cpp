@@ -296,8 +296,7 @@ private slots:
         e.transport.clear();
         feed(e.handler, longUpdate, 0);
         QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(true, 64, 48)});
-        QCOMPARE(atRequest.pixel(0, 0) & 0xFFFFFF, 0x010203u);
-        QCOMPARE(atRequest.pixel(63, 47) & 0xFFFFFF, 0xC86432u);
+        QCOMPARE(atRequest.pixel(63, 47) & 0xFFFFFF, 0x010203u);
         QCOMPARE(e.handler.completedUpdates(), quint64(2));
         QCOMPARE(e.image().pixel(63, 47) & 0xFFFFFF, 0x070809u);
     }

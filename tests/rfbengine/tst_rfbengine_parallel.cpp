@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TightStreamBuilder.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <atomic>
@@ -35,6 +36,16 @@ QByteArray update(const QList<QByteArray> &rects, int count = -1)
 QByteArray jpeg(TightStreamBuilder &b, int x, int y, int w, int h, int seed, int resetMask = 0)
 {
     return b.jpeg(x, y, w, h, image(w, h, seed), 75, resetMask);
+}
+
+// Pixels that zlib cannot shrink.
+QVector<quint32> noise(int w, int h, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<quint32> rgb(w * h);
+    for (quint32 &p : rgb)
+        p = random.generate() & 0xFFFFFF;
+    return rgb;
 }
 
 // A JPEG rectangle whose image is twice as high as the rectangle.
@@ -167,6 +178,15 @@ private slots:
                 update({jpeg(b, 0, 0, 64, 64, 5)})} << 1 << true;
         }
         {
+            // A long update asks for the next one once its end is near: not
+            // when a rectangle before that point failed on a worker.
+            TightStreamBuilder b;
+            QTest::newRow("failing jpeg in a long update") << QList<QByteArray>{
+                update({jpeg(b, 0, 0, 64, 64, 1), corruptJpeg(64, 0, 64, 64),
+                        b.copy(0, 64, 128, 96, noise(128, 96, 1), 0), b.copy(128, 64, 128, 96, noise(128, 96, 2), 0),
+                        jpeg(b, 0, 160, 64, 32, 2)})} << 0 << true;
+        }
+        {
             // A zlib rectangle fails in order after JPEG rectangles that decode.
             TightStreamBuilder b;
             QTest::newRow("failing zlib") << QList<QByteArray>{
@@ -295,6 +315,9 @@ private slots:
         QTest::newRow("a fill behind") << update({jpeg(b, 0, 0, 256, 128, 3), b.fill(0, 128, 256, 64, 0x102030)})
                                        << 0;
         QTest::newRow("small rectangles") << update({jpeg(b, 0, 0, 64, 64, 4), jpeg(b, 64, 0, 64, 64, 5)}) << 0;
+        QTest::newRow("a small one behind") << update({jpeg(b, 0, 0, 256, 128, 10), jpeg(b, 0, 128, 64, 64, 11)})
+                                            << 0;
+        QTest::newRow("a small one first") << update({jpeg(b, 0, 0, 64, 64, 8), jpeg(b, 0, 64, 256, 128, 9)}) << 0;
         QTest::newRow("large side by side") << update({jpeg(b, 0, 0, 128, 192, 6), jpeg(b, 128, 0, 128, 192, 7)})
                                             << 1;
     }

@@ -131,13 +131,13 @@ private slots:
         QVERIFY(pair.open());
         QSignalSpy atAnswerer(&pair.answerer, &LoopbackEngine::payloadReceived);
         QueuedCallCounter queued;
-        qApp->installEventFilter(&queued);
+        QCoreApplication::instance()->installEventFilter(&queued);
         QTimer::singleShot(0, &pair.offerer, [&] {
             for (const char *text : {"one", "two", "three"})
                 pair.offerer.sendData(kAgent, QStringLiteral("viewer"), QByteArray(text));
         });
         QTRY_COMPARE(atAnswerer.count(), 3);
-        qApp->removeEventFilter(&queued);
+        QCoreApplication::instance()->removeEventFilter(&queued);
         QCOMPARE(atAnswerer.at(2).at(2).toByteArray(), QByteArray("three"));
         QCOMPARE(queued.calls, 0);
     }
