@@ -692,9 +692,9 @@ RfbEngine::RectStep RfbEngine::requestAhead()
         }
         // A long update is decoded as it comes; the request leaves once its
         // end is this close.
-        if (mAheadBytes >= kRequestAheadBytes)
-            return RectStep::Done;
         const qint64 at = mAheadBytes;
+        if (at + RfbMessages::kRectHeaderLength > kRequestAheadBytes)
+            return RectStep::Done;
         if (mInputBuffer.size() < at + RfbMessages::kRectHeaderLength) {
             mRectNeed = at + RfbMessages::kRectHeaderLength;
             return RectStep::NeedBytes;
@@ -730,6 +730,7 @@ RfbEngine::RectStep RfbEngine::requestAhead()
                 mAhead = Ahead::Refused;
                 return RectStep::Done;
             }
+            // Short of its bytes, the length so far is the least it takes.
             length += r.length;
             break;
         }
@@ -737,6 +738,9 @@ RfbEngine::RectStep RfbEngine::requestAhead()
             mAhead = Ahead::Refused;
             return RectStep::Done;
         }
+        // A rectangle that reaches past the walk's reach is not waited for.
+        if (at + length > kRequestAheadBytes)
+            return RectStep::Done;
         if (mInputBuffer.size() < at + length) {
             mRectNeed = at + length;
             return RectStep::NeedBytes;

@@ -266,9 +266,10 @@ private:
     // The next update request, as soon as the rest of this update (from the
     // current rectangle on) is here and none of it is refused outright:
     // the server then prepares and sends the next update while this one is
-    // decoded. Walks the rectangles ahead (at most kRequestAheadBytes beyond
-    // the current one; a longer update is decoded as it comes) and waits for
-    // their bytes. Done when handling goes on with the current rectangle.
+    // decoded. Walks the rectangles ahead that end within kRequestAheadBytes
+    // of the current one's start (a longer update is decoded as it comes)
+    // and waits for their bytes. Done when handling goes on with the current
+    // rectangle.
     RectStep requestAhead();
     void scheduleCheckState();
     // Nothing is left of the current handling run but bytes to wait for.

@@ -343,6 +343,29 @@ private slots:
         QCOMPARE(e.handler.parallelRectangles(), quint64(onWorkers));
     }
 
+    // A rectangle that reaches past the walk ahead of the next request is
+    // not waited for: the rectangles before it are decoded as its bytes come.
+    void longRectangleNotWaitedFor()
+    {
+        Engine e;
+        feed(e.handler, serverHandshake(kWidth, kHeight), 0);
+        e.transport.clear();
+        TightStreamBuilder b;
+        const QByteArray first = b.fill(0, 0, 16, 16, 0x112233);
+        const QByteArray bytes = update({first, b.copy(0, 16, 256, 176, noise(256, 176, 3), 0)});
+        QVERIFY(bytes.size() > RfbEngine::kRequestAheadBytes);
+        const int head = RfbMessages::kUpdateHeaderLength + first.size() + RfbMessages::kRectHeaderLength + 4;
+        e.handler.slotReceiveFromVncServer(bytes.left(head));
+        settle();
+        QCOMPARE(e.frameBuffer.pixelAt(0, 0), b.framebufferPixel(0x112233));
+        QVERIFY(e.transport.messages.isEmpty());
+        feed(e.handler, bytes.mid(head), -4096);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(e.transport.messages,
+                 QList<QByteArray>{RfbMessages::framebufferUpdateRequest(true, 0, 0, kWidth, kHeight)});
+    }
+
     // Workers really run in parallel with the protocol thread: a photo-like
     // update leaves the engine waiting for them. A reader copies the dirty
     // areas meanwhile, as the view does (a race here shows under TSan).
