@@ -283,6 +283,7 @@ private slots:
         e.handler.slotReceiveFromVncServer(shortUpdate.right(3));
         QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(true, 64, 48)});
         QCOMPARE(atRequest.pixel(0, 0) & 0xFFFFFF, 0u);
+        drain(e.handler);
         QCOMPARE(e.handler.completedUpdates(), quint64(1));
         QCOMPARE(e.image().pixel(0, 0) & 0xFFFFFF, 0x0A141Eu);
         QCOMPARE(e.image().pixel(63, 47) & 0xFFFFFF, 0xC86432u);

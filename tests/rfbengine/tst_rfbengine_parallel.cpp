@@ -300,10 +300,11 @@ private slots:
         QCOMPARE(e.frameBuffer.pixelAt(w - 1, h - 1), small.framebufferPixel(0xFF0000));
     }
 
-    // What has nothing to overlap is decoded on the protocol thread at once:
-    // the update completes, and its request has left, within the call that
-    // brought its bytes. A worker takes a large JPEG rectangle only when
-    // another large rectangle of its update is there behind it.
+    // What has nothing to overlap is decoded on the protocol thread: the
+    // only rectangle of an update completes it, and its request has left,
+    // within the call that brought its bytes. A worker takes a large JPEG
+    // rectangle only when another large rectangle of its update is there
+    // behind it.
     void inlineUnlessWorkOverlaps_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -330,17 +331,18 @@ private slots:
         QVERIFY(e.handler.decodeWorkers() > 0);
         feed(e.handler, serverHandshake(kWidth, kHeight), 0);
         e.transport.clear();
+        const QList<QByteArray> request{RfbMessages::framebufferUpdateRequest(true, 0, 0, kWidth, kHeight)};
         e.handler.slotReceiveFromVncServer(bytes);
-        if (onWorkers == 0) {
+        if (QByteArray(QTest::currentDataTag()) == "the only rectangle") {
             QCOMPARE(e.handler.completedUpdates(), quint64(1));
             QVERIFY(!e.handler.hasScheduledCheck());
-            QCOMPARE(e.transport.messages,
-                     QList<QByteArray>{RfbMessages::framebufferUpdateRequest(true, 0, 0, kWidth, kHeight)});
+            QCOMPARE(e.transport.messages, request);
         }
         drain(e.handler);
         QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
         QCOMPARE(e.handler.completedUpdates(), quint64(1));
         QCOMPARE(e.handler.parallelRectangles(), quint64(onWorkers));
+        QCOMPARE(e.transport.messages, request);
     }
 
     // A rectangle that reaches past the walk ahead of the next request is
