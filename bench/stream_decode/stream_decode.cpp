@@ -158,7 +158,7 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
             result.error = "the engine's framebuffer is not 32-bit";
         }
     }
-    transport.socket()->abort();
+    transport.abort();
     return result;
 }
 

@@ -165,6 +165,9 @@ public:
         return mCheckScheduled || mWaitingForDecoding || mDecodeManager.hasPending();
     }
 
+    // Received bytes not handled yet.
+    int bufferedBytes() const { return mInputBuffer.size(); }
+
     // True after an orderly failure until the session is reset.
     bool hasFailed() const { return mFailed; }
     QString failureText() const { return mFailureText; }

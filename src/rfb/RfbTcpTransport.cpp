@@ -2,45 +2,41 @@
 
 #include "rfb/RfbEngine.h"
 
-#include <algorithm>
+#include <QSocketNotifier>
+#include <QTcpSocket>
 
-#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#endif
 
 namespace SkvViewer {
 
 namespace {
-// What the socket itself may buffer: beyond it the kernel's buffer fills and
-// TCP holds the server back while the engine has no room.
-constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+// Asked of the kernel per read: a read that brings less found it drained.
+constexpr int kReadChunk = 64 * 1024;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 } // namespace
 
 RfbTcpTransport::RfbTcpTransport(QObject *parent)
     : QObject(parent)
 {
-    mSocket.setParent(this);
-    mSocket.setReadBufferSize(kSocketReadBuffer);
-    connect(&mSocket, &QTcpSocket::connected, this, [this] {
-        mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        emit connected();
-    });
-    connect(&mSocket, &QTcpSocket::disconnected, this, &RfbTcpTransport::disconnected);
-    connect(&mSocket, &QTcpSocket::readyRead, this, &RfbTcpTransport::onReadyRead);
-    connect(&mSocket, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError) { emit errorOccurred(mSocket.errorString()); });
 }
 
 RfbTcpTransport::~RfbTcpTransport()
 {
     // Closing our own end is no loss to report to the engine.
-    mSocket.disconnect(this);
     disconnect(this, nullptr, nullptr, nullptr);
-    mSocket.setParent(nullptr);
-    mSocket.abort();
+    abort();
 }
 
 void RfbTcpTransport::attach(RfbEngine *handler)
@@ -53,70 +49,152 @@ void RfbTcpTransport::attach(RfbEngine *handler)
 
 void RfbTcpTransport::connectToServer(const QString &host, quint16 port)
 {
+    abort();
     mBytesSent = 0;
     mReceivePauses = 0;
     mReceiveHeld = false;
-    mSocket.connectToHost(host, port);
+    mConnecting = new QTcpSocket(this);
+    connect(mConnecting, &QTcpSocket::connected, this, &RfbTcpTransport::onConnected);
+    connect(mConnecting, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        const QString reason = mConnecting->errorString();
+        dropConnecting();
+        emit errorOccurred(reason);
+    });
+    mConnecting->connectToHost(host, port);
+}
+
+void RfbTcpTransport::dropConnecting()
+{
+    if (!mConnecting)
+        return;
+    mConnecting->disconnect(this);
+    mConnecting->abort();
+    mConnecting->deleteLater();
+    mConnecting = nullptr;
+}
+
+void RfbTcpTransport::onConnected()
+{
+    // A descriptor of our own for the same connection; the socket object,
+    // and the descriptor it closes, go.
+    const int fd = int(::fcntl(int(mConnecting->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    const int error = errno;
+    // Whatever the socket read already comes first.
+    const QByteArray early = mConnecting->readAll();
+    dropConnecting();
+    if (fd < 0) {
+        emit errorOccurred(QStringLiteral("cannot take the connection over: %1").arg(systemError(error)));
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    mFd = fd;
+    mClosing = false;
+    mReadNotifier = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
+    connect(mReadNotifier, &QSocketNotifier::activated, this, &RfbTcpTransport::onReadable);
+    mWriteNotifier = new QSocketNotifier(mFd, QSocketNotifier::Write, this);
+    mWriteNotifier->setEnabled(false);
+    connect(mWriteNotifier, &QSocketNotifier::activated, this, &RfbTcpTransport::flush);
+    emit connected();
+    if (!early.isEmpty() && mEngine)
+        mEngine->slotReceiveFromVncServer(early);
 }
 
 void RfbTcpTransport::disconnectFromServer()
 {
-    mSocket.disconnectFromHost();
+    if (mConnecting) {
+        dropConnecting();
+        return;
+    }
+    if (mFd < 0)
+        return;
+    flush();
+    if (mFd >= 0 && mPendingOffset < mPending.size()) {
+        // The rest goes as the socket drains; then the connection closes.
+        mClosing = true;
+        return;
+    }
+    close(true);
 }
 
-bool RfbTcpTransport::isConnected() const
+void RfbTcpTransport::abort()
 {
-    return mSocket.state() == QAbstractSocket::ConnectedState;
+    dropConnecting();
+    close(false);
+}
+
+void RfbTcpTransport::close(bool report, const QString &reason)
+{
+    if (mFd < 0)
+        return;
+    for (QSocketNotifier *notifier : {mReadNotifier, mWriteNotifier}) {
+        // Either may be the one reporting right now.
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    mReadNotifier = nullptr;
+    mWriteNotifier = nullptr;
+    ::close(mFd);
+    mFd = -1;
+    mPending.clear();
+    mPendingOffset = 0;
+    mClosing = false;
+    if (!report)
+        return;
+    if (!reason.isEmpty())
+        emit errorOccurred(reason);
+    emit disconnected();
 }
 
 bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
 {
-    if (mSocket.state() != QAbstractSocket::ConnectedState) {
+    if (mFd < 0 || mClosing) {
         qWarning("RFB over TCP: not connected, %d bytes not sent", int(bytes.size()));
         return false;
     }
-    const qint64 direct = sendDirectly(bytes);
-    if (direct < 0)
-        return false;
-    const qint64 rest = bytes.size() - direct;
-    if (rest > 0 && mSocket.write(bytes.constData() + direct, rest) != rest) {
-        qWarning("RFB over TCP: write failed: %s", qPrintable(mSocket.errorString()));
-        return false;
+    if (mPendingOffset < mPending.size()) {
+        // Behind what the kernel has not taken yet.
+        mPending.append(bytes);
+    } else {
+        mPending = bytes; // shared, not copied, unless the kernel leaves some
+        mPendingOffset = 0;
+        flush();
+        if (mFd < 0)
+            return false;
     }
     mBytesSent += bytes.size();
     return true;
 }
 
-qint64 RfbTcpTransport::sendDirectly(const QByteArray &bytes)
+void RfbTcpTransport::flush()
 {
-    // QTcpSocket would keep the bytes for a write notification on a later
-    // turn of the event loop, and switching that notification on and off
-    // wakes the loop twice more: a message goes to the kernel here, in one
-    // call, while nothing of an earlier one waits in the socket's buffer
-    // (which then takes the rest, in order).
-    qint64 done = 0;
-#ifdef Q_OS_UNIX
-    if (mSocket.bytesToWrite() > 0)
-        return 0;
-    const int fd = int(mSocket.socketDescriptor());
-    while (fd >= 0 && done < bytes.size()) {
-        const ssize_t n =
-            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (mFd >= 0 && mPendingOffset < mPending.size()) {
+        const ssize_t n = ::send(mFd, mPending.constData() + mPendingOffset, size_t(mPending.size() - mPendingOffset),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
+            mPendingOffset += int(n);
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            qWarning("RFB over TCP: send failed: %s", std::strerror(errno));
-            return -1;
         }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        const QString reason = systemError(errno);
+        qWarning("RFB over TCP: send failed: %s", qPrintable(reason));
+        close(true, reason);
+        return;
     }
-#else
-    Q_UNUSED(bytes)
-#endif
-    return done;
+    if (mFd < 0)
+        return;
+    const bool waiting = mPendingOffset < mPending.size();
+    if (!waiting) {
+        mPending.clear();
+        mPendingOffset = 0;
+    }
+    mWriteNotifier->setEnabled(waiting);
+    if (!waiting && mClosing)
+        close(true);
 }
 
 void RfbTcpTransport::resumeReceiving()
@@ -129,43 +207,58 @@ void RfbTcpTransport::resumeReceiving()
         this,
         [this] {
             mResumePosted = false;
-            onReadyRead();
+            if (mReadNotifier && mReceiveHeld) {
+                mReceiveHeld = false;
+                mReadNotifier->setEnabled(true);
+                qDebug("RFB over TCP: reading resumed");
+                onReadable();
+            }
         },
         Qt::QueuedConnection);
 }
 
-void RfbTcpTransport::onReadyRead()
+void RfbTcpTransport::onReadable()
 {
-    // Straight from the socket's buffer into the engine's: no array per read.
-    while (mEngine) {
-        const qint64 available = mSocket.bytesAvailable();
-        if (available <= 0)
-            return;
-        const int room = mEngine->receiveRoom();
-        if (room <= 0) {
-            // The engine calls resumeReceiving once it has drained.
-            if (!mReceiveHeld) {
-                mReceiveHeld = true;
-                ++mReceivePauses;
-                qDebug("RFB over TCP: reading paused, %lld bytes wait in the socket", available);
+    // Straight from the kernel into the engine's buffer.
+    while (mFd >= 0) {
+        char sink[16 * 1024];
+        char *target = nullptr;
+        int size = 0;
+        if (mEngine) {
+            const int room = mEngine->receiveRoom();
+            if (room <= 0) {
+                // The engine calls resumeReceiving once it has drained; the
+                // kernel holds the rest and TCP holds the server back.
+                if (!mReceiveHeld) {
+                    mReceiveHeld = true;
+                    ++mReceivePauses;
+                    mReadNotifier->setEnabled(false);
+                    qDebug("RFB over TCP: reading paused");
+                }
+                return;
             }
-            return;
+            size = std::min(room, kReadChunk);
+            target = mEngine->receiveBuffer(size);
         }
-        if (mReceiveHeld) {
-            mReceiveHeld = false;
-            qDebug("RFB over TCP: reading resumed");
-        }
-        const int size = int(std::min<qint64>(available, room));
-        char *target = mEngine->receiveBuffer(size);
         if (!target) {
-            // The engine has failed its stream and wants nothing more of it.
-            mSocket.skip(available);
-            return;
+            // Nobody wants the bytes (the engine has failed its stream): read and dropped.
+            target = sink;
+            size = int(sizeof sink);
         }
-        const qint64 got = mSocket.read(target, size);
-        if (got <= 0)
+        const ssize_t n = ::recv(mFd, target, size_t(size), MSG_DONTWAIT);
+        if (n > 0) {
+            if (target != sink)
+                mEngine->receivedBytes(int(n));
+            if (n < size)
+                return; // the kernel holds no more now
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        mEngine->receivedBytes(int(got));
+        close(true, n == 0 ? QString() : systemError(errno));
+        return;
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include "rfb/RfbTransport.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTcpSocket>
+
+class QSocketNotifier;
+class QTcpSocket;
 
 namespace SkvViewer {
 
@@ -13,6 +16,13 @@ class RfbEngine;
 
 // The engine's transport over a plain TCP connection to an RFB server; used
 // by the tests and developer tools, the viewer itself uses the data channel.
+//
+// QTcpSocket makes the connection; once it is up the transport does its own
+// I/O on the connection's descriptor: received bytes go from the kernel
+// straight into the engine's buffer, as it has room (no copy in between, no
+// question to the kernel how much is there first), and a message goes to
+// the kernel at once, in one call, with what the kernel does not take
+// waiting here for the socket to become writable.
 class RfbTcpTransport : public QObject, public RfbTransport
 {
     Q_OBJECT
@@ -27,9 +37,12 @@ public:
     void attach(RfbEngine *handler);
 
     void connectToServer(const QString &host, quint16 port);
+    // Closes the connection after what waits to be sent (disconnected
+    // follows when it was up); an attempt in progress is given up.
     void disconnectFromServer();
-    bool isConnected() const;
-    QTcpSocket *socket() { return &mSocket; }
+    // Closes at once, reporting nothing.
+    void abort();
+    bool isConnected() const { return mFd >= 0; }
 
     bool sendRfbData(const QByteArray &bytes) override;
     void resumeReceiving() override;
@@ -46,11 +59,22 @@ signals:
     void errorOccurred(const QString &message);
 
 private:
-    void onReadyRead();
-    // Writes what the kernel takes at once; the count, or -1 when the connection failed.
-    qint64 sendDirectly(const QByteArray &bytes);
+    void onConnected();
+    void onReadable();
+    void flush();
+    // Closes the descriptor; with report, errorOccurred (when there is a
+    // reason) and disconnected follow.
+    void close(bool report, const QString &reason = QString());
+    void dropConnecting();
 
-    QTcpSocket mSocket;
+    QTcpSocket *mConnecting = nullptr;
+    int mFd = -1;
+    QSocketNotifier *mReadNotifier = nullptr;
+    QSocketNotifier *mWriteNotifier = nullptr;
+    // A message's rest that the kernel did not take yet: the bytes from mPendingOffset on.
+    QByteArray mPending;
+    int mPendingOffset = 0;
+    bool mClosing = false;
     QPointer<RfbEngine> mEngine;
     qint64 mBytesSent = 0;
     int mReceivePauses = 0;

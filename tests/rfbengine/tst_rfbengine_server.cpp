@@ -359,20 +359,22 @@ private slots:
         QVERIFY(waitForUpdates(c, 1));
         const quint64 before = c.handler.completedUpdates();
         server.post(QStringLiteral("send-file ") + path);
-        // What waits in the socket stays small: the rest waits with the
+        // What waits in the viewer stays bounded (the transport reads into
+        // the engine's buffer as it has room): the rest waits with the
         // kernel and the server, which TCP holds back.
-        qint64 peakInSocket = 0;
+        qint64 peakWaiting = 0;
         QDeadlineTimer deadline(120000);
         while (c.handler.completedUpdates() < before + quint64(flood.updates) && !c.handler.hasFailed()
                && !deadline.hasExpired()) {
-            peakInSocket = std::max(peakInSocket, c.transport.socket()->bytesAvailable());
+            peakWaiting = std::max<qint64>(peakWaiting, c.handler.bufferedBytes());
             QTest::qWait(5);
         }
         QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
         QCOMPARE(c.handler.completedUpdates(), before + quint64(flood.updates));
         QCOMPARE(reconnect.count(), 0);
         QVERIFY(c.transport.receivePauses() > 0);
-        QVERIFY2(peakInSocket <= 1024 * 1024, qPrintable(QString::number(peakInSocket)));
+        QVERIFY2(peakWaiting <= RfbEngine::kReceiveHighMark + RfbEngine::kReceiveChunk,
+                 qPrintable(QString::number(peakWaiting)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
     }
 
@@ -406,6 +408,67 @@ private slots:
         server->write(RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 8, 8, 1, 2, 3));
         QVERIFY(waitForUpdates(c, 1));
         QCOMPARE(inKernel, request);
+    }
+
+    // The connection's ends as the transport reports them: a refused
+    // attempt is an error only; a server that closes or resets the
+    // connection is a loss (with the reason for a reset); closing our side
+    // sends what waits first.
+    void transportLifecycle_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("losses");
+        QTest::newRow("refused") << QStringLiteral("refused") << 1 << 0;
+        QTest::newRow("closed by the server") << QStringLiteral("close") << 0 << 1;
+        QTest::newRow("reset by the server") << QStringLiteral("reset") << 1 << 1;
+        QTest::newRow("closed by the client") << QStringLiteral("client") << 0 << 1;
+    }
+
+    void transportLifecycle()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, errors);
+        QFETCH(int, losses);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = end == QLatin1String("refused") ? freeTcpPort() : listener.serverPort();
+        RfbTcpTransport transport;
+        QSignalSpy connected(&transport, &RfbTcpTransport::connected);
+        QSignalSpy error(&transport, &RfbTcpTransport::errorOccurred);
+        QSignalSpy lost(&transport, &RfbTcpTransport::disconnected);
+        transport.connectToServer(QStringLiteral("127.0.0.1"), port);
+        if (end == QLatin1String("refused")) {
+            QTRY_COMPARE(error.count(), 1);
+        } else {
+            QTRY_VERIFY(connected.count() == 1 && listener.hasPendingConnections());
+            QTcpSocket *server = listener.nextPendingConnection();
+            if (end == QLatin1String("client")) {
+                const QByteArray message(8 * 1024 * 1024, 'm');
+                QVERIFY(transport.sendRfbData(message));
+                transport.disconnectFromServer();
+                QByteArray received;
+                QDeadlineTimer deadline(10000);
+                while (server->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+                    QTest::qWait(5);
+                    received += server->readAll();
+                }
+                received += server->readAll();
+                QCOMPARE(received, message);
+            } else {
+                if (end == QLatin1String("reset")) {
+                    const linger hard{1, 0};
+                    ::setsockopt(int(server->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                }
+                server->abort();
+            }
+            QTRY_COMPARE(lost.count(), losses);
+        }
+        QTest::qWait(50);
+        QCOMPARE(error.count(), errors);
+        QCOMPARE(lost.count(), losses);
+        QCOMPARE(connected.count(), end == QLatin1String("refused") ? 0 : 1);
+        QVERIFY(!transport.isConnected());
     }
 
     // One message that never completes (a version string that is none,
