@@ -262,13 +262,13 @@ private slots:
         QVERIFY(waitFor([&] { return held->load(); }));
         QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
         if (ends) {
-            QVERIFY(waitFor([&] { return harness.reconnects >= 1; }, 120000));
+            QVERIFY(waitFor([&] { return harness.reconnects() >= 1; }, 120000));
             QVERIFY(log.contains(QStringLiteral("More than 8388608 bytes of server data wait on the data channel: "
                                                 "the device sends faster than the viewer decodes")));
             QVERIFY(waitFor([&] { return harness.initData == 2; }, 30000));
         } else {
             QVERIFY(waitFor([&] { return completedUpdates(handler) >= before + quint64(flood.updates); }, 120000));
-            QCOMPARE(harness.reconnects, 0);
+            QCOMPARE(harness.reconnects(), 0);
             QCOMPARE(testsupport::differingPixels(flood.finalImage, harness.image()), qint64(0));
             QVERIFY(!log.all().contains(QStringLiteral("bytes of server data")));
         }
