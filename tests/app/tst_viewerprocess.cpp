@@ -106,8 +106,8 @@ private slots:
     void fragmentedAndCoalescedWrites();
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
-    void noOpenGlLoaded_data();
-    void noOpenGlLoaded();
+    void librariesASessionDoesNotNeed_data();
+    void librariesASessionDoesNotNeed();
 
 private:
     void startViewer(const QStringList &arguments = {QStringLiteral("session-42")});
@@ -288,7 +288,7 @@ void TestViewerProcess::secretsStayOutOfTheLog()
     QVERIFY(!log.contains("0123456789abcdef0123456789abcdef"));
 }
 
-void TestViewerProcess::noOpenGlLoaded_data()
+void TestViewerProcess::librariesASessionDoesNotNeed_data()
 {
     QTest::addColumn<QString>("integration"); // the user's QT_XCB_GL_INTEGRATION, empty: not set
     QTest::addColumn<bool>("glLoaded");
@@ -296,7 +296,7 @@ void TestViewerProcess::noOpenGlLoaded_data()
     QTest::newRow("the user's choice") << QStringLiteral("xcb_glx") << true;
 }
 
-void TestViewerProcess::noOpenGlLoaded()
+void TestViewerProcess::librariesASessionDoesNotNeed()
 {
     QFETCH(QString, integration);
     QFETCH(bool, glLoaded);
@@ -324,6 +324,8 @@ void TestViewerProcess::noOpenGlLoaded()
     QCOMPARE(mapped.contains("/xcbglintegrations/"), glLoaded);
     if (!glLoaded)
         QVERIFY(!mapped.contains("_dri.so") && !mapped.contains("/libLLVM"));
+    // FFmpeg comes with the first recording.
+    QVERIFY(!mapped.contains("/libavcodec.so") && !mapped.contains("/libavformat.so"));
     controller.send("CLOSE:");
     QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
     QVERIFY(waitForExit());
