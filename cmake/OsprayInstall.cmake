@@ -39,6 +39,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TALVEX <packages@talvex.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The Debian packages of the libraries that the viewer and its plug-in link,
-# found by dpkg-shlibdeps.
+# found by dpkg-shlibdeps, and of FFmpeg's, which the screen recorder loads
+# when it first records (named after their major versions, as Debian names them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(ospray_media_packages)
+foreach(module libavformat libavcodec libavutil libswscale)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")
+  list(APPEND ospray_media_packages "${module}${major}")
+endforeach()
+list(JOIN ospray_media_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -5,6 +5,8 @@
 //   static   an empty update (nothing changed)
 //   change10 about 10 % of the screen: text tiles and a small photo
 //   jpeg     the whole screen as JPEG tiles
+//   repeat   the whole screen again, unchanged (as a server answers a full
+//            update request on a static screen)
 // Each line is "<case>-<mode>-<what> <value>": decode and display medians in
 // ms, pixels copied and painted per update, and for the JPEG case the
 // display/decode ratio; the last line is "display-vs-decode <ratio>", the larger of the
@@ -243,6 +245,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 4; ++i)
         change10 << change10Frame(builder, i);
     const QList<QByteArray> jpeg{jpegFrame(1), jpegFrame(2)};
+    const QList<QByteArray> repeat{jpegFrame(3)};
 
     Bench bench;
     if (!bench.ready()) {
@@ -261,7 +264,8 @@ int main(int argc, char **argv)
         const char *name;
         const QList<QByteArray> *updates;
     };
-    const Case cases[] = {{"static", &staticUpdates}, {"change10", &change10}, {"jpeg", &jpeg}};
+    const Case cases[] = {
+        {"static", &staticUpdates}, {"change10", &change10}, {"jpeg", &jpeg}, {"repeat", &repeat}};
 
     double worstRatio = 0;
     for (const Case &c : cases) {

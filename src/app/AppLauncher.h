@@ -33,6 +33,10 @@ public:
 
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        // The viewer never draws with OpenGL; without the xcb GL integration
+        // no GL driver is loaded (tens of MB of memory). A value the user set stays.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
 
         auto application = std::make_unique<App>(mArgc, mArgv);
         QObject::connect(application.get(), &QCoreApplication::aboutToQuit, application.get(), &App::shutdownTelemetry,

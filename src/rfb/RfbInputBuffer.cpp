@@ -9,6 +9,11 @@ namespace SkvViewer {
 namespace {
 // The first block: a few reads of a socket.
 constexpr qint64 kInitialCapacity = 256 * 1024;
+// A block is oversized above this many times the bytes that waited in it,
+// and shrinks after this many such runs in a row (a steady stream of large
+// updates keeps its block).
+constexpr qint64 kOversize = 8;
+constexpr int kSmallRunsBeforeShrinking = 16;
 } // namespace
 
 char *RfbInputBuffer::reserve(int size)
@@ -41,8 +46,10 @@ char *RfbInputBuffer::reserve(int size)
 
 void RfbInputBuffer::commit(int size)
 {
-    if (size > 0)
+    if (size > 0) {
         mEnd = std::min(mCapacity, mEnd + size);
+        mPeak = std::max(mPeak, mEnd - mBegin);
+    }
 }
 
 void RfbInputBuffer::append(const char *bytes, int size)
@@ -62,15 +69,36 @@ void RfbInputBuffer::consume(int n)
         return;
     if (n >= size()) {
         clear();
+        emptied();
         return;
     }
     mBegin += n;
 }
 
+void RfbInputBuffer::emptied()
+{
+    const qint64 peak = mPeak;
+    mPeak = 0;
+    if (mCapacity <= kInitialCapacity || mCapacity <= kOversize * peak) {
+        mSmallRuns = 0;
+        return;
+    }
+    if (++mSmallRuns < kSmallRunsBeforeShrinking)
+        return;
+    mSmallRuns = 0;
+    const qint64 capacity = std::max(kInitialCapacity, 2 * peak);
+    std::unique_ptr<char[]> storage(new (std::nothrow) char[size_t(capacity)]);
+    if (!storage)
+        return;
+    mStorage = std::move(storage);
+    mCapacity = capacity;
+}
+
 void RfbInputBuffer::release()
 {
     mStorage.reset();
-    mCapacity = mBegin = mEnd = 0;
+    mCapacity = mBegin = mEnd = mPeak = 0;
+    mSmallRuns = 0;
 }
 
 QByteArray RfbInputBuffer::toByteArray() const

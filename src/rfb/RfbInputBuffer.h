@@ -11,7 +11,10 @@ namespace SkvViewer {
 // read offset; the unread bytes move to the front only when the free space at
 // the end runs out, and the block grows only when half of it is unread, so
 // handling stays linear in the bytes received. The block is kept when the
-// buffer empties: fresh memory costs far more than reusing warm memory.
+// buffer empties: fresh memory costs far more than reusing warm memory. Only
+// a block that a burst left far larger than what has since waited in it, each
+// time it emptied for a while, goes back to a size that fits (memory is not
+// held for a burst that is over).
 class RfbInputBuffer
 {
 public:
@@ -46,10 +49,17 @@ public:
     QByteArray toByteArray() const;
 
 private:
+    // The buffer emptied: shrinks an oversized block (see above).
+    void emptied();
+
     std::unique_ptr<char[]> mStorage;
     qint64 mCapacity = 0;
     qint64 mBegin = 0;
     qint64 mEnd = 0;
+    // The most bytes that waited since the buffer last emptied, and how many
+    // times in a row it emptied with far fewer than the block holds.
+    qint64 mPeak = 0;
+    int mSmallRuns = 0;
 };
 
 } // namespace SkvViewer

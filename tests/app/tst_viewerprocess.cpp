@@ -1,10 +1,12 @@
 // Runs the real viewer binary against a controller played by the test.
 #include "TestMain.h"
+#include "XvfbDisplay.h"
 
 #include "app/ipc/IpcFrameSplitter.h"
 #include "app/ipc/IpcServerName.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -104,6 +106,8 @@ private slots:
     void fragmentedAndCoalescedWrites();
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
+    void librariesASessionDoesNotNeed_data();
+    void librariesASessionDoesNotNeed();
 
 private:
     void startViewer(const QStringList &arguments = {QStringLiteral("session-42")});
@@ -282,6 +286,50 @@ void TestViewerProcess::secretsStayOutOfTheLog()
     QVERIFY(!log.contains(kSecretPassword.toUtf8()));
     QVERIFY(!log.contains(kSecretParams.toUtf8()));
     QVERIFY(!log.contains("0123456789abcdef0123456789abcdef"));
+}
+
+void TestViewerProcess::librariesASessionDoesNotNeed_data()
+{
+    QTest::addColumn<QString>("integration"); // the user's QT_XCB_GL_INTEGRATION, empty: not set
+    QTest::addColumn<bool>("glLoaded");
+    QTest::newRow("not set") << QString() << false;
+    QTest::newRow("the user's choice") << QStringLiteral("xcb_glx") << true;
+}
+
+void TestViewerProcess::librariesASessionDoesNotNeed()
+{
+    QFETCH(QString, integration);
+    QFETCH(bool, glLoaded);
+    testsupport::XvfbDisplay xvfb;
+    if (!xvfb.start())
+        QSKIP(qPrintable(xvfb.why()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    if (!integration.isEmpty())
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
+    mViewer->setProcessEnvironment(environment);
+    Controller controller;
+    connectController(controller);
+    controller.send(startPayload());
+    QVERIFY(controller.waitForMessage(kStatus));
+
+    // The window is up on the X server: what the process has mapped. (Qt's
+    // GUI library links the GL dispatch library itself; the integration
+    // plug-in brings the GL driver.)
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(mViewer->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QCOMPARE(mapped.contains("/xcbglintegrations/"), glLoaded);
+    if (!glLoaded)
+        QVERIFY(!mapped.contains("_dri.so") && !mapped.contains("/libLLVM"));
+    // FFmpeg comes with the first recording.
+    QVERIFY(!mapped.contains("/libavcodec.so") && !mapped.contains("/libavformat.so"));
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestViewerProcess)

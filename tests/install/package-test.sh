@@ -6,7 +6,8 @@
 # Builds it with `cpack -G DEB` from the build's CPack configuration into
 # WORK_DIR and checks with dpkg-deb that it holds the viewer, its plug-in
 # beside it, the animations and the bin/ link, and that it declares the Debian
-# packages of the libraries they link. Exit 77 (skipped) without cpack,
+# packages of the libraries they link and of FFmpeg's, which the recorder
+# loads when it first records. Exit 77 (skipped) without cpack,
 # dpkg-deb or dpkg-shlibdeps.
 set -euo pipefail
 
@@ -49,7 +50,7 @@ grep -qE -- ' \./usr/bin/ospray -> \.\./lib/ospray/ospray$' "$work/contents.txt"
 echo "it holds the viewer, its plug-in, the animations and the bin/ link"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for dependency in libqt5widgets5 libqt5network5 libqt5dbus5 libqxmpp; do
+for dependency in libqt5widgets5 libqt5network5 libqt5dbus5 libqxmpp libavformat libavcodec libavutil libswscale; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
 echo "Depends: $depends"

@@ -25,6 +25,7 @@ private slots:
     void inputBufferKeepsOrder();
     void inputBufferSteadyState_data();
     void inputBufferSteadyState();
+    void inputBufferShrinksAfterABurst();
     void decoderTableInit();
     void clearingTheTableReleasesOnce();
     void failedReallocationLeavesNoStalePointer();
@@ -175,6 +176,48 @@ void TestRfbFrameBuffer::inputBufferSteadyState()
     QCOMPARE(buffer.data(), warmData);
     buffer.release();
     QCOMPARE(buffer.capacity(), qint64(0));
+}
+
+void TestRfbFrameBuffer::inputBufferShrinksAfterABurst()
+{
+    RfbInputBuffer buffer;
+    quint8 next = 0;
+    // Bytes that arrive in socket reads and are handled once all are there.
+    const auto feed = [&buffer, &next](qint64 bytes) {
+        for (qint64 done = 0; done < bytes;) {
+            const int n = int(std::min<qint64>(64 * 1024, bytes - done));
+            char *target = buffer.reserve(n);
+            if (!target)
+                return false;
+            for (int i = 0; i < n; ++i)
+                target[i] = char(next++);
+            buffer.commit(n);
+            done += n;
+        }
+        buffer.consume(buffer.size());
+        return buffer.isEmpty();
+    };
+    // A burst: 8 MiB waited at once.
+    QVERIFY(feed(8 * 1024 * 1024));
+    const qint64 burst = buffer.capacity();
+    QVERIFY(burst >= 8 * 1024 * 1024);
+    // Large updates that keep coming keep the block.
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(feed(burst / 4));
+        QCOMPARE(buffer.capacity(), burst);
+    }
+    // Small ones only: before long the block fits them again, and serves.
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(feed(1500));
+    QCOMPARE(buffer.capacity(), qint64(256 * 1024));
+    const quint8 first = next;
+    char *target = buffer.reserve(3);
+    QVERIFY(target);
+    for (int i = 0; i < 3; ++i)
+        target[i] = char(next++);
+    buffer.commit(3);
+    const char expected[] = {char(first), char(first + 1), char(first + 2)};
+    QCOMPARE(buffer.toByteArray(), QByteArray(expected, 3));
 }
 
 void TestRfbFrameBuffer::decoderTableInit()

@@ -48,6 +48,8 @@ struct ViewSession
                          });
         QObject::connect(&engine, &RfbEngine::signalPauseDisplaying, view,
                          [this](bool stop) { view->setDisplayPaused(stop); });
+        QObject::connect(&engine, &RfbEngine::signalUpdateCompleted, view, [this] { view->wakeRefresh(); },
+                         Qt::DirectConnection);
         QObject::connect(&engine, &RfbEngine::signalSetClipboardText, &bridge,
                          &SkvViewer::ClipboardBridge::slotSetClipboardText);
         transport.attach(&engine);

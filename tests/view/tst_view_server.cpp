@@ -286,25 +286,35 @@ void TestViewServer::imageEqualsServer()
     QCOMPARE(s->view->fitTarget(), QSize(500, 330));
     QVERIFY(!s->view->isDisplayPaused());
 
-    // A static screen: while no update comes, ticks go on, nothing is copied
-    // and no frame goes out. (The server may still repeat an area it sent.)
+    // A static screen: the refresh rests (no ticks, no wake-ups), nothing is
+    // copied and no frame goes out. (The server may still repeat an area it
+    // sent, which wakes the refresh for a tick that finds nothing new.)
     bool quiet = false;
     QDeadlineTimer deadline(15000);
     while (!quiet && !deadline.hasExpired()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!s->view->isRefreshRunning(), 5000);
+        // A wake that is on its way already belongs to an earlier update.
+        QCoreApplication::sendPostedEvents(s->view, QEvent::MetaCall);
+        if (s->view->isRefreshRunning())
+            continue;
         const quint64 updates = s->engine.completedUpdates();
         const quint64 ticks = s->view->refreshTicks();
-        QTRY_VERIFY(s->view->refreshTicks() >= ticks + 1);
         const quint64 copied = s->view->copiedPixels();
         const quint64 frames = s->view->framesEmitted();
-        const quint64 later = s->view->refreshTicks();
-        QTRY_VERIFY(s->view->refreshTicks() >= later + 8);
+        // Ten tick intervals in which nothing may happen.
+        QTest::qWait(10 * SkvViewWidget::kRefreshInterval);
         if (s->engine.completedUpdates() != updates)
             continue;
+        QVERIFY(!s->view->isRefreshRunning());
+        QCOMPARE(s->view->refreshTicks(), ticks);
         QCOMPARE(s->view->copiedPixels(), copied);
         QCOMPARE(s->view->framesEmitted(), frames);
         quiet = true;
     }
     QVERIFY(quiet);
+    // The next change wakes it.
+    QVERIFY(server.command(QStringLiteral("draw 6")));
+    QVERIFY2(waitForSameImage(*s, server, mDir.path(), 0, &why), qPrintable(why));
 }
 
 void TestViewServer::imageIn256Colours()

@@ -11,12 +11,17 @@
 #include "ui/view/ViewFrameCopier.h"
 #include "ui/view/ViewPainter.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cstring>
+#include <thread>
 
 using namespace SkvViewer;
 using namespace viewtest;
 
 Q_DECLARE_METATYPE(QVector<QRect>)
+Q_DECLARE_METATYPE(RfbPixelFormat)
 
 namespace {
 
@@ -43,6 +48,50 @@ QVector<QRect> take(RfbFrameBuffer &fb)
     return fb.takeDirtyRectsLocked();
 }
 
+// Writes a pattern of pixel values of any depth (32-bit ones without padding bits).
+void fillRect(RfbFrameBuffer &fb, const QRect &r, quint32 seed)
+{
+    QMutexLocker locker(&fb.lock);
+    const int bpp = fb.bytesPerPixel();
+    const quint32 mask = bpp == 1 ? 0xFFu : bpp == 2 ? 0xFFFFu : 0x00FFFFFFu;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const quint32 v = (seed * 2654435761u + quint32(x) * 40503u + quint32(y) * 2246822519u) & mask;
+            std::memcpy(fb.pixels + (qint64(y) * fb.width + x) * bpp, &v, size_t(bpp)); // little-endian
+        }
+    }
+}
+
+// Where a widget was painted.
+class PaintLog : public QObject
+{
+public:
+    int events = 0;
+    QRegion painted;
+    void reset()
+    {
+        events = 0;
+        painted = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Whatever paint the view asked for, done now.
+void flushPaints()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestViewDisplay : public QObject
@@ -64,7 +113,10 @@ private slots:
     void paintingInPiecesEqualsPaintingWhole_data();
     void paintingInPiecesEqualsPaintingWhole();
 
+    void repeatedPixelsAreNeitherCopiedNorPainted_data();
+    void repeatedPixelsAreNeitherCopiedNorPainted();
     void resumeDoesNotPostponeRefresh();
+    void refreshRestsUntilAnUpdateWakesIt();
     void ticksWithoutChangesEmitNothing();
     void blankOnDisconnect();
 };
@@ -134,10 +186,11 @@ void TestViewDisplay::copiesOnlyWhatChanged()
         QCOMPARE(copier.lastCopiedPixels(), quint64(0));
     }
 
+    // The changed tile is shown again; only its rows that differ are written.
     update(fb, QRect(70, 10, 20, 20), 2);
     r = copier.refresh(fb);
     QCOMPARE(r.changed, QRegion(64, 0, 64, 64));
-    QCOMPARE(copier.lastCopiedPixels(), quint64(64 * 64));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(20 * 64));
     QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
 
     // Changed pixels that nobody marked are not taken.
@@ -183,13 +236,15 @@ void TestViewDisplay::heldFrameIsNotWrittenOver()
     QCOMPARE(copier.lastCopiedPixels(), quint64(2 * 64 * 64));
     QVERIFY(copier.image().constBits() != held.constBits());
 
-    // Nobody holds it: the same image is written in place.
+    // Nobody holds it: the same image is written in place (the rows that
+    // differ), and the second image goes.
     held = QImage();
     const uchar *bits = copier.image().constBits();
     update(fb, QRect(100, 100, 10, 10), 4);
     copier.refresh(fb);
     QCOMPARE(copier.image().constBits(), bits);
-    QCOMPARE(copier.lastCopiedPixels(), quint64(64 * 64));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(10 * 64));
+    QCOMPARE(copier.imageCount(), 1);
     QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
 }
 
@@ -303,6 +358,64 @@ void TestViewDisplay::paintingInPiecesEqualsPaintingWhole()
     QCOMPARE(whole.pixel(display.width() + 1, 0), qRgb(0, 0, 0));
 }
 
+void TestViewDisplay::repeatedPixelsAreNeitherCopiedNorPainted_data()
+{
+    QTest::addColumn<RfbPixelFormat>("format");
+    QTest::newRow("32 bits") << defaultPixelFormat;
+    QTest::newRow("16 bits") << RfbPixelFormat{16, 16, 31, 63, 31, 11, 5, 0};
+    QTest::newRow("8 bits") << pixelFormat256;
+}
+
+void TestViewDisplay::repeatedPixelsAreNeitherCopiedNorPainted()
+{
+    QFETCH(RfbPixelFormat, format);
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    PaintLog log;
+    view.installEventFilter(&log);
+    // Counted, not kept: a kept frame would make the view write into a second image.
+    int frames = 0;
+    connect(&view, &SkvViewWidget::sigClientFrame, &view, [&frames] { ++frames; });
+    RfbFrameBuffer &fb = *view.frameBuffer();
+    const QRect whole(0, 0, 200, 130);
+    QVERIFY(fb.reinit(whole.width(), whole.height(), format));
+    fillRect(fb, whole, 1);
+    view.setFitType(FitToOrigin, whole.width(), whole.height());
+    view.resize(whole.size());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.slotRefreshBuffer();
+    flushPaints();
+    QCOMPARE(frames, 1);
+    QVERIFY(log.painted.contains(whole));
+
+    // The whole frame again with the same pixels, as a server answers a full
+    // update request on a static screen: compared, not copied, not painted.
+    log.reset();
+    const quint64 copied = view.copiedPixels();
+    fillRect(fb, whole, 1);
+    fb.markDirty(0, 0, whole.width(), whole.height());
+    view.slotRefreshBuffer();
+    flushPaints();
+    QCOMPARE(frames, 1);
+    QCOMPARE(view.copiedPixels(), copied);
+    QCOMPARE(log.events, 0);
+
+    // The same with one small change: its tile alone is copied (the rows
+    // that differ) and painted, and the picture is right.
+    fillRect(fb, QRect(70, 10, 20, 20), 2);
+    fb.markDirty(0, 0, whole.width(), whole.height());
+    view.slotRefreshBuffer();
+    flushPaints();
+    QCOMPARE(frames, 2);
+    QCOMPARE(view.copiedPixels() - copied, quint64(20 * 64));
+    QCOMPARE(log.painted, QRegion(64, 0, 64, 64));
+    const QImage expected = RfbFrameBufferImage::toImage(fb);
+    QCOMPARE(view.image(), expected);
+    QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    // Nobody else holds the frame: one image.
+    QCOMPARE(view.imageCount(), 1);
+}
+
 void TestViewDisplay::resumeDoesNotPostponeRefresh()
 {
     SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
@@ -321,6 +434,43 @@ void TestViewDisplay::resumeDoesNotPostponeRefresh()
     view.setDisplayPaused(true);
     QVERIFY(!view.isRefreshRunning());
     QVERIFY(view.isDisplayPaused());
+}
+
+void TestViewDisplay::refreshRestsUntilAnUpdateWakesIt()
+{
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    QSignalSpy frames(&view, &SkvViewWidget::sigClientFrame);
+    RfbFrameBuffer &fb = *view.frameBuffer();
+    QVERIFY(fb.reinit(120, 90, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 120, 90), 1);
+    view.setDisplayPaused(false); // the first resume
+    QVERIFY(frames.wait());
+    // The next tick finds nothing: the refresh rests, no timer wakes the view.
+    QTRY_VERIFY(!view.isRefreshRunning());
+    const quint64 ticks = view.refreshTicks();
+
+    // Pixels written and the update finished on another thread, as the
+    // engine does; a second report of it wakes nothing more.
+    std::thread engine([&fb, &view] {
+        update(fb, QRect(5, 5, 1, 1), 2);
+        view.wakeRefresh();
+        view.wakeRefresh();
+    });
+    engine.join();
+    QVERIFY(frames.wait());
+    QCOMPARE(view.image(), RfbFrameBufferImage::toImage(fb));
+    QTRY_VERIFY(!view.isRefreshRunning());
+    // The tick that took the change and the one that found nothing more.
+    QCOMPARE(view.refreshTicks(), ticks + 2);
+
+    // Paused, a finished update starts nothing.
+    view.setDisplayPaused(true);
+    update(fb, QRect(6, 6, 1, 1), 3);
+    view.wakeRefresh();
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QVERIFY(!view.isRefreshRunning());
+    view.setDisplayPaused(false);
+    QVERIFY(frames.wait());
 }
 
 void TestViewDisplay::ticksWithoutChangesEmitNothing()

@@ -1,6 +1,7 @@
 // The viewer window with its real handler thread: what it shows (checked by
-// its pixels), the reconnection rules, the close path, the link intake and
-// the curtain and recording answers.
+// its pixels) and what it repaints, the reconnection rules, the close path,
+// the link intake, the curtain and recording answers and the frames a
+// recording takes.
 #include "TestMain.h"
 
 #include "LogCapture.h"
@@ -20,13 +21,84 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMutex>
+#include <QPaintEvent>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolButton>
 
+#include <memory>
+
 using SkvViewer::ConnectionState;
 using namespace windowtest;
+
+namespace {
+
+// Where the widgets of one window were painted, in the window's coordinates.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *window) : mWindow(window) {}
+    QSet<QObject *> widgets;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (event->type() == QEvent::Paint && widget && widget->window() == mWindow) {
+            widgets.insert(widget);
+            painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(mWindow, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget *mWindow;
+};
+
+// An encoder that notes the first pixel of each frame it is given.
+struct SeenFrames
+{
+    QMutex mutex;
+    QList<QRgb> pixels;
+    bool contains(QRgb pixel)
+    {
+        QMutexLocker locker(&mutex);
+        return pixels.contains(pixel);
+    }
+};
+
+class FrameSink : public ScreenRecorder::ImplBase
+{
+public:
+    explicit FrameSink(std::shared_ptr<SeenFrames> seen) : mSeen(std::move(seen)) {}
+    int init() override { return 0; }
+    int finalize() override { return 0; }
+    int setup(int, int) override { return 0; }
+    int processFrame(const QImage &image) override
+    {
+        QMutexLocker locker(&mSeen->mutex);
+        mSeen->pixels << image.pixel(0, 0);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<SeenFrames> mSeen;
+};
+
+// Fills the whole framebuffer with one 32-bit colour and marks it changed.
+void fillFrameBuffer(RfbFrameBuffer &fb, quint32 colour)
+{
+    {
+        QMutexLocker locker(&fb.lock);
+        std::fill_n(reinterpret_cast<quint32 *>(fb.pixels), qint64(fb.width) * fb.height, colour);
+    }
+    fb.markDirty(0, 0, fb.width, fb.height);
+}
+
+} // namespace
 
 class TestViewerWindow : public QObject
 {
@@ -40,6 +112,7 @@ private slots:
     void statusLabelShowsItsStateColour();
     void outsideTextShowsAsPlainText();
     void statesAndTexts();
+    void sessionTickRepaintsOnlyTheDuration();
 
     void errorReconnectsAfterItsDelay();
     void laterErrorRestartsTheDelay();
@@ -61,6 +134,7 @@ private slots:
     void curtainWithoutAnswer();
     void recordingFailureBox();
     void finishedRecordingShownInFolder();
+    void recordingTakesTheViewsFrames();
 
 private:
     std::unique_ptr<SkvViewerWindow> makeWindow(bool show = true);
@@ -217,6 +291,41 @@ void TestViewerWindow::statesAndTexts()
     QVERIFY(window.isReconnectPending());
     QCOMPARE(type.count(), 2);
     QVERIFY(taskbar.isVisible() && taskbar.isBusy() && taskbar.isStopped());
+}
+
+void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
+{
+    mWindow = makeWindow();
+    SkvViewerWindow *window = mWindow.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The first framebuffer description starts the session and its timer.
+    SkvViewer::RfbServerSettings settings;
+    settings.pixelFormat = defaultPixelFormat;
+    settings.width = 320;
+    settings.height = 200;
+    window->slotRfbInitData(settings);
+    QLabel *duration = window->statusBarLabels().duration;
+    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:01"), 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+
+    PaintLog log(window);
+    qApp->installEventFilter(&log);
+    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:02"), 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&log);
+
+    // The label, and under it only what shows through it; not the window.
+    QVERIFY(log.widgets.contains(duration));
+    QVERIFY(!log.widgets.contains(window->view()));
+    const QRect labelArea(duration->mapTo(window, QPoint(0, 0)), duration->size());
+    QVERIFY2(labelArea.contains(log.painted.boundingRect()),
+             qPrintable(QStringLiteral("painted %1,%2 %3x%4 outside the label at %5,%6 %7x%8")
+                            .arg(log.painted.boundingRect().x()).arg(log.painted.boundingRect().y())
+                            .arg(log.painted.boundingRect().width()).arg(log.painted.boundingRect().height())
+                            .arg(labelArea.x()).arg(labelArea.y()).arg(labelArea.width()).arg(labelArea.height())));
+    // What the user sees there is the new text.
+    QCOMPARE(duration->text(), QStringLiteral("00:00:02"));
 }
 
 void TestViewerWindow::errorReconnectsAfterItsDelay()
@@ -578,6 +687,45 @@ void TestViewerWindow::finishedRecordingShownInFolder()
     QTRY_COMPARE(sink.opened.count(), 1);
     QCOMPARE(sink.opened.at(0), QUrl::fromLocalFile(QFileInfo(recorder->path()).absolutePath()));
     QVERIFY(!mWindow->findChild<QMessageBox *>());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestViewerWindow::recordingTakesTheViewsFrames()
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    mWindow = makeWindow(false);
+    SkvViewWidget *view = mWindow->view();
+    ScreenRecorder *recorder = mWindow->recorder();
+    auto seen = std::make_shared<SeenFrames>();
+    recorder->setImplFactory([seen](ScreenRecorder *) { return std::make_unique<FrameSink>(seen); });
+    RfbFrameBuffer &fb = *view->frameBuffer();
+    QVERIFY(fb.reinit(64, 48, defaultPixelFormat));
+
+    // Without a recording nobody but the view holds its frame: one image.
+    fillFrameBuffer(fb, 0x112233);
+    view->slotRefreshBuffer();
+    QCoreApplication::processEvents();
+    QVERIFY(recorder->canvas().isNull());
+    QCOMPARE(view->imageCount(), 1);
+
+    // A recording starts from the frame the view shows and takes the next ones.
+    QAction *record = mWindow->actionBar()->actionsMenu()->recordScreenAction();
+    record->trigger();
+    QTRY_VERIFY(seen->contains(0xFF112233));
+    fillFrameBuffer(fb, 0x445566);
+    view->slotRefreshBuffer();
+    QTRY_VERIFY(seen->contains(0xFF445566));
+
+    // Afterwards its canvas goes, and the view is back to one image.
+    record->trigger();
+    QTRY_COMPARE(sink.opened.count(), 1);
+    QTRY_VERIFY(recorder->canvas().isNull());
+    fillFrameBuffer(fb, 0x778899);
+    view->slotRefreshBuffer();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->imageCount(), 1);
+    QCOMPARE(view->image().pixel(0, 0), 0xFF778899u);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 

@@ -176,6 +176,13 @@ void TestWindowSession::sessionInformationAndRemoteClose()
     QVERIFY(waitFor([&] { return testsupport::differingPixels(window.view()->image(), expected) == 0; }));
     const QImage painted = window.view()->grab().toImage();
     QCOMPARE(testsupport::differingPixels(painted.copy(window.view()->displayRect()), expected), qint64(0));
+    // On a static screen the view's refresh rests; a change of the remote
+    // screen wakes it, through the finished update.
+    QVERIFY(waitFor([&] { return !window.view()->isRefreshRunning(); }));
+    QVERIFY(screen.command(QStringLiteral("draw 2")));
+    const QImage changed = screen.dumpImage(dir.path());
+    QVERIFY(testsupport::differingPixels(changed, expected) > 0);
+    QVERIFY(waitFor([&] { return testsupport::differingPixels(window.view()->image(), changed) == 0; }));
     QVERIFY(window.actionBar()->isVisible());
     QCOMPARE(window.actionBar()->parentWidget(), &window);
     QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);

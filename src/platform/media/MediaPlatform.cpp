@@ -2,9 +2,7 @@
 
 #include <atomic>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/media/FfmpegLibrary.h"
 
 namespace platform {
 namespace media {
@@ -17,10 +15,14 @@ thread_local int tThreadInits = 0;
 Result startup()
 {
     registerResultTexts();
+    // FFmpeg is loaded here, by the first recording, not at the process's start.
+    const FfmpegLibrary *av = FfmpegLibrary::instance();
+    if (!av)
+        return kCodecNotFound;
     if (gStartups.fetch_add(1) == 0) {
         // The encoder's statistics and notices would otherwise go to stderr
         // on every recording; real errors surface as result codes.
-        av_log_set_level(AV_LOG_ERROR);
+        av->av_log_set_level(AV_LOG_ERROR);
     }
     return kOk;
 }

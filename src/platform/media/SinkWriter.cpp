@@ -7,13 +7,7 @@
 
 #include <new>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mathematics.h>
-#include <libavutil/opt.h>
-}
+#include "platform/media/FfmpegLibrary.h"
 
 namespace platform {
 namespace media {
@@ -26,10 +20,16 @@ namespace {
 constexpr const char *kPreset = "ultrafast";
 constexpr AVRational kHundredNanoseconds{1, 10000000};
 
+// Loaded by the layer's start-up, without which no writer is made.
+const FfmpegLibrary &ff()
+{
+    return *FfmpegLibrary::instance();
+}
+
 QByteArray avErrorText(int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    ff().av_strerror(error, text, sizeof text);
     return QByteArray(text);
 }
 
@@ -56,7 +56,7 @@ Result SinkWriter::createFromUrl(const QString &path, const Attributes *attribut
     writer->mPath = path;
 
     const QByteArray encoded = QFile::encodeName(path);
-    int error = avformat_alloc_output_context2(&writer->mFormat, nullptr, nullptr, encoded.constData());
+    int error = ff().avformat_alloc_output_context2(&writer->mFormat, nullptr, nullptr, encoded.constData());
     if (error < 0 || !writer->mFormat)
         return kUnsupportedByteStreamType;
 
@@ -64,10 +64,10 @@ Result SinkWriter::createFromUrl(const QString &path, const Attributes *attribut
     // white list keep a name such as "pipe:..." or "http://..." from
     // choosing another of FFmpeg's protocols.
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArrayLiteral("file:") + encoded;
-    error = avio_open2(&writer->mFormat->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
-    av_dict_free(&options);
+    error = ff().avio_open2(&writer->mFormat->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
+    ff().av_dict_free(&options);
     if (error < 0) {
         qDebug("media: cannot create %s: %s", encoded.constData(), avErrorText(error).constData());
         return resultFromAvError(error);
@@ -84,17 +84,17 @@ SinkWriter::~SinkWriter()
     if (mState == State::Writing && mSamples > 0)
         finalize();
     closeFile(mSamples == 0);
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
-    avcodec_free_context(&mEncoder);
-    avformat_free_context(mFormat);
+    ff().av_packet_free(&mPacket);
+    ff().av_frame_free(&mFrame);
+    ff().avcodec_free_context(&mEncoder);
+    ff().avformat_free_context(mFormat);
 }
 
 void SinkWriter::closeFile(bool removeFile)
 {
     if (!mFileOpen)
         return;
-    avio_closep(&mFormat->pb);
+    ff().avio_closep(&mFormat->pb);
     mFileOpen = false;
     if (removeFile)
         QFile::remove(mPath);
@@ -120,7 +120,7 @@ Result SinkWriter::addStream(const MediaType &outputType, quint32 *streamIndex)
         || outputType.width() > 16384 || outputType.height() > 16384 || outputType.frameRateNumerator() == 0
         || outputType.frameRateDenominator() == 0 || outputType.interlace() == MediaType::Interlace::Unknown)
         return kInvalidMediaType;
-    mStream = avformat_new_stream(mFormat, nullptr);
+    mStream = ff().avformat_new_stream(mFormat, nullptr);
     if (!mStream)
         return kOutOfMemory;
     mOutputType = outputType;
@@ -162,12 +162,12 @@ Result SinkWriter::getCodecApi(quint32 streamIndex, CodecApi **codec)
 
 Result SinkWriter::openEncoder()
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec *codec = ff().avcodec_find_encoder_by_name("libx264");
     if (!codec)
-        codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+        codec = ff().avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec)
         return kCodecNotFound;
-    mEncoder = avcodec_alloc_context3(codec);
+    mEncoder = ff().avcodec_alloc_context3(codec);
     if (!mEncoder)
         return kOutOfMemory;
 
@@ -197,13 +197,14 @@ Result SinkWriter::openEncoder()
     AVDictionary *options = nullptr;
     const bool isX264 = qstrcmp(codec->name, "libx264") == 0;
     if (isX264)
-        av_dict_set(&options, "preset", kPreset, 0);
+        ff().av_dict_set(&options, "preset", kPreset, 0);
     if (mode == CodecApi::kQualityVbr) {
         if (isX264)
-            av_dict_set(&options, "crf", QByteArray::number(CodecApi::crfForQuality(quality), 'f', 2).constData(), 0);
+            ff().av_dict_set(&options, "crf",
+                             QByteArray::number(CodecApi::crfForQuality(quality), 'f', 2).constData(), 0);
     } else {
         if (mOutputType.averageBitRate() == 0) {
-            av_dict_free(&options);
+            ff().av_dict_free(&options);
             return kInvalidMediaType;
         }
         mEncoder->bit_rate = mOutputType.averageBitRate();
@@ -212,20 +213,20 @@ Result SinkWriter::openEncoder()
             mEncoder->rc_buffer_size = int(qMin<qint64>(mEncoder->bit_rate, INT_MAX));
         }
     }
-    const int error = avcodec_open2(mEncoder, codec, &options);
-    av_dict_free(&options);
+    const int error = ff().avcodec_open2(mEncoder, codec, &options);
+    ff().av_dict_free(&options);
     if (error < 0) {
         qDebug("media: cannot open the H.264 encoder: %s", avErrorText(error).constData());
         return resultFromAvError(error);
     }
 
-    if (avcodec_parameters_from_context(mStream->codecpar, mEncoder) < 0)
+    if (ff().avcodec_parameters_from_context(mStream->codecpar, mEncoder) < 0)
         return kOutOfMemory;
     mStream->time_base = mEncoder->time_base;
     mStream->avg_frame_rate = mEncoder->framerate;
 
-    mFrame = av_frame_alloc();
-    mPacket = av_packet_alloc();
+    mFrame = ff().av_frame_alloc();
+    mPacket = ff().av_packet_alloc();
     if (!mFrame || !mPacket)
         return kOutOfMemory;
     return kOk;
@@ -240,7 +241,7 @@ Result SinkWriter::beginWriting()
     Result result = openEncoder();
     if (failed(result))
         return fail(result);
-    const int error = avformat_write_header(mFormat, nullptr);
+    const int error = ff().avformat_write_header(mFormat, nullptr);
     if (error < 0) {
         qDebug("media: cannot start %s: %s", QFile::encodeName(mPath).constData(), avErrorText(error).constData());
         return fail(resultFromAvError(error));
@@ -253,7 +254,7 @@ Result SinkWriter::beginWriting()
 Result SinkWriter::drainEncoder()
 {
     for (;;) {
-        int error = avcodec_receive_packet(mEncoder, mPacket);
+        int error = ff().avcodec_receive_packet(mEncoder, mPacket);
         if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
             return kOk;
         if (error < 0) {
@@ -268,12 +269,12 @@ Result SinkWriter::drainEncoder()
         }
         mPacket->duration = duration;
         mPacket->stream_index = mStream->index;
-        av_packet_rescale_ts(mPacket, mEncoder->time_base, mStream->time_base);
-        error = av_interleaved_write_frame(mFormat, mPacket);
+        ff().av_packet_rescale_ts(mPacket, mEncoder->time_base, mStream->time_base);
+        error = ff().av_interleaved_write_frame(mFormat, mPacket);
         if (error < 0) {
             qDebug("media: writing %s failed: %s", QFile::encodeName(mPath).constData(),
                    avErrorText(error).constData());
-            av_packet_unref(mPacket);
+            ff().av_packet_unref(mPacket);
             return resultFromAvError(error);
         }
     }
@@ -301,11 +302,11 @@ Result SinkWriter::writeSample(quint32 streamIndex, const std::shared_ptr<MediaS
     if (!buffer || buffer->currentLength() < bytes)
         return kInvalidArg;
 
-    const qint64 pts = av_rescale_q_rnd(time, kHundredNanoseconds, mEncoder->time_base,
+    const qint64 pts = ff().av_rescale_q_rnd(time, kHundredNanoseconds, mEncoder->time_base,
                                         AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (mSamples > 0 && pts <= mLastPts)
         return kInvalidArg; // times must advance by at least one frame
-    qint64 ticks = hasDuration ? av_rescale_q_rnd(duration, kHundredNanoseconds, mEncoder->time_base,
+    qint64 ticks = hasDuration ? ff().av_rescale_q_rnd(duration, kHundredNanoseconds, mEncoder->time_base,
                                                   AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX))
                                : 1;
     if (ticks < 1)
@@ -316,13 +317,13 @@ Result SinkWriter::writeSample(quint32 streamIndex, const std::shared_ptr<MediaS
     auto *keep = new (std::nothrow) std::shared_ptr<MemoryBuffer>(buffer);
     if (!keep)
         return kOutOfMemory;
-    AVBufferRef *ref = av_buffer_create(const_cast<uint8_t *>(buffer->constData()), buffer->currentLength(),
+    AVBufferRef *ref = ff().av_buffer_create(const_cast<uint8_t *>(buffer->constData()), buffer->currentLength(),
                                         releaseKeptBuffer, keep, AV_BUFFER_FLAG_READONLY);
     if (!ref) {
         delete keep;
         return kOutOfMemory;
     }
-    av_frame_unref(mFrame);
+    ff().av_frame_unref(mFrame);
     mFrame->buf[0] = ref;
     mFrame->format = AV_PIX_FMT_NV12;
     mFrame->width = int(mInputType.width());
@@ -334,8 +335,8 @@ Result SinkWriter::writeSample(quint32 streamIndex, const std::shared_ptr<MediaS
     mFrame->pts = pts;
     mFrame->color_range = mEncoder->color_range;
 
-    int error = avcodec_send_frame(mEncoder, mFrame);
-    av_frame_unref(mFrame);
+    int error = ff().avcodec_send_frame(mEncoder, mFrame);
+    ff().av_frame_unref(mFrame);
     if (error < 0) {
         qDebug("media: encoding failed: %s", avErrorText(error).constData());
         return resultFromAvError(error);
@@ -362,21 +363,21 @@ Result SinkWriter::finalize()
         return kNoSamplesProcessed;
     }
     Result result = kOk;
-    int error = avcodec_send_frame(mEncoder, nullptr);
+    int error = ff().avcodec_send_frame(mEncoder, nullptr);
     if (error < 0)
         result = resultFromAvError(error);
     if (succeeded(result))
         result = drainEncoder();
-    error = av_write_trailer(mFormat);
+    error = ff().av_write_trailer(mFormat);
     if (succeeded(result) && error < 0) {
         qDebug("media: finishing %s failed: %s", QFile::encodeName(mPath).constData(), avErrorText(error).constData());
         result = resultFromAvError(error);
     }
     if (mFormat->pb) {
-        avio_flush(mFormat->pb);
+        ff().avio_flush(mFormat->pb);
         if (succeeded(result) && mFormat->pb->error < 0)
             result = resultFromAvError(mFormat->pb->error);
-        error = avio_closep(&mFormat->pb);
+        error = ff().avio_closep(&mFormat->pb);
         if (succeeded(result) && error < 0)
             result = resultFromAvError(error);
     }

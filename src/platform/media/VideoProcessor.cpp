@@ -2,15 +2,19 @@
 
 #include <new>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include "platform/media/FfmpegLibrary.h"
 
 namespace platform {
 namespace media {
 
 namespace {
 constexpr quint32 kMaxSide = 16384;
+
+// Only for a conversion between sizes; loaded when first needed.
+const FfmpegLibrary *ff()
+{
+    return FfmpegLibrary::instance();
+}
 
 bool validVideo(const MediaType *type, MediaType::Subtype subtype)
 {
@@ -70,7 +74,8 @@ Result VideoProcessor::create(std::unique_ptr<VideoProcessor> *out)
 
 VideoProcessor::~VideoProcessor()
 {
-    sws_freeContext(mSws);
+    if (mSws)
+        ff()->sws_freeContext(mSws);
 }
 
 Result VideoProcessor::setInputType(quint32 streamId, const MediaType *type, quint32 flags)
@@ -107,20 +112,23 @@ Result VideoProcessor::prepareConverter()
 {
     if (!mHasInput || !mHasOutput)
         return kOk;
-    sws_freeContext(mSws);
+    if (mSws)
+        ff()->sws_freeContext(mSws);
     mSws = nullptr;
     mReady = false;
     if (mInput.width() == mOutput.width() && mInput.height() == mOutput.height()) {
         mReady = true; // converted by convertToNv12
         return kOk;
     }
-    mSws = sws_getContext(int(mInput.width()), int(mInput.height()), AV_PIX_FMT_BGR0, int(mOutput.width()),
+    if (!ff())
+        return kPlatformNotInitialized;
+    mSws = ff()->sws_getContext(int(mInput.width()), int(mInput.height()), AV_PIX_FMT_BGR0, int(mOutput.width()),
                           int(mOutput.height()), AV_PIX_FMT_NV12, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!mSws)
         return kInvalidMediaType;
-    const int *coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    const int *coefficients = ff()->sws_getCoefficients(SWS_CS_ITU709);
     const int fullOut = mOutput.effectiveRange() == MediaType::NominalRange::Full ? 1 : 0;
-    sws_setColorspaceDetails(mSws, coefficients, 1, coefficients, fullOut, 0, 1 << 16, 1 << 16);
+    ff()->sws_setColorspaceDetails(mSws, coefficients, 1, coefficients, fullOut, 0, 1 << 16, 1 << 16);
     mReady = true;
     return kOk;
 }
@@ -206,7 +214,7 @@ Result VideoProcessor::processOutput(quint32 flags, quint32 count, OutputDataBuf
         const int srcStrides[4] = {int(-inStride), 0, 0, 0};
         uint8_t *dstPlanes[4] = {luma, chroma, nullptr, nullptr};
         const int dstStrides[4] = {int(mOutput.width()), int(mOutput.width()), 0, 0};
-        sws_scale(mSws, srcPlanes, srcStrides, 0, int(mInput.height()), dstPlanes, dstStrides);
+        ff()->sws_scale(mSws, srcPlanes, srcStrides, 0, int(mInput.height()), dstPlanes, dstStrides);
     } else if (mOutput.effectiveRange() == MediaType::NominalRange::Full) {
         convertToNv12<true>(topRow, -inStride, int(mOutput.width()), int(mOutput.height()), luma, chroma);
     } else {

@@ -104,14 +104,32 @@ std::vector<QRgb> SkvViewWidget::buildColorTable(const RfbPixelFormat &format)
     return ViewFrameCopier::colorTable(format);
 }
 
+void SkvViewWidget::wakeRefresh()
+{
+    if (mRefreshResting.exchange(false))
+        QMetaObject::invokeMethod(this, &SkvViewWidget::restartRestingRefresh, Qt::QueuedConnection);
+}
+
+void SkvViewWidget::restartRestingRefresh()
+{
+    if (!mDisplayPaused && !mRefreshTimer.isActive())
+        mRefreshTimer.start();
+}
+
 void SkvViewWidget::slotRefreshBuffer()
 {
     ++mRefreshTicks;
     if (mDisplayPaused)
         return;
+    // Before looking: an update that ends from here on finds the flag and wakes
+    // the refresh; one that ended before has marked its rectangles already.
+    mRefreshResting.store(true);
     const ViewFrameCopier::Result result = mCopier.refresh(mFrameBuffer);
-    if (result.changed.isEmpty())
+    if (result.changed.isEmpty()) {
+        mRefreshTimer.stop();
         return;
+    }
+    mRefreshResting.store(false);
     const QImage &frame = mCopier.image();
     ++mFramesEmitted;
     emit sigClientFrame(frame);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 class LogWriter;
@@ -37,8 +38,10 @@ class WindowKeyFilter;
 // decoders write into; every 25 ms between a display resume and the next
 // pause it copies what changed into its own image, hands the changed frame
 // on for the recorder and repaints the changed area, 1:1 or scaled into the
-// fit target. It is also where pointer input and key symbols become RFB
-// messages (sendMessage).
+// fit target. A tick that finds nothing changed lets the refresh rest until
+// the engine reports a finished update (wakeRefresh), so a static screen
+// costs no wake-ups. It is also where pointer input and key symbols become
+// RFB messages (sendMessage).
 class SkvViewWidget : public QWidget, public RfbKeySymListener
 {
     Q_OBJECT
@@ -74,10 +77,16 @@ public:
     void setDisplayPaused(bool paused);
     bool isDisplayPaused() const { return mDisplayPaused; }
     bool isRefreshRunning() const { return mRefreshTimer.isActive(); }
+    // From any thread, when the engine has finished an update: a resting
+    // refresh runs again (its next tick 25 ms later). Costs nothing while the
+    // refresh runs.
+    void wakeRefresh();
     const QImage &image() const { return mCopier.image(); }
     QImage::Format imageFormat() const { return mImageFormat; }
     quint64 refreshTicks() const { return mRefreshTicks; }
     quint64 copiedPixels() const { return mCopier.copiedPixels(); }
+    // Images the view holds: one, or two while a frame it handed out is held.
+    int imageCount() const { return mCopier.imageCount(); }
     quint64 framesEmitted() const { return mFramesEmitted; }
     // The colours of an 8- or 16-bit pixel format by pixel value (the refresh
     // converts with it); empty for 32 bits.
@@ -146,6 +155,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void restartRestingRefresh();
     void handleMouse(QMouseEvent *event);
     void send(const QVector<QByteArray> &messages);
     QSize remoteSize() const { return QSize(mRemoteWidth, mRemoteHeight); }
@@ -173,6 +183,9 @@ private:
     SkvViewer::PointerInput mPointer;
 
     bool mDisplayPaused = false;
+    // Set by a tick before it looks at the framebuffer and kept when it rests:
+    // whoever finishes an update from then on wakes the refresh.
+    std::atomic<bool> mRefreshResting{false};
     bool mConnected = false;
     bool mMouseInput = true;
     bool mBestFit = false;

@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace SkvViewer {
@@ -91,7 +93,6 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
     if (mConversion == Conversion::None)
         return result;
 
-    QRegion changed;
     QImage &current = mImages[mCurrent];
     if (current.isNull() || current.size() != size || formatChanged) {
         result.resized = current.size() != size;
@@ -102,24 +103,37 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
             qWarning("View image of %dx%d could not be allocated", size.width(), size.height());
             return result;
         }
-        changed = whole;
-    } else if (dirty.isEmpty()) {
+        copy(frameBuffer, current, whole);
+        mTotalCopied += mLastCopied;
+        result.changed = whole;
         return result;
-    } else {
-        for (const QRect &r : dirty)
-            changed += r;
+    }
+    if (dirty.isEmpty())
+        return result;
+
+    if (current.isDetached()) {
+        // Nobody else holds the image: the rows that differ go straight into
+        // it, and the second image is not needed (any more).
+        mImages[1 - mCurrent] = QImage();
+        mOtherLacks = QRegion();
+        result.changed = differingTiles(frameBuffer, current, dirty, true);
+        mTotalCopied += mLastCopied;
+        return result;
     }
 
+    // The frame handed out must stay as it is: look first, then bring the
+    // other image up to date.
+    const QRegion changed = differingTiles(frameBuffer, current, dirty, false);
+    if (changed.isEmpty())
+        return result;
     int target = mCurrent;
-    if (!mImages[mCurrent].isDetached()) {
-        QImage &other = mImages[1 - mCurrent];
-        if (other.isNull() || other.size() != size) {
-            other = QImage(size, QImage::Format_RGB32);
-            mOtherLacks = whole;
-        }
-        if (!other.isNull() && other.isDetached())
-            target = 1 - mCurrent;
+    QImage &other = mImages[1 - mCurrent];
+    if (other.isNull() || other.size() != size) {
+        other = QImage(size, QImage::Format_RGB32);
+        mOtherLacks = whole;
     }
+    if (!other.isNull() && other.isDetached())
+        target = 1 - mCurrent;
     if (target == mCurrent) {
         copy(frameBuffer, mImages[mCurrent], changed);
         if (!mImages[1 - mCurrent].isNull())
@@ -132,6 +146,93 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
     mTotalCopied += mLastCopied;
     result.changed = changed;
     return result;
+}
+
+QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image, const QVector<QRect> &marked,
+                                        bool write)
+{
+    constexpr int tile = RfbFrameBuffer::kDirtyTile;
+    constexpr int maxColumns = (RfbFrameBuffer::kMaxSide + tile - 1) / tile;
+    const qint64 sourceStride = fb.bytesPerLine();
+    const int bpp = fb.bytesPerPixel();
+    const qsizetype stride = image.bytesPerLine();
+    // constBits(): bits() would copy an image that someone else holds.
+    uchar *bits = write ? image.bits() : nullptr;
+    const uchar *shownBits = write ? bits : image.constBits();
+    QRgb scratch[tile];
+    bool differs[maxColumns];
+    std::vector<std::pair<int, int>> hits; // (tile row, tile column)
+    // The marked rectangles lie on the tile grid. Row by row through a band
+    // of tiles: memory is read in the order it lies.
+    for (const QRect &r : marked) {
+        const int columns = (r.width() + tile - 1) / tile;
+        for (int top = r.top(); top <= r.bottom(); top += tile) {
+            const int bottom = std::min(top + tile, r.bottom() + 1);
+            std::fill_n(differs, columns, false);
+            int open = columns; // tiles still equal so far
+            for (int y = top; y < bottom && (write || open > 0); ++y) {
+                const uchar *sourceRow = fb.pixels + qint64(y) * sourceStride;
+                const qint64 shownRow = qint64(y) * stride;
+                for (int c = 0; c < columns; ++c) {
+                    if (differs[c] && !write)
+                        continue;
+                    const int left = r.left() + c * tile;
+                    const int w = std::min(tile, r.right() + 1 - left);
+                    const uchar *source = sourceRow + qint64(left) * bpp;
+                    const qint64 offset = shownRow + qint64(left) * qint64(sizeof(QRgb));
+                    if (!rowDiffers(source, reinterpret_cast<const QRgb *>(shownBits + offset), w, scratch)) {
+                        mTotalUnchanged += quint64(w);
+                        continue;
+                    }
+                    if (!differs[c]) {
+                        differs[c] = true;
+                        --open;
+                    }
+                    if (write) {
+                        convertRow(source, reinterpret_cast<QRgb *>(bits + offset), w);
+                        mLastCopied += quint64(w);
+                    }
+                }
+            }
+            for (int c = 0; c < columns; ++c) {
+                if (differs[c])
+                    hits.emplace_back(top / tile, r.left() / tile + c);
+            }
+        }
+    }
+    if (hits.empty())
+        return QRegion();
+    // Runs of neighbouring tiles, band by band from the top: a region's own order.
+    std::sort(hits.begin(), hits.end());
+    QVector<QRect> runs;
+    for (size_t i = 0; i < hits.size();) {
+        const int band = hits[i].first;
+        const int first = hits[i].second;
+        int last = first;
+        for (++i; i < hits.size() && hits[i].first == band && hits[i].second == last + 1; ++i)
+            ++last;
+        const int top = band * tile;
+        const int left = first * tile;
+        runs.append(QRect(left, top, std::min((last + 1) * tile, fb.width) - left,
+                          std::min(top + tile, fb.height) - top));
+    }
+    QRegion region;
+    region.setRects(runs.constData(), runs.size());
+    return region;
+}
+
+bool ViewFrameCopier::rowDiffers(const uchar *source, const QRgb *shown, int w, QRgb *scratch) const
+{
+    if (mConversion == Conversion::Rgb32) {
+        // One pass without a store, which the vectoriser turns into wide compares.
+        const quint32 *in = reinterpret_cast<const quint32 *>(source);
+        quint32 difference = 0;
+        for (int x = 0; x < w; ++x)
+            difference |= (in[x] | 0xFF000000u) ^ shown[x];
+        return difference != 0;
+    }
+    convertRow(source, scratch, w);
+    return std::memcmp(scratch, shown, size_t(w) * sizeof(QRgb)) != 0;
 }
 
 void ViewFrameCopier::copy(const RfbFrameBuffer &frameBuffer, QImage &target, const QRegion &region)
@@ -149,44 +250,46 @@ void ViewFrameCopier::copyRect(const RfbFrameBuffer &fb, uchar *targetBits, qsiz
 {
     const qint64 sourceStride = fb.bytesPerLine();
     const int bpp = fb.bytesPerPixel();
-    const int w = r.width();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar *source = fb.pixels + qint64(y) * sourceStride + qint64(r.left()) * bpp;
-        QRgb *out = reinterpret_cast<QRgb *>(targetBits + qint64(y) * targetStride) + r.left();
-        switch (mConversion) {
-        case Conversion::Rgb32: {
-            // The padding byte may be 0 or 0xFF; RGB32 wants 0xFF.
-            const quint32 *in = reinterpret_cast<const quint32 *>(source);
-            for (int x = 0; x < w; ++x)
-                out[x] = in[x] | 0xFF000000u;
-            break;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        convertRow(fb.pixels + qint64(y) * sourceStride + qint64(r.left()) * bpp,
+                   reinterpret_cast<QRgb *>(targetBits + qint64(y) * targetStride) + r.left(), r.width());
+}
+
+void ViewFrameCopier::convertRow(const uchar *source, QRgb *out, int w) const
+{
+    switch (mConversion) {
+    case Conversion::Rgb32: {
+        // The padding byte may be 0 or 0xFF; RGB32 wants 0xFF.
+        const quint32 *in = reinterpret_cast<const quint32 *>(source);
+        for (int x = 0; x < w; ++x)
+            out[x] = in[x] | 0xFF000000u;
+        break;
+    }
+    case Conversion::Table8: {
+        const QRgb *table = mTable.data();
+        for (int x = 0; x < w; ++x)
+            out[x] = table[source[x]];
+        break;
+    }
+    case Conversion::Table16: {
+        const QRgb *table = mTable.data();
+        const quint16 *in = reinterpret_cast<const quint16 *>(source);
+        for (int x = 0; x < w; ++x)
+            out[x] = table[in[x]];
+        break;
+    }
+    case Conversion::Channels32: {
+        const quint32 *in = reinterpret_cast<const quint32 *>(source);
+        const quint32 rm = quint32(mFormat.redMax), gm = quint32(mFormat.greenMax), bm = quint32(mFormat.blueMax);
+        for (int x = 0; x < w; ++x) {
+            const quint32 p = in[x];
+            out[x] = qRgb(mRed[(p >> mFormat.redShift) & rm], mGreen[(p >> mFormat.greenShift) & gm],
+                          mBlue[(p >> mFormat.blueShift) & bm]);
         }
-        case Conversion::Table8: {
-            const QRgb *table = mTable.data();
-            for (int x = 0; x < w; ++x)
-                out[x] = table[source[x]];
-            break;
-        }
-        case Conversion::Table16: {
-            const QRgb *table = mTable.data();
-            const quint16 *in = reinterpret_cast<const quint16 *>(source);
-            for (int x = 0; x < w; ++x)
-                out[x] = table[in[x]];
-            break;
-        }
-        case Conversion::Channels32: {
-            const quint32 *in = reinterpret_cast<const quint32 *>(source);
-            const quint32 rm = quint32(mFormat.redMax), gm = quint32(mFormat.greenMax), bm = quint32(mFormat.blueMax);
-            for (int x = 0; x < w; ++x) {
-                const quint32 p = in[x];
-                out[x] = qRgb(mRed[(p >> mFormat.redShift) & rm], mGreen[(p >> mFormat.greenShift) & gm],
-                              mBlue[(p >> mFormat.blueShift) & bm]);
-            }
-            break;
-        }
-        case Conversion::None:
-            return;
-        }
+        break;
+    }
+    case Conversion::None:
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SkvViewerWindow.h"
 
 #include "logging/FailureLogger.h"
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbMessages.h"
 #include "session/RfbHandler.h"
 #include "settings/CEnvironment.h"
@@ -325,6 +326,10 @@ QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(SkvViewerWindow *
     add(QObject::connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
     add(QObject::connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
     add(QObject::connect(sessionTimer, &QTimer::timeout, handler, &H::slotCheckServerTimeout, unique));
+    // A finished update wakes the view's resting refresh: called on the
+    // handler's thread, it only posts to the view, and only when it rests.
+    add(QObject::connect(handler->engine(), &SkvViewer::RfbEngine::signalUpdateCompleted, view,
+                         [view] { view->wakeRefresh(); }, Qt::DirectConnection));
     add(QObject::connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
     add(QObject::connect(window, &W::signalPauseStreaming, handler, &H::slotPauseStreaming, unique));
     add(QObject::connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
@@ -426,7 +431,6 @@ void SkvViewerWindow::slotActionConnect()
     mForm.loadingLabel->setMovie(mLoadingMovie);
     mLoadingMovie->start();
     mForm.statusText->show();
-    repaint();
 }
 
 void SkvViewerWindow::slotStartConnection()
@@ -462,7 +466,6 @@ void SkvViewerWindow::slotActionStop()
     emit signalUpdateStatus();
 
     stopLoadingMovie();
-    repaint();
 }
 
 void SkvViewerWindow::stopLoadingMovie()
@@ -508,7 +511,6 @@ void SkvViewerWindow::slotConnectionError(const QString &text)
     mForm.statusText->show();
     mLastMessage = text;
     emit signalUpdateStatus();
-    repaint();
 }
 
 void SkvViewerWindow::slotClose()
@@ -536,7 +538,6 @@ void SkvViewerWindow::slotRfbInitData(const SkvViewer::RfbServerSettings &data)
     mSessionTimer.start();
     applyInitialWindowGeometry(data);
     refreshFitSize();
-    repaint();
 }
 
 void SkvViewerWindow::slotUpdateRfbData(const SkvViewer::RfbServerSettings &data)
@@ -546,7 +547,6 @@ void SkvViewerWindow::slotUpdateRfbData(const SkvViewer::RfbServerSettings &data
         return;
     mRemoteSize = size;
     refreshFitSize();
-    repaint();
 }
 
 void SkvViewerWindow::slotPauseDisplaying(bool stop)
@@ -612,7 +612,6 @@ void SkvViewerWindow::slotConnectionStateChanged(ConnectionState state, const QS
         mLastMessage = row.text;
 
     emit signalUpdateStatus();
-    repaint();
 
     switch (row.reaction) {
     case ConnectionStateTable::SendEvent: {
@@ -667,13 +666,11 @@ void SkvViewerWindow::slotUpdateStatus()
     default:
         break;
     }
-    repaint();
 }
 
 void SkvViewerWindow::slotUpdateSessionTime()
 {
     mStatusBar.showDuration(SessionInformation::durationText(mSessionClock.isValid() ? mSessionClock.elapsed() : 0));
-    repaint();
 }
 
 void SkvViewerWindow::slotRemoteHostNameChanged(const QString &deviceName)
@@ -844,15 +841,24 @@ void SkvViewerWindow::slotRecordScreen()
 {
     if (!mRecorder)
         return;
-    if (mRecorder->isRecording())
+    if (mRecorder->isRecording()) {
         mRecorder->stop();
-    else
-        mRecorder->start();
+        return;
+    }
+    // The frame the view shows becomes the canvas, which fixes the video's size.
+    const QImage &frame = mForm.skvWidget->image();
+    if (!frame.isNull())
+        mRecorder->onExternalFrame(frame);
+    mRecorder->start();
 }
 
 void SkvViewerWindow::slotRecordingStateChanged(bool isActive)
 {
     if (!isActive && mRecorder) {
+        // The last video frame is of no further use; the next recording
+        // starts from the view's frame (a new one may run already).
+        if (!mRecorder->isRecording())
+            mRecorder->onExternalFrame(QImage());
         const int code = mRecorder->status();
         if (code != 0) {
             showMessageBox(QMessageBox::Critical, QStringLiteral("Screen Recording"),
@@ -956,7 +962,10 @@ void SkvViewerWindow::slotWindowSizeChanged(QResizeEvent *)
 
 void SkvViewerWindow::slotFrameReceived(const QImage &frame)
 {
-    if (mRecorder)
+    // Only a recording takes frames: a frame held elsewhere would make the
+    // view keep a second image to write the next changes into. A recording
+    // starts from the frame the view shows (slotRecordScreen).
+    if (mRecorder && mRecorder->isRecording())
         QMetaObject::invokeMethod(mRecorder, "onExternalFrame", Qt::QueuedConnection, Q_ARG(QImage, frame));
 }
 

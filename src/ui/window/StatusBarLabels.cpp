@@ -51,5 +51,19 @@ void StatusBarLabels::show(const QString &name, int connectionStatus, const QStr
 
 void StatusBarLabels::showDuration(const QString &text)
 {
+    // A label whose size may change makes the status bar lay out and repaint
+    // all of itself; the duration changes every second and keeps its width
+    // while it keeps its length, so it is held at the size the bar gave it
+    // and repaints alone. A longer text, or one that would not fit, frees it
+    // for one more layout.
+    const bool held = duration->minimumSize() == duration->maximumSize();
+    const bool fits = text.size() == duration->text().size()
+        && duration->fontMetrics().horizontalAdvance(text) <= duration->contentsRect().width();
+    if (!fits && held) {
+        duration->setMinimumSize(0, 0);
+        duration->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else if (fits && !held && duration->isVisible()) {
+        duration->setFixedSize(duration->size());
+    }
     duration->setText(text);
 }
