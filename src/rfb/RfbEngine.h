@@ -168,6 +168,9 @@ public:
     // Received bytes not handled yet.
     int bufferedBytes() const { return mInputBuffer.size(); }
 
+    // Client messages may go to the server: the stream runs.
+    bool canTalkToServer() const;
+
     // True after an orderly failure until the session is reset.
     bool hasFailed() const { return mFailed; }
     QString failureText() const { return mFailureText; }
@@ -293,7 +296,6 @@ private:
     void fail(const QString &text);
     bool waitFor(qint64 needed, const char *what);
 
-    bool canTalkToServer() const;
     void sendEnumDisplaysRequest();
     void sendSetViewPortToDisplay(quint32 mode, quint32 display);
     void selectDisplay(int n);

@@ -1,11 +1,11 @@
 #include "session/RfbHandler.h"
 
 #include "rfb/RfbEngine.h"
+#include "session/CurtainReply.h"
 #include "settings/Configuration.h"
 #include "settings/OspraySettings.h"
 #include "settings/ProxySettings.h"
 #include "signalling/AgentToken.h"
-#include "signalling/SignalKeys.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppAddress.h"
@@ -16,16 +16,13 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkProxy>
-#include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <QXmppUtils.h>
 
 namespace SkvViewer {
 
 namespace {
-
-constexpr char kCurtainActivate[] = "curtain_activate";
-constexpr char kCurtainDeactivate[] = "curtain_deactivate";
 
 const char *statusName(XmppPingCheckResult status)
 {
@@ -60,11 +57,6 @@ RfbEncodingOptions loadEncodingOptions()
     return options;
 }
 
-bool canTalkToServer(RfbState state)
-{
-    return state == RfbState::StreamingRequest || state == RfbState::Streaming;
-}
-
 } // namespace
 
 RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
@@ -81,15 +73,6 @@ RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
     mEngine->setTransport(&mTransport);
     mTransport.setEngine(mEngine);
     connect(mEngine, &RfbEngine::signalSendRfbInitData, this, &RfbHandler::onServerInit);
-    connect(mEngine, &RfbEngine::signalSendRfbInitData, this, &RfbHandler::signalSendRfbInitData);
-    connect(mEngine, &RfbEngine::signalPauseStreaming, this, &RfbHandler::signalPauseStreaming);
-    connect(mEngine, &RfbEngine::signalUpdateRfbData, this, &RfbHandler::signalUpdateRfbData);
-    connect(mEngine, &RfbEngine::signalPauseDisplaying, this, &RfbHandler::signalPauseDisplaying);
-    connect(mEngine, &RfbEngine::signalReConnect, this, &RfbHandler::signalReConnect);
-    connect(mEngine, &RfbEngine::signalSetClipboardText, this, &RfbHandler::signalSetClipboardText);
-    connect(mEngine, &RfbEngine::signalDesktopSizeChanged, this, &RfbHandler::signalDesktopSizeChanged);
-    connect(mEngine, &RfbEngine::signalDisplaysEnumerated, this, &RfbHandler::signalDisplaysEnumerated);
-    connect(mEngine, &RfbEngine::signalViewPortStateChanged, this, &RfbHandler::signalViewPortStateChanged);
 
     auto singleShot = [this](void (RfbHandler::*slot)()) {
         auto *timer = new QTimer(this);
@@ -99,8 +82,11 @@ RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
     };
     mRefusalTimer = singleShot(&RfbHandler::reportRefusal);
     mChannelDeadline = singleShot(&RfbHandler::onChannelDeadline);
-    mHandshakeDeadline = singleShot(&RfbHandler::onHandshakeDeadline);
     mStatsRetry = singleShot(&RfbHandler::requestStats);
+    // Until ServerInit the window's session timer does not run: the engine's
+    // handshake deadline is checked from here.
+    mHandshakeCheck = new QTimer(this);
+    connect(mHandshakeCheck, &QTimer::timeout, this, &RfbHandler::checkHandshake);
 }
 
 RfbHandler::~RfbHandler()
@@ -108,38 +94,6 @@ RfbHandler::~RfbHandler()
     // Normally gone with the thread's finish; here when the thread never ran.
     mTransport.attach(nullptr);
     mXmppClient.reset();
-}
-
-// ------------------------------------------------------------------ view port
-
-QRecursiveMutex &RfbHandler::displayMutex() const
-{
-    return mEngine->displayMutex();
-}
-
-QList<RfbDisplayInfo> RfbHandler::displays() const
-{
-    return mEngine->displays();
-}
-
-quint32 RfbHandler::viewMode() const
-{
-    return mEngine->viewMode();
-}
-
-quint8 RfbHandler::currentDisplay() const
-{
-    return mEngine->currentDisplay();
-}
-
-quint8 RfbHandler::displayCount() const
-{
-    return mEngine->displayCount();
-}
-
-RfbViewPortState RfbHandler::viewPortState() const
-{
-    return mEngine->displayList().viewPortState();
 }
 
 // ------------------------------------------------------------------ thread start and finish
@@ -193,8 +147,8 @@ void RfbHandler::slotFinishHandler()
 bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
                                      const settings::XmppOptions &xmppOptions)
 {
-    LinkAddress link;
-    if (!parseLink(kvrJid, &link)) {
+    KvrLink::ServerPart link;
+    if (!KvrLink::parseServerPart(kvrJid, &link)) {
         mAgentJid.clear();
         emit signalConnectionError(tr("kvr url is not valid"));
         return false;
@@ -227,7 +181,7 @@ bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token
     return mXmppClient->connectToServer(data);
 }
 
-XmppConnectionData RfbHandler::connectionDataFor(const LinkAddress &link, const QString &token,
+XmppConnectionData RfbHandler::connectionDataFor(const KvrLink::ServerPart &link, const QString &token,
                                                 const settings::XmppOptions &options,
                                                 const settings::ProxyOptions &proxy)
 {
@@ -252,23 +206,6 @@ XmppConnectionData RfbHandler::connectionDataFor(const LinkAddress &link, const 
     data.password = options.password;
     data.tlsMode = options.tlsMode;
     return data;
-}
-
-bool RfbHandler::parseLink(const QString &kvrJid, LinkAddress *address)
-{
-    // token . (unused) @ company . domain, the whole text.
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A\\s*kvr:\\/\\/([0-9A-Fa-f]{32})\\.([^@]+)@([^. \\/]+)\\.([^\\/]+)\\/?\\s*\\z"));
-    const QRegularExpressionMatch match = pattern.match(kvrJid);
-    if (!match.hasMatch())
-        return false;
-    address->token = match.captured(1);
-    address->company = match.captured(3);
-    // The domain may carry the blanks after it.
-    address->domain = match.captured(4).trimmed();
-    address->agentJid = address->token + QLatin1Char('.') + address->company + QLatin1Char('@') + address->domain
-        + QStringLiteral("/windows");
-    return true;
 }
 
 void RfbHandler::slotCheckClient()
@@ -379,7 +316,7 @@ void RfbHandler::slotChannelConnected()
     mEngine->clearInput();
     // The screen server's handshake is due from now on, streaming or not.
     mEngine->beginSession();
-    mHandshakeDeadline->start(mTimings.handshakeDeadline);
+    mHandshakeCheck->start(mTimings.handshakeCheck);
     mStatsClock.start();
     mXmppClient->requestChannelStats();
     mXmppClient->extension()->helper()->startClientOnPeer(QHostAddress(QHostAddress::LocalHost), kScreenServerPort);
@@ -477,7 +414,7 @@ void RfbHandler::onChannelClosed(const QString &jid)
 void RfbHandler::onServerInit()
 {
     mServerInitDone = true;
-    mHandshakeDeadline->stop();
+    mHandshakeCheck->stop();
 }
 
 void RfbHandler::onChannelDeadline()
@@ -486,12 +423,23 @@ void RfbHandler::onChannelDeadline()
               tr("The device did not open the connection in time"));
 }
 
-void RfbHandler::onHandshakeDeadline()
+void RfbHandler::checkHandshake()
 {
-    failSetUp(QStringLiteral("the screen server did not complete its handshake within %1 ms (state %2)")
-                  .arg(mTimings.handshakeDeadline)
-                  .arg(RfbEngine::stateName(mEngine->state())),
-              tr("The device's screen did not answer"));
+    if (mServerInitDone || mEngine->hasFailed()) {
+        mHandshakeCheck->stop();
+        return;
+    }
+    const RfbState state = mEngine->state();
+    {
+        // The set-up reports this failure itself, as an error state: the
+        // engine's own call for a reconnection is not passed on.
+        const QSignalBlocker quiet(mEngine);
+        mEngine->slotCheckServerTimeout();
+    }
+    if (mEngine->hasFailed())
+        failSetUp(QStringLiteral("the screen server did not complete its handshake (state %1)")
+                      .arg(RfbEngine::stateName(state)),
+                  tr("The device's screen did not answer"));
 }
 
 void RfbHandler::failSetUp(const QString &what, const QString &message)
@@ -507,7 +455,7 @@ void RfbHandler::failSetUp(const QString &what, const QString &message)
 void RfbHandler::stopSetUpTimers()
 {
     mChannelDeadline->stop();
-    mHandshakeDeadline->stop();
+    mHandshakeCheck->stop();
     mStatsRetry->stop();
 }
 
@@ -540,51 +488,21 @@ void RfbHandler::slotWebRtcError(const QString &error)
 
 // ------------------------------------------------------------------ curtain and user name
 
-int RfbHandler::curtainResultCode(const QString &actionResult)
-{
-    if (actionResult == QLatin1String("ok"))
-        return 0;
-    if (actionResult == QLatin1String("in_progres"))
-        return 1;
-    if (actionResult == QLatin1String("denied"))
-        return -2;
-    if (actionResult == QLatin1String("not_supported"))
-        return -3;
-    return -1;
-}
-
-bool RfbHandler::parseCurtainReply(const QJsonObject &object, bool *activate, int *result)
-{
-    const QString action = object.value(QLatin1String(SignalKeys::kAction)).toString();
-    if (action != QLatin1String(kCurtainActivate) && action != QLatin1String(kCurtainDeactivate))
-        return false;
-    if (!object.contains(QLatin1String(SignalKeys::kActionResult)))
-        return false;
-    *activate = action == QLatin1String(kCurtainActivate);
-    // A result that is not text counts as a failure.
-    *result = curtainResultCode(object.value(QLatin1String(SignalKeys::kActionResult)).toString());
-    return true;
-}
-
 void RfbHandler::slotCurtainModeActivate(bool activate)
 {
     if (!mXmppClient)
         return;
-    const QJsonObject request{
-        {QLatin1String(SignalKeys::kAction), QLatin1String(activate ? kCurtainActivate : kCurtainDeactivate)},
-        {QLatin1String(SignalKeys::kOrvoUser), mOrvoUserName},
-    };
-    mXmppClient->extension()->helper()->sendActionData(mXmppClient->peerJid(), request);
+    mXmppClient->extension()->helper()->sendActionData(mXmppClient->peerJid(),
+                                                       CurtainReply::request(activate, mOrvoUserName));
 }
 
 void RfbHandler::slotActionDataReceived(const QString &jid, const QJsonObject &data)
 {
     // The signalling layer passes actions from the agent only.
     Q_UNUSED(jid)
-    bool activate = false;
-    int result = 0;
-    if (parseCurtainReply(data, &activate, &result))
-        emit signalCurtainModeActivated(activate, result);
+    CurtainReply reply;
+    if (CurtainReply::parse(data, &reply))
+        emit signalCurtainModeActivated(reply.activate, int(reply.result));
 }
 
 void RfbHandler::slotOrvoUserNameChanged(const QString &userName)
@@ -612,17 +530,12 @@ void RfbHandler::slotSendMessageToVncServer(const QByteArray &data)
 {
     // Input before the stream runs (or after its channel went) would land in
     // the middle of a handshake.
-    if (!canTalkToServer(mEngine->state())) {
+    if (!mEngine->canTalkToServer()) {
         qDebug("Client message of %d bytes dropped in state %s", int(data.size()),
                qPrintable(RfbEngine::stateName(mEngine->state())));
         return;
     }
     mEngine->slotSendMessageToVncServer(data);
-}
-
-void RfbHandler::slotCheckServerTimeout()
-{
-    mEngine->slotCheckServerTimeout();
 }
 
 void RfbHandler::applyEncodingSettings()
@@ -633,7 +546,7 @@ void RfbHandler::applyEncodingSettings()
 void RfbHandler::slotUpdateEncoderOptions()
 {
     applyEncodingSettings();
-    if (canTalkToServer(mEngine->state()))
+    if (mEngine->canTalkToServer())
         mEngine->slotUpdateEncoderOptions();
 }
 
@@ -641,36 +554,6 @@ void RfbHandler::slotUpdatePixelFormat()
 {
     applyEncodingSettings();
     mEngine->slotUpdatePixelFormat();
-}
-
-void RfbHandler::slotPauseStreaming()
-{
-    mEngine->slotPauseStreaming();
-}
-
-void RfbHandler::slotSetViewPortToDisplay(int displayNumber)
-{
-    mEngine->slotSetViewPortToDisplay(displayNumber);
-}
-
-void RfbHandler::slotDesktopSizeChanged(int width, int height)
-{
-    mEngine->slotDesktopSizeChanged(width, height);
-}
-
-void RfbHandler::slotSwitchToNextDisplay()
-{
-    mEngine->slotSwitchToNextDisplay();
-}
-
-void RfbHandler::slotDisableHostInput(bool disable)
-{
-    mEngine->slotDisableHostInput(disable);
-}
-
-void RfbHandler::slotCheckState()
-{
-    mEngine->slotCheckState();
 }
 
 void RfbHandler::slotConnectionStateChanged(SkvViewer::ConnectionState state, const QString &userMessage)

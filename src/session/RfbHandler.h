@@ -6,6 +6,7 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbServerSettings.h"
 #include "session/DataChannelTransport.h"
+#include "settings/KvrLink.h"
 #include "settings/ProxyOptions.h"
 #include "settings/XmppOptions.h"
 #include "signalling/XmppConnectionData.h"
@@ -29,21 +30,22 @@ namespace SkvViewer {
 
 class RfbEngine;
 
-// The viewer's remote session, as the window sees it: it signs in to the XMPP
-// server with an identity taken from the connection link, checks the device's
-// agent, has the data channel opened, judges the channel, asks the agent to
-// connect the screen server, and runs the RFB engine over the channel's bytes.
+// The set-up of the viewer's remote session: it signs in to the XMPP server
+// with an identity taken from the connection link, checks the device's agent,
+// has the data channel opened, judges the channel, asks the agent to connect
+// the screen server, and feeds the channel's bytes to its RFB engine. The
+// engine (engine()) is the protocol's own Qt face: the window connects to its
+// signals and slots directly (its signalUpdateRfbData and
+// signalPauseDisplaying blocking-queued, the rest queued), and reads the view
+// port from its display list under its mutex. Here are only what the set-up
+// adds: the connection states, the link check, the curtain requests, and the
+// client messages, which are dropped while no stream runs.
 //
-// The window creates it with the address of the view's framebuffer record,
-// moves it to the thread "rfb_handler_thread" and talks to it only by signals
-// and slots: the thread's started signal runs slotStartHandler (which builds
-// the XMPP session), its finished signal runs slotFinishHandler (which tears
-// it down again, on this thread while it ends). Each start is one connection
-// attempt. Only signalUpdateRfbData and signalPauseDisplaying may be
-// connected blocking-queued; every other connection to the window is queued.
-//
-// The window reads the view port under displayMutex() (or takes
-// viewPortState(), which reads the three values together).
+// The window's session creates it with the address of the view's framebuffer
+// record and moves it to the thread "rfb_handler_thread": the thread's started
+// signal runs slotStartHandler (which builds the XMPP session), its finished
+// signal runs slotFinishHandler (which tears it down again, on this thread
+// while it ends). Each start is one connection attempt.
 class RfbHandler : public QObject
 {
     Q_OBJECT
@@ -53,7 +55,7 @@ public:
     {
         int refusalDelay = 3600;    // a refused peer check is reported this much later
         int channelDeadline = 30000; // from Connecting to an open channel
-        int handshakeDeadline = 15000; // from the open channel to ServerInit
+        int handshakeCheck = 250;   // how often the engine's handshake deadline is checked
         int statsRetry = 100;       // statistics without a candidate pair are asked again
         int statsDeadline = 5000;   // ... for this long, then no more
         int pingTimeout = 150000;   // the agent's answer to the peer check
@@ -64,14 +66,6 @@ public:
 
     explicit RfbHandler(RfbFrameBuffer *frameBuffer);
     ~RfbHandler() override;
-
-    // View port, for the window (guarded by displayMutex()).
-    QRecursiveMutex &displayMutex() const;
-    QList<RfbDisplayInfo> displays() const;
-    quint32 viewMode() const;
-    quint8 currentDisplay() const;
-    quint8 displayCount() const;
-    RfbViewPortState viewPortState() const;
 
     // For tests and tools; all of it belongs to the handler's thread.
     RfbEngine *engine() const { return mEngine; }
@@ -87,21 +81,10 @@ public:
     // (the program's own when empty). Set before the thread starts.
     void setXmppArguments(const QStringList &arguments) { mXmppArguments = arguments; }
 
-    // The parts of a link's server part that the session signs in with.
-    struct LinkAddress
-    {
-        QString token;
-        QString company;
-        QString domain;
-        QString agentJid; // token "." company "@" domain "/windows"
-    };
-    // False when the text is not a whole "kvr://<32 hex digits>.<x>@<company>.<domain>[/]".
-    static bool parseLink(const QString &kvrJid, LinkAddress *address);
-
     // What the XMPP session signs in with for a link: the resource
     // "kestrel-" + token (a generated one when the token is empty), the link's
     // company and domain, the session's server options and the proxy settings.
-    static XmppConnectionData connectionDataFor(const LinkAddress &link, const QString &token,
+    static XmppConnectionData connectionDataFor(const KvrLink::ServerPart &link, const QString &token,
                                                 const settings::XmppOptions &options,
                                                 const settings::ProxyOptions &proxy);
 
@@ -118,50 +101,33 @@ public:
     };
     static ChannelVerdict judgeChannel(const QJsonObject &stats);
 
-    // Result code of a curtain reply's "action_result" text.
-    static int curtainResultCode(const QString &actionResult);
-    // Whether a received action object is a curtain reply: (activate, code).
-    static bool parseCurtainReply(const QJsonObject &object, bool *activate, int *result);
 
 signals:
-    void signalCheckState();
+    // Never emitted: the view polls the framebuffer, and the channel closes
+    // with the thread's finish.
     void signalImageUpdated();
-    void signalSendRfbInitData(SkvViewer::RfbServerSettings settings);
-    void signalPauseStreaming();
-    void signalUpdateRfbData(SkvViewer::RfbServerSettings settings);
-    void signalPauseDisplaying(bool stop);
+    void signalCloseChannelConnection();
     void signalHandlerStarted();
     void signalHandlerStoped();
-    void signalCloseChannelConnection();
     void signalConnectionError(const QString &message);
     void signalConnectionStateChanged(SkvViewer::ConnectionState connectionType, const QString &message = QString());
-    void signalReConnect();
     void signalCloseAll();
-    void signalSetClipboardText(const QString &text);
-    void signalDesktopSizeChanged(int w, int h);
-    void signalDisplaysEnumerated();
-    void signalViewPortStateChanged();
     void signalCurtainModeActivated(bool activate, int result);
 
 public slots:
     void slotSetPseudoEncoding(SkvViewer::RfbPseudoEncoding enc);
     void slotReceiveFromVncServer(const QByteArray &data);
+    // To the engine while the stream runs; dropped otherwise.
     void slotSendMessageToVncServer(const QByteArray &data);
-    void slotCheckServerTimeout();
     void slotStartHandler();
     void slotFinishHandler();
+    // The encoding options of the settings store, handed to the engine.
     void slotUpdateEncoderOptions();
     void slotUpdatePixelFormat();
-    void slotPauseStreaming();
-    void slotSetViewPortToDisplay(int displayNumber);
-    void slotDesktopSizeChanged(int width, int height);
-    void slotSwitchToNextDisplay();
     void slotOrvoUserNameChanged(const QString &userName);
     bool slotConnectToServer(const QString &kvrJid, const QString &token, const QString &turnCredential,
                              const settings::XmppOptions &xmppOptions);
     void slotCurtainModeActivate(bool activate);
-    void slotDisableHostInput(bool disable);
-    void slotCheckState();
     void slotCheckClient();
     void slotClientVerified(const QString &jid, XmppPingCheckResult status);
     void slotChannelConnected();
@@ -176,7 +142,7 @@ private:
     void onChannelClosed(const QString &jid);
     void onServerInit();
     void onChannelDeadline();
-    void onHandshakeDeadline();
+    void checkHandshake();
     void requestStats();
     void reportRefusal();
     // Ends this attempt with the Error state (once); the window starts a new one.
@@ -205,7 +171,7 @@ private:
     // Children, so that they move to the handler's thread with it.
     QTimer *mRefusalTimer = nullptr;
     QTimer *mChannelDeadline = nullptr;
-    QTimer *mHandshakeDeadline = nullptr;
+    QTimer *mHandshakeCheck = nullptr;
     QTimer *mStatsRetry = nullptr;
     QElapsedTimer mStatsClock;
 };

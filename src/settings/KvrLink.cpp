@@ -113,6 +113,33 @@ QString KvrLink::toString() const
     return scheme + QStringLiteral("://") + authority;
 }
 
+QStringList KvrLink::userNameLabels() const
+{
+    return QUrl(toString()).userName(QUrl::FullyDecoded).split(QLatin1Char('.'), Qt::KeepEmptyParts);
+}
+
+QStringList KvrLink::hostLabels() const
+{
+    return QUrl(toString()).host(QUrl::FullyDecoded).split(QLatin1Char('.'), Qt::KeepEmptyParts);
+}
+
+bool KvrLink::parseServerPart(const QString &text, ServerPart *part)
+{
+    // token . (unused) @ company . domain, the whole text.
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A\\s*kvr:\\/\\/([0-9A-Fa-f]{32})\\.([^@]+)@([^. \\/]+)\\.([^\\/]+)\\/?\\s*\\z"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    part->token = match.captured(1);
+    part->company = match.captured(3);
+    // The domain may carry the blanks after it.
+    part->domain = match.captured(4).trimmed();
+    part->agentJid = part->token + QLatin1Char('.') + part->company + QLatin1Char('@') + part->domain
+        + QStringLiteral("/windows");
+    return true;
+}
+
 quint16 KvrLink::portNumber() const
 {
     if (port.isEmpty())

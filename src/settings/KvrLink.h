@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // True when the text starts with one of the link schemes the viewer accepts
 // ("kvr://", "kvrc://", "pmx://", "pmxc://", "ldq://", "ldqc://"; letter case
@@ -41,6 +42,24 @@ public:
 
     // scheme "://" authority, without the query.
     QString toString() const;
+
+    // The URL user name and the host of toString(), fully decoded, split at
+    // "." (empty pieces kept): the first of each names the agent and the
+    // subdomain.
+    QStringList userNameLabels() const;
+    QStringList hostLabels() const;
+
+    // What the session signs in with, taken from the text of toString(): the
+    // whole text must be "kvr://<32 hex digits>.<any>@<company>.<domain>",
+    // with an optional "/" and blanks around it.
+    struct ServerPart
+    {
+        QString token;
+        QString company;
+        QString domain;
+        QString agentJid; // token "." company "@" domain "/windows"
+    };
+    static bool parseServerPart(const QString &text, ServerPart *part);
 
     // The "port" field as a number; 0 (with a warning) when it is not a
     // decimal number from 0 to 65535.

@@ -1,5 +1,6 @@
 #include "HandlerHarness.h"
 
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbFrameBufferImage.h"
 #include "session/RfbHandler.h"
 #include "settings/KvrLink.h"
@@ -43,12 +44,15 @@ HandlerHarness::HandlerHarness(const Options &options, QObject *parent)
     connect(h, &RfbHandler::signalCloseAll, this, [this] { ++closeAll; });
     connect(h, &RfbHandler::signalCurtainModeActivated, this,
             [this](bool activate, int result) { curtainAnswers << qMakePair(activate, result); });
-    connect(h, &RfbHandler::signalSetClipboardText, this, [this](const QString &text) { clipboardTexts << text; });
+    SkvViewer::RfbEngine *engine = h->engine();
+    connect(engine, &SkvViewer::RfbEngine::signalSetClipboardText, this,
+            [this](const QString &text) { clipboardTexts << text; });
     // Counted on the handler's thread as it makes them: it may be waiting in
     // one of them while a test stops the window without running its loop.
-    connect(h, &RfbHandler::signalPauseDisplaying, this, [this](bool stop) { ++(stop ? mPauses : mResumes); },
+    connect(engine, &SkvViewer::RfbEngine::signalPauseDisplaying, this,
+            [this](bool stop) { ++(stop ? mPauses : mResumes); }, Qt::DirectConnection);
+    connect(engine, &SkvViewer::RfbEngine::signalUpdateRfbData, this, [this] { ++mUpdateData; },
             Qt::DirectConnection);
-    connect(h, &RfbHandler::signalUpdateRfbData, this, [this] { ++mUpdateData; }, Qt::DirectConnection);
     // The window streams from each framebuffer description it took.
     connect(window, &SkvViewerWindow::signalSendConnectionState, this, [this](bool connected) {
         if (connected)
@@ -62,6 +66,7 @@ HandlerHarness::~HandlerHarness()
     // The window's own teardown: it stops the thread within its bound and
     // never deletes a thread (or a handler) that still runs.
     disconnect(mWindow->rfbHandler(), nullptr, this, nullptr);
+    disconnect(mWindow->rfbHandler()->engine(), nullptr, this, nullptr);
     mWindow.reset();
 }
 

@@ -133,8 +133,8 @@ private slots:
         QFETCH(bool, proxyAuth);
         QFETCH(int, proxyType);
         QFETCH(QString, proxyUser);
-        RfbHandler::LinkAddress link;
-        QVERIFY(RfbHandler::parseLink(QStringLiteral(" kvr://%1.pc@acme.example.com/ ").arg(kToken), &link));
+        KvrLink::ServerPart link;
+        QVERIFY(KvrLink::parseServerPart(QStringLiteral(" kvr://%1.pc@acme.example.com/ ").arg(kToken), &link));
         settings::XmppOptions options;
         options.host = QStringLiteral("xmpp.example.com");
         options.port = 5222;
@@ -360,7 +360,7 @@ private slots:
         connect(session, &XmppClient::statsNotify, &h.handler, &RfbHandler::slotStatsNotify);
         QSignalSpy answers(session, &XmppClient::statsNotify);
         QSignalSpy states(&h.handler, &RfbHandler::signalConnectionStateChanged);
-        QSignalSpy reconnect(&h.handler, &RfbHandler::signalReConnect);
+        QSignalSpy reconnect(h.handler.engine(), &SkvViewer::RfbEngine::signalReConnect);
         LogCapture log;
         h.handler.slotChannelConnected();
         if (channelGoes) {

@@ -142,9 +142,10 @@ private slots:
                            {QStringLiteral("--rfb-port"), QString::number(silent.serverPort())});
         QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
         HandlerHarness harness(recoveringWindow());
-        SkvViewer::RfbHandler::Timings timings;
-        timings.handshakeDeadline = 2000;
-        harness.handler()->setTimings(timings);
+        // The engine's handshake deadline, on a clock that runs eight times as fast.
+        QElapsedTimer clock;
+        clock.start();
+        harness.handler()->engine()->setClock([clock] { return clock.elapsed() * 8; });
         aimAt(harness, mServer, kAccount);
         harness.connectSession();
         QVERIFY(waitForState(harness, ConnectionState::Connected_P2P));

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "WindowTestSupport.h"
 
+#include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
 #include "settings/Configuration.h"
 #include "settings/ViewersSettings.h"
@@ -420,7 +421,7 @@ void TestViewerWindow::stopServesBlockingCallOfTheHandler()
     QSemaphore emitting;
     QMetaObject::invokeMethod(handler, [handler, &emitting] {
         emitting.release();
-        emit handler->signalPauseDisplaying(true);
+        emit handler->engine()->signalPauseDisplaying(true);
     }, Qt::QueuedConnection);
     QVERIFY(emitting.tryAcquire(1, 5000));
     QElapsedTimer clock;

@@ -13,6 +13,7 @@
 #include "TestMain.h"
 #include "XmppFixture.h"
 
+#include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
 #include "signalling/WebRtcHelper.h"
 #include "telemetry/AuditLogger.h"
@@ -328,7 +329,7 @@ void TestWindowWiring::perform(const QString &action)
         // The restart waits until the test has looked at the stopped window.
         window->setReconnectRestartMs(60000);
         SkvViewer::RfbHandler *handler = window->rfbHandler();
-        QMetaObject::invokeMethod(handler, [handler] { emit handler->signalReConnect(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(handler, [handler] { emit handler->engine()->signalReConnect(); }, Qt::QueuedConnection);
         QVERIFY(QTest::qWaitFor([&] { return !window->rfbThread()->isRunning() && !window->isStreaming(); }, 15000));
     } else if (action == QLatin1String("restart")) {
         QVERIFY(window->isReconnectPending());

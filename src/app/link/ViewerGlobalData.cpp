@@ -24,9 +24,8 @@ void ViewerGlobalData::setKvrLink(const KvrLink &link)
     tools::SingletonContainer<ViewerGlobalData>::container().create();
     // The lists follow this object's own link (for the shared object, the
     // shared link).
-    const QUrl url(mKvrLink.toString());
-    mLinkUserParts = url.userName(QUrl::FullyDecoded).split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    mLinkHostParts = url.host(QUrl::FullyDecoded).split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    mLinkUserParts = mKvrLink.userNameLabels();
+    mLinkHostParts = mKvrLink.hostLabels();
     emit kvrLinkChanged();
 }
 

@@ -173,3 +173,12 @@ const char *ConnectionStateTable::authOutcome(ConnectionState state)
         return nullptr;
     }
 }
+
+QJsonObject ConnectionStateTable::connectionTypeAudit(int oldType, int newType)
+{
+    return QJsonObject{
+        {QStringLiteral("actionType"), 10002},
+        {QStringLiteral("oldValue"), QJsonObject{{QStringLiteral("connectionType"), connectionTypeText(oldType, QString())}}},
+        {QStringLiteral("newValue"), QJsonObject{{QStringLiteral("connectionType"), connectionTypeText(newType, QString())}}},
+    };
+}

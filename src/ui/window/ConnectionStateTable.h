@@ -3,6 +3,7 @@
 #include "rfb/ConnectionState.h"
 #include "settings/IpcCommands.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // What the window does with each connection state the handler reports: the
@@ -59,6 +60,8 @@ public:
     // Display text of a connection type: TCP, P2P and Relay translated; for
     // 0 the fallback translated; any other value the fallback unchanged.
     static QString connectionTypeText(int type, const QString &fallback);
+    // The audit event of a change of connection type (action type 10002).
+    static QJsonObject connectionTypeAudit(int oldType, int newType);
 
     // The command the controller hears about a state, when it has an
     // authentication outcome: KVR_AUTH_SUCCEEDED for the connected states,

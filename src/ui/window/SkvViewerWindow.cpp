@@ -15,6 +15,7 @@
 #include "ui/actionbar/ActionsMenu.h"
 #include "ui/actionbar/PositionController.h"
 #include "ui/recorder/ScreenRecorder.h"
+#include "ui/session/ViewerSession.h"
 #include "ui/view/FullScreenToggle.h"
 #include "ui/view/KeySequenceBuilder.h"
 #include "ui/view/SkvFitController.h"
@@ -34,8 +35,6 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
-#include <QThread>
-#include <QUrl>
 #include <QWindow>
 
 using SkvViewer::ConnectionState;
@@ -43,7 +42,6 @@ using SkvViewer::RfbHandler;
 
 namespace {
 
-constexpr int kThreadPollMs = 10;
 constexpr char kLoadingMovie[] = ":/viewer/resources/loading.gif";
 
 QString productName()
@@ -108,17 +106,11 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
             action->setEnabled(available);
     });
 
-    mReconnectTimer.setSingleShot(true);
-    connect(&mReconnectTimer, &QTimer::timeout, this, &SkvViewerWindow::slotReConnect);
-    mRestartTimer.setSingleShot(true);
-    mRestartTimer.setInterval(kReconnectRestartMs);
-    connect(&mRestartTimer, &QTimer::timeout, this, &SkvViewerWindow::slotActionConnect);
+    mRfbSession = std::make_unique<ViewerSession>(this, view, &mSessionTimer);
     mSessionTimer.setInterval(1000);
-    mCurtainTimer.setSingleShot(true);
-    mCurtainTimer.setInterval(kCurtainAnswerWaitMs);
-    connect(&mCurtainTimer, &QTimer::timeout, this, [this] {
+    connect(&mCurtain, &CurtainRequest::answerOverdue, this, [this] {
         qWarning("Curtain mode request got no answer");
-        finishCurtainRequest(tr("Curtain mode is currently not available. Please try again later"));
+        showCurtainOutcome(mCurtain.expire());
     });
     connect(&mShellFolder, &platform::shell::ShellFolder::finished, this, [](const QString &, int result) {
         if (result < 0)
@@ -153,33 +145,16 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
 
 SkvViewerWindow::~SkvViewerWindow()
 {
-    mReconnectTimer.stop();
-    mRestartTimer.stop();
+    mRfbSession->beginClose();
     mClosing = true;
     if (mLoadingMovie) {
         mLoadingMovie->stop();
         delete mLoadingMovie;
         mLoadingMovie = nullptr;
     }
-    if (mRfbHandler)
-        disconnect(mRfbHandler.get(), nullptr, this, nullptr);
-    if (mRfbThread) {
-        if (mRfbThread->isRunning() && !stopRfbThread(mThreadStopWaitMs)) {
-            // Deleting a running thread (or the handler on it) would take the
-            // process down; both are handed to the thread, which lets them go
-            // once it ends.
-            qWarning("rfb_handler_thread did not end; it is left running");
-            QThread *thread = mRfbThread;
-            std::shared_ptr<RfbHandler> handler = std::move(mRfbHandler);
-            connect(thread, &QThread::finished, thread, [handler]() mutable { handler.reset(); }, Qt::DirectConnection);
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        } else {
-            mRfbHandler.reset();
-            delete mRfbThread;
-        }
-        mRfbThread = nullptr;
-    }
-    mRfbHandler.reset();
+    // The handler's thread ends (or is left to end) before the view whose
+    // framebuffer record it writes.
+    mRfbSession.reset();
     delete mRecorder;
     mRecorder = nullptr;
 }
@@ -207,9 +182,8 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
         return;
     }
 
-    const QUrl url(mLinkText, QUrl::TolerantMode);
-    mSession.agentId = url.userName(QUrl::FullyDecoded).section(QLatin1Char('.'), 0, 0);
-    mSession.subdomain = url.host(QUrl::FullyDecoded).section(QLatin1Char('.'), 0, 0);
+    mSession.agentId = link.userNameLabels().value(0);
+    mSession.subdomain = link.hostLabels().value(0);
     telemetry::vantor::VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("agentId"), mSession.agentId}});
 
     mActionBar->setMainButtonsEnabled(true);
@@ -224,32 +198,7 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
 
 void SkvViewerWindow::createRfbHandler()
 {
-    if (!mRfbThread) {
-        mRfbThread = new QThread();
-        mRfbThread->setObjectName(QStringLiteral("rfb_handler_thread"));
-        qDebug("RfbThread created");
-    }
-    if (mRfbHandler)
-        return;
-    mRfbHandler = std::make_shared<RfbHandler>(mForm.skvWidget->frameBuffer());
-    mRfbHandler->slotOrvoUserNameChanged(mOrvoUser);
-    mRfbHandler->moveToThread(mRfbThread);
-    RfbHandler *handler = mRfbHandler.get();
-    connect(mRfbThread, &QThread::started, handler, &RfbHandler::slotStartHandler);
-    connect(mRfbThread, &QThread::finished, handler, &RfbHandler::slotFinishHandler);
-    connect(handler, &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted, Qt::QueuedConnection);
-    connect(handler, &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped, Qt::QueuedConnection);
-    // After the handler's own finish: its stopped notice comes first.
-    connect(mRfbThread, &QThread::finished, this, &SkvViewerWindow::onRfbThreadFinished, Qt::QueuedConnection);
-}
-
-void SkvViewerWindow::onRfbThreadFinished()
-{
-    mThreadStopPending = false;
-    if (!mStartWhenStopped)
-        return;
-    mStartWhenStopped = false;
-    slotActionConnect();
+    mRfbSession->create(mOrvoUser);
 }
 
 void SkvViewerWindow::connectActionBar()
@@ -268,9 +217,10 @@ void SkvViewerWindow::connectActionBar()
     connect(bar, &ActionBarWidget::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
     connect(bar, &ActionBarWidget::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
     connect(bar, &ActionBarWidget::sigOptionFinished, this, &SkvViewerWindow::slotOptionScreenFinished);
-    connect(bar, &ActionBarWidget::sigSwitchScreen, mRfbHandler.get(), &RfbHandler::slotSwitchToNextDisplay,
+    SkvViewer::RfbEngine *engine = rfbHandler()->engine();
+    connect(bar, &ActionBarWidget::sigSwitchScreen, engine, &SkvViewer::RfbEngine::slotSwitchToNextDisplay,
             Qt::QueuedConnection);
-    connect(bar, &ActionBarWidget::signalSetViewPortToDisplay, mRfbHandler.get(), &RfbHandler::slotSetViewPortToDisplay,
+    connect(bar, &ActionBarWidget::signalSetViewPortToDisplay, engine, &SkvViewer::RfbEngine::slotSetViewPortToDisplay,
             Qt::QueuedConnection);
     connect(this, &SkvViewerWindow::signalViewPortStateChanged, bar, &ActionBarWidget::slotViewPortStateChanged);
     connect(mRecorder, &ScreenRecorder::recordingStateChanged, this, &SkvViewerWindow::slotRecordingStateChanged);
@@ -279,70 +229,9 @@ void SkvViewerWindow::connectActionBar()
 void SkvViewerWindow::slotRfbHandlerStarted()
 {
     qDebug("RfbHandler started");
-    if (!mRfbHandler) {
-        qWarning("mRfbHandler is nullptr");
+    if (!mRfbSession->attach(mOrvoUser))
         return;
-    }
-    // A start notice that arrives while the thread is being stopped (or the
-    // window closes) belongs to a run that is ending: connecting now would
-    // leave a sign-in queued for the next run.
-    if (mStopping || mClosing) {
-        qDebug("RfbHandler start ignored: the thread is stopping");
-        return;
-    }
-    RfbHandler *handler = mRfbHandler.get();
-    mHandlerConnections += connectHandler(this, mForm.skvWidget, &mSessionTimer, handler);
-
-    const QString user = mOrvoUser;
-    QMetaObject::invokeMethod(handler, [handler, user] { handler->slotOrvoUserNameChanged(user); }, Qt::QueuedConnection);
     slotStartConnection();
-}
-
-QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
-                                                               QTimer *sessionTimer, RfbHandler *handler)
-{
-    using W = SkvViewerWindow;
-    using H = RfbHandler;
-    const auto unique = Qt::UniqueConnection;
-    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
-    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    QList<QMetaObject::Connection> made;
-    const auto add = [&made](const QMetaObject::Connection &connection) {
-        if (connection)
-            made.append(connection);
-    };
-    // The handler lives on its own thread: every connection with the window
-    // or the view is queued, and only the two blocking ones make the handler
-    // wait for the window.
-    add(QObject::connect(handler, &H::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(QObject::connect(handler, &H::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(QObject::connect(handler, &H::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
-    add(QObject::connect(handler, &H::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
-    add(QObject::connect(handler, &H::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
-    add(QObject::connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
-    add(QObject::connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
-    add(QObject::connect(handler, &H::signalReConnect, window, &W::slotReConnect, unique));
-    add(QObject::connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
-    add(QObject::connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(QObject::connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(QObject::connect(sessionTimer, &QTimer::timeout, handler, &H::slotCheckServerTimeout, unique));
-    // A finished update wakes the view's resting refresh: called on the
-    // handler's thread, it only posts to the view, and only when it rests.
-    add(QObject::connect(handler->engine(), &SkvViewer::RfbEngine::signalUpdateCompleted, view,
-                         [view] { view->wakeRefresh(); }, Qt::DirectConnection));
-    add(QObject::connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
-    add(QObject::connect(window, &W::signalPauseStreaming, handler, &H::slotPauseStreaming, unique));
-    add(QObject::connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
-    add(QObject::connect(window, &W::signalUpdatePixelFormat, handler, &H::slotUpdatePixelFormat, unique));
-    add(QObject::connect(window, &W::signalOrvoUserChanged, handler, &H::slotOrvoUserNameChanged, unique));
-    add(QObject::connect(window, &W::signalActivateCurtainMode, handler, &H::slotCurtainModeActivate, unique));
-    add(QObject::connect(handler, &H::signalSetClipboardText, window, &W::slotSetClipboardText, unique));
-    add(QObject::connect(handler, &H::signalViewPortStateChanged, window, &W::slotDisplaySwitchMonitorButton, unique));
-    add(QObject::connect(handler, &H::signalViewPortStateChanged, window, &W::signalViewPortStateChanged, unique));
-    add(QObject::connect(handler, &H::signalCurtainModeActivated, window, &W::slotCurtainModeChanged, unique));
-    add(QObject::connect(window, &W::signalSetViewPortToDisplay, handler, &H::slotSetViewPortToDisplay, queued));
-    add(QObject::connect(window, &W::signalDisableHostInput, handler, &H::slotDisableHostInput, queued));
-    return made;
 }
 
 void SkvViewerWindow::slotRfbHandlerStoped()
@@ -353,45 +242,15 @@ void SkvViewerWindow::slotRfbHandlerStoped()
 
 void SkvViewerWindow::disconnectRfbHandler()
 {
-    if (!mRfbHandler) {
-        qWarning("mRfbHandler is nullptr");
-        return;
-    }
-    for (const QMetaObject::Connection &connection : qAsConst(mHandlerConnections))
-        disconnect(connection);
-    mHandlerConnections.clear();
-}
-
-bool SkvViewerWindow::stopRfbThread(int boundMs)
-{
-    if (!mRfbThread || !mRfbThread->isRunning())
-        return false;
-    mRfbThread->quit();
-    QElapsedTimer waited;
-    waited.start();
-    // The handler may be inside a blocking call into this window (a pause of
-    // the display, a refit); serving the window's queued calls while waiting
-    // lets it finish instead of both sides waiting for each other.
-    for (;;) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (mRfbThread->wait(kThreadPollMs))
-            break;
-        if (waited.elapsed() >= boundMs) {
-            qWarning("rfb_handler_thread still running after %d ms", boundMs);
-            mThreadStopPending = true;
-            return false;
-        }
-    }
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    return true;
+    mRfbSession->detach();
 }
 
 ViewPortState SkvViewerWindow::readViewPortState() const
 {
     ViewPortState state;
-    if (!mRfbHandler)
+    if (!rfbHandler())
         return state;
-    const SkvViewer::RfbViewPortState read = mRfbHandler->viewPortState();
+    const SkvViewer::RfbViewPortState read = rfbHandler()->engine()->displayList().viewPortState();
     state.viewMode = read.viewMode;
     state.currentDisplay = read.currentDisplay;
     state.displayCount = read.displayCount;
@@ -418,14 +277,8 @@ void SkvViewerWindow::slotActionConnect()
     if (mClosing)
         return;
     qDebug("RfbThread starting");
-    if (mThreadStopPending && mRfbThread->isRunning()) {
-        // The last stop gave up waiting for the thread, which still ends:
-        // starting it now would do nothing, so the start follows its end.
-        qDebug("RfbThread still stopping: it starts again once it has ended");
-        mStartWhenStopped = true;
+    if (!mRfbSession->start())
         return;
-    }
-    mRfbThread->start(QThread::InheritPriority);
     if (!mLoadingMovie)
         mLoadingMovie = new QMovie(QLatin1String(kLoadingMovie));
     mForm.loadingLabel->setMovie(mLoadingMovie);
@@ -442,12 +295,10 @@ void SkvViewerWindow::slotStartConnection()
 
 void SkvViewerWindow::slotActionStop()
 {
-    if (mStopping)
+    if (mRfbSession->isStopping())
         return;
     qDebug("RfbThread stopping...");
-    mStopping = true;
-    stopRfbThread(mThreadStopWaitMs);
-    mStopping = false;
+    mRfbSession->stop();
 
     mSessionTimer.stop();
     if (mRecorder)
@@ -478,34 +329,16 @@ void SkvViewerWindow::stopLoadingMovie()
 void SkvViewerWindow::slotReConnect()
 {
     qDebug("slotReConnect");
-    mReconnectTimer.stop();
-    if (mClosing)
+    if (mClosing || !mRfbSession->beginReconnect())
         return;
-    ++mReconnections;
     slotActionStop();
-    if (!mClosing)
-        mRestartTimer.start();
-}
-
-void SkvViewerWindow::scheduleReconnect(int delayMs)
-{
-    if (mClosing || !mReconnectOnErrorStates)
-        return;
-    // One pending reconnection: a later error starts the delay again.
-    mReconnectTimer.start(qMax(0, int(delayMs * mReconnectDelayScale)));
-}
-
-void SkvViewerWindow::cancelReconnect()
-{
-    mReconnectTimer.stop();
-    mRestartTimer.stop();
-    mStartWhenStopped = false;
+    mRfbSession->restartLater();
 }
 
 void SkvViewerWindow::slotConnectionError(const QString &text)
 {
     qDebug("slotConnectionError: %s", text.toUtf8().constData());
-    cancelReconnect();
+    mRfbSession->cancelReconnect();
     slotActionStop();
     mForm.statusText->setText(text);
     mForm.statusText->show();
@@ -597,7 +430,8 @@ void SkvViewerWindow::slotConnectionStateChanged(ConnectionState state, const QS
     if (row.status != ConnectionStateTable::Unchanged)
         mConnectionStatus = row.status;
     if (row.connected) {
-        sendAuditConnectionType(mConnectionType, row.type);
+        telemetry::audit::AuditLogger::instance().log(
+            ConnectionStateTable::connectionTypeAudit(mConnectionType, row.type));
         mConnectionType = row.type;
         emit signalConnectionTypeChanged(ViewerConnectionType(row.type));
     } else if (row.type >= 0) {
@@ -616,7 +450,7 @@ void SkvViewerWindow::slotConnectionStateChanged(ConnectionState state, const QS
     switch (row.reaction) {
     case ConnectionStateTable::SendEvent: {
         if (row.connected)
-            mReconnectTimer.stop(); // the connection is up again: no teardown
+            mRfbSession->stopReconnectDelay(); // the connection is up again: no teardown
         const QString event = ConnectionStateTable::eventName(mLastState);
         if (!event.isEmpty())
             emit signalSendStatInformation(mSession.build(event));
@@ -624,24 +458,12 @@ void SkvViewerWindow::slotConnectionStateChanged(ConnectionState state, const QS
     }
     case ConnectionStateTable::ReconnectSoon:
     case ConnectionStateTable::ReconnectLater:
-        scheduleReconnect(ConnectionStateTable::reconnectDelayMs(row.reaction));
+        mRfbSession->scheduleReconnect(ConnectionStateTable::reconnectDelayMs(row.reaction));
         break;
     case ConnectionStateTable::WaitForOperator:
     case ConnectionStateTable::NoReaction:
         break;
     }
-}
-
-void SkvViewerWindow::sendAuditConnectionType(int oldType, int newType)
-{
-    const QJsonObject event{
-        {QStringLiteral("actionType"), 10002},
-        {QStringLiteral("oldValue"),
-         QJsonObject{{QStringLiteral("connectionType"), ConnectionStateTable::connectionTypeText(oldType, QString())}}},
-        {QStringLiteral("newValue"),
-         QJsonObject{{QStringLiteral("connectionType"), ConnectionStateTable::connectionTypeText(newType, QString())}}},
-    };
-    telemetry::audit::AuditLogger::instance().log(event);
 }
 
 void SkvViewerWindow::slotUpdateStatus()
@@ -692,8 +514,8 @@ void SkvViewerWindow::closeEvent(QCloseEvent *event)
         return;
     }
     mClosing = true;
-    cancelReconnect();
-    mCurtainTimer.stop();
+    mRfbSession->beginClose();
+    mCurtain.cancel();
 
     mSessionTimer.stop();
     emit signalAboutToClose(mClosedByRemote ? IPCCommands::ClosedByRemote : IPCCommands::ClosedByViewer);
@@ -705,15 +527,9 @@ void SkvViewerWindow::closeEvent(QCloseEvent *event)
     qDebug("exit logStopSession");
     qDebug("Enter stopRfbHandler ...");
 
-    if (mRfbHandler) {
-        disconnect(mRfbHandler.get(), nullptr, this, nullptr);
-        mHandlerConnections.clear();
-    }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool stopped = stopRfbThread(mThreadStopWaitMs);
+    const bool stopped = mRfbSession->close();
     qDebug() << "RfbThread stoped: " << stopped << " time:" << elapsed.elapsed();
 
     QMainWindow::closeEvent(event);
@@ -751,7 +567,7 @@ void SkvViewerWindow::mouseMoveEvent(QMouseEvent *)
 
 void SkvViewerWindow::slotOptionScreenFinished(int result)
 {
-    if (result == QDialog::Accepted && mRfbHandler && mStreaming) {
+    if (result == QDialog::Accepted && rfbHandler() && mStreaming) {
         emit signalUpdateEncoderOptions();
         emit signalUpdatePixelFormat();
     }
@@ -759,9 +575,9 @@ void SkvViewerWindow::slotOptionScreenFinished(int result)
 
 void SkvViewerWindow::slotDisplaySwitchMonitorButton()
 {
-    if (!mRfbHandler)
+    if (!rfbHandler())
         return;
-    int count = mRfbHandler->displayCount();
+    int count = rfbHandler()->engine()->displayCount();
     if (count == 0)
         count = 1;
     mActionBar->displayMultiScreenButton(count > 1);
@@ -769,66 +585,35 @@ void SkvViewerWindow::slotDisplaySwitchMonitorButton()
 
 void SkvViewerWindow::slotCurtainMode(bool checked)
 {
-    const QAction *curtain = curtainAction();
-    const QAction *block = blockInputAction();
-    if (!mCurtainPending) {
-        // The item has already toggled itself: before the request it was the other way.
-        mCurtainWasEnabled = curtain && curtain->isEnabled();
-        mCurtainWasChecked = !checked;
-        mBlockWasEnabled = block && block->isEnabled();
-        mBlockWasChecked = block && block->isChecked();
-    }
-    mCurtainPending = true;
+    mCurtain.begin(checked, curtainItems());
     // Disabled until the handler answers.
     mActionBar->slotCurtainModeStateChanged(false, checked);
-    mCurtainTimer.start();
     emit signalActivateCurtainMode(checked);
 }
 
 void SkvViewerWindow::slotCurtainModeChanged(bool activate, int result)
 {
-    const bool requested = mCurtainPending;
-    mCurtainTimer.stop();
-    mCurtainPending = false;
-    if (result == 0) {
-        // The remote user's input is blocked with an activated curtain and
-        // released with a deactivated one.
-        emit signalDisableHostInput(activate);
-        mActionBar->slotCurtainModeStateChanged(true, activate);
-        mActionBar->slotUserInputBlockStateChanged(true, activate);
-        return;
-    }
-    QString message;
-    switch (result) {
-    case 1:
-        message = tr("Curtain mode is currently not available. Please try again later");
-        break;
-    case -2:
-        message = tr("Curtain mode is not available due to security policies");
-        break;
-    case -3:
-        message = tr("Curtain mode is not supported by the device");
-        break;
-    default:
-        message = tr("An error occurred while activating the curtain mode");
-        break;
-    }
-    showMessageBox(QMessageBox::Information, productName(), message);
-    // Refused: nothing changed on the device, so both items show again what
-    // they showed before the request (the remote user's input stays blocked
-    // or free as it was).
-    const QAction *block = blockInputAction();
-    const bool blocked = requested ? mBlockWasChecked : (block && block->isChecked());
-    mActionBar->slotCurtainModeStateChanged(true, requested ? mCurtainWasChecked : !activate);
-    mActionBar->slotUserInputBlockStateChanged(true, blocked);
+    showCurtainOutcome(mCurtain.answer(activate, SkvViewer::CurtainResult(result), curtainItems()));
 }
 
-void SkvViewerWindow::finishCurtainRequest(const QString &message)
+CurtainRequest::Items SkvViewerWindow::curtainItems() const
 {
-    mCurtainPending = false;
-    showMessageBox(QMessageBox::Information, productName(), message);
-    mActionBar->slotCurtainModeStateChanged(mCurtainWasEnabled, mCurtainWasChecked);
-    mActionBar->slotUserInputBlockStateChanged(mBlockWasEnabled, mBlockWasChecked);
+    const QAction *curtain = curtainAction();
+    const QAction *block = blockInputAction();
+    CurtainRequest::Items items;
+    items.curtain = {curtain && curtain->isEnabled(), curtain && curtain->isChecked()};
+    items.block = {block && block->isEnabled(), block && block->isChecked()};
+    return items;
+}
+
+void SkvViewerWindow::showCurtainOutcome(const CurtainRequest::Outcome &outcome)
+{
+    if (outcome.accepted)
+        emit signalDisableHostInput(outcome.activate);
+    else
+        showMessageBox(QMessageBox::Information, productName(), outcome.message);
+    mActionBar->slotCurtainModeStateChanged(outcome.items.curtain.enabled, outcome.items.curtain.checked);
+    mActionBar->slotUserInputBlockStateChanged(outcome.items.block.enabled, outcome.items.block.checked);
 }
 
 void SkvViewerWindow::slotInputUserBlockMode(bool checked)
@@ -980,23 +765,15 @@ void SkvViewerWindow::sendKeyEvent(quint32 keySym, bool down)
     emit signalSendMessage(SkvViewer::RfbMessages::keyEvent(down, keySym));
 }
 
-void SkvViewerWindow::slotActionSendCtrlAltDel()
+void SkvViewerWindow::sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::Stroke> &strokes)
 {
-    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::ctrlAltDelStrokes())
+    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : strokes)
         sendKeyEvent(stroke.keySym, stroke.down);
 }
 
-void SkvViewerWindow::slotActionSendCtrlEsc()
-{
-    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::ctrlEscStrokes())
-        sendKeyEvent(stroke.keySym, stroke.down);
-}
-
-void SkvViewerWindow::slotActionSendWinLock()
-{
-    for (const SkvViewer::KeySequenceBuilder::Stroke &stroke : SkvViewer::KeySequenceBuilder::winLockStrokes())
-        sendKeyEvent(stroke.keySym, stroke.down);
-}
+void SkvViewerWindow::slotActionSendCtrlAltDel() { sendStrokes(SkvViewer::KeySequenceBuilder::ctrlAltDelStrokes()); }
+void SkvViewerWindow::slotActionSendCtrlEsc() { sendStrokes(SkvViewer::KeySequenceBuilder::ctrlEscStrokes()); }
+void SkvViewerWindow::slotActionSendWinLock() { sendStrokes(SkvViewer::KeySequenceBuilder::winLockStrokes()); }
 
 void SkvViewerWindow::slotActionSendClipboardAsKeys()
 {

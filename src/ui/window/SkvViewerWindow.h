@@ -9,9 +9,12 @@
 #include "settings/XmppOptions.h"
 #include "telemetry/HttpClient.h"
 #include "ui/actionbar/ViewPortStateSource.h"
+#include "ui/session/ViewerSession.h"
 #include "ui/taskbar/TaskbarProgressView.h"
 #include "ui/view/ClipboardBridge.h"
+#include "ui/view/KeySequenceBuilder.h"
 #include "ui/view/SkvViewerFitType.h"
+#include "ui/window/CurtainRequest.h"
 #include "ui/window/SessionInformation.h"
 #include "ui/window/SkvViewerWindowForm.h"
 #include "ui/window/StatusBarLabels.h"
@@ -40,27 +43,19 @@ namespace SkvViewer {
 class RfbHandler;
 }
 
-// The viewer's main window and the owner of the remote session. It builds
-// its form, the action bar, the recorder, the taskbar progress and the
-// session-information client; it creates the RFB handler on the thread
-// "rfb_handler_thread", starts the session when it is first shown, stops and
-// restarts it on errors, shows every connection state, and on closing
-// reports why, logs the session's end and stops the handler's thread.
-//
-// Every wait for the handler's thread is bounded and keeps delivering the
-// calls the handler makes into this window meanwhile (two of them block the
-// handler until the window has run them); a thread still running after the
-// bound is logged and left to end, and a start asked for meanwhile follows
-// its end.
+// The viewer's main window. It builds its form, the action bar, the
+// recorder, the taskbar progress and the session-information client; its
+// session (ViewerSession: the RFB handler, its thread and connections) starts
+// when the window is first shown and is stopped and restarted on errors; the
+// window shows every connection state, and on closing reports why, logs the
+// session's end and closes the session.
 class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
 public:
     // Bounds of the waits for the handler's thread and of a curtain request
     // without answer; tests shorten them.
-    static constexpr int kThreadStopWaitMs = 5000;
-    static constexpr int kReconnectRestartMs = 1000;
-    static constexpr int kCurtainAnswerWaitMs = 30000;
+    static constexpr int kCurtainAnswerWaitMs = CurtainRequest::kAnswerWaitMs;
 
     SkvViewerWindow();
     // Posts the session information to this address instead of the service
@@ -98,14 +93,12 @@ public:
     SkvViewWidget *view() const { return mForm.skvWidget; }
     ScreenRecorder *recorder() const { return mRecorder; }
     common::TaskbarProgressView &taskbarProgress() { return mTaskbarProgress; }
-    QThread *rfbThread() const { return mRfbThread; }
-    SkvViewer::RfbHandler *rfbHandler() const { return mRfbHandler.get(); }
-    bool isReconnectPending() const
-    {
-        return mReconnectTimer.isActive() || mRestartTimer.isActive() || mStartWhenStopped;
-    }
+    ViewerSession *rfbSession() const { return mRfbSession.get(); }
+    QThread *rfbThread() const { return mRfbSession->thread(); }
+    SkvViewer::RfbHandler *rfbHandler() const { return mRfbSession->handler(); }
+    bool isReconnectPending() const { return mRfbSession->isReconnectPending(); }
     // Reconnections begun (server time-out or error state).
-    int reconnections() const { return mReconnections; }
+    int reconnections() const { return mRfbSession->reconnections(); }
 
     // One KeyEvent to the remote side (not gated by the view's connection).
     void sendKeyEvent(quint32 keySym, bool down);
@@ -114,13 +107,13 @@ public:
     bool buildKeySequenceFromText(const QString &text);
 
     // For tests: shorter bounds, and where the session information goes.
-    void setThreadStopWaitMs(int ms) { mThreadStopWaitMs = ms; }
-    void setReconnectRestartMs(int ms) { mRestartTimer.setInterval(ms); }
-    void setReconnectDelayScale(double scale) { mReconnectDelayScale = scale; }
-    void setCurtainAnswerWaitMs(int ms) { mCurtainTimer.setInterval(ms); }
+    void setThreadStopWaitMs(int ms) { mRfbSession->setThreadStopWaitMs(ms); }
+    void setReconnectRestartMs(int ms) { mRfbSession->setReconnectRestartMs(ms); }
+    void setReconnectDelayScale(double scale) { mRfbSession->setReconnectDelayScale(scale); }
+    void setCurtainAnswerWaitMs(int ms) { mCurtain.setAnswerWaitMs(ms); }
     void setSessionTimerInterval(int ms) { mSessionTimer.setInterval(ms); }
     // Off: error states are shown but start no reconnection.
-    void setReconnectOnErrorStates(bool on) { mReconnectOnErrorStates = on; }
+    void setReconnectOnErrorStates(bool on) { mRfbSession->setReconnectOnErrorStates(on); }
     HttpClient &httpClient() { return mHttpClient; }
 
 signals:
@@ -228,25 +221,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The session connects the handler to the window's slots.
+    friend class ViewerSession;
+
     void createRfbHandler();
-    // The connections between the window's side and the handler that exist
-    // while the handler's thread runs: made on each start, removed on its stop.
-    static QList<QMetaObject::Connection> connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
-                                                         QTimer *sessionTimer, SkvViewer::RfbHandler *handler);
-    void onRfbThreadFinished();
     void connectActionBar();
     void disconnectRfbHandler();
-    // Quits the handler's thread and waits at most `boundMs` for it,
-    // delivering the handler's calls into this window meanwhile. False when
-    // the thread was not running or is still running after the bound.
-    bool stopRfbThread(int boundMs);
     void stopLoadingMovie();
-    void scheduleReconnect(int delayMs);
-    void cancelReconnect();
     void applyInitialWindowGeometry(const SkvViewer::RfbServerSettings &settings);
-    void sendAuditConnectionType(int oldType, int newType);
     void showMessageBox(int icon, const QString &title, const QString &text);
-    void finishCurtainRequest(const QString &message);
+    void sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::Stroke> &strokes);
+    CurtainRequest::Items curtainItems() const;
+    void showCurtainOutcome(const CurtainRequest::Outcome &outcome);
     void saveSpecialKeysChoice();
     void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;
@@ -285,38 +271,15 @@ private:
     int mConnectionStatus = 0;
     SkvViewer::ConnectionState mLastState = SkvViewer::ConnectionState::Idle;
 
-    std::shared_ptr<SkvViewer::RfbHandler> mRfbHandler;
-    QList<QMetaObject::Connection> mHandlerConnections; // made on each handler start
-    QThread *mRfbThread = nullptr;
+    std::unique_ptr<ViewerSession> mRfbSession;
     QMovie *mLoadingMovie = nullptr;
 
-    // One reconnection at a time: the delay after an error state, then the
-    // pause between stopping the handler's thread and starting it again.
-    QTimer mReconnectTimer;
-    QTimer mRestartTimer;
-    double mReconnectDelayScale = 1.0;
-    int mThreadStopWaitMs = kThreadStopWaitMs;
-    bool mReconnectOnErrorStates = true;
-    int mReconnections = 0;
-    // A stop gave up waiting for the thread, which still ends; a start asked
-    // for meanwhile follows its end.
-    bool mThreadStopPending = false;
-    bool mStartWhenStopped = false;
-
-    // A curtain request waits this long for its answer, then the actions go
-    // back to what they were.
-    QTimer mCurtainTimer;
-    bool mCurtainPending = false;
-    bool mCurtainWasEnabled = false;
-    bool mCurtainWasChecked = false;
-    bool mBlockWasEnabled = false;
-    bool mBlockWasChecked = false;
+    CurtainRequest mCurtain;
 
     bool mStreaming = false;
     bool mShownOnce = false;
     bool mClosedByRemote = false;
     bool mClosing = false;
-    bool mStopping = false;
     bool mFullScreen = false;
     bool mMaximizeFlag = false;
     bool mMenuHover = false;

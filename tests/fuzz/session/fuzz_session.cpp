@@ -2,6 +2,7 @@
 // an action object from the agent (first byte 'A') and the plug-in's channel
 // statistics (any other first byte), the rest of the input being the text.
 // Nothing may crash, and what is read must hold together.
+#include "session/CurtainReply.h"
 #include "session/RfbHandler.h"
 
 #include <QJsonDocument>
@@ -19,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray text(reinterpret_cast<const char *>(data) + 1, int(size - 1));
     switch (data[0]) {
     case 'L': {
-        RfbHandler::LinkAddress address;
-        if (RfbHandler::parseLink(QString::fromUtf8(text), &address)) {
+        KvrLink::ServerPart address;
+        if (KvrLink::parseServerPart(QString::fromUtf8(text), &address)) {
             if (address.token.size() != 32 || address.company.isEmpty() || address.company.contains(QLatin1Char('.'))
                 || !address.agentJid.endsWith(QLatin1String("/windows")))
                 std::abort();
@@ -28,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 'A': {
-        bool activate = false;
-        int result = 0;
+        SkvViewer::CurtainReply reply;
         const QJsonObject object = QJsonDocument::fromJson(text).object();
-        if (RfbHandler::parseCurtainReply(object, &activate, &result) && (result < -3 || result > 1))
+        if (SkvViewer::CurtainReply::parse(object, &reply) && (int(reply.result) < -3 || int(reply.result) > 1))
             std::abort();
         break;
     }
