@@ -21,12 +21,13 @@ namespace SkvViewer {
 class RfbHandler;
 }
 
-// The session tests' window: a real SkvViewerWindow with its own handler, its
-// thread "rfb_handler_thread", the connections it makes on each start of the
-// handler and removes on each stop, its session timer, its stop with its
-// bound, and its reactions to states and reconnection requests. The harness
-// only starts and stops it the way the application and the window's own
-// timers do, and records what the handler reported.
+// The session tests' window: a real SkvViewerWindow with its own session
+// (ViewerSession: the handler, its thread "rfb_handler_thread", the
+// connections made on each start of the handler and removed on each stop, the
+// stop with its bound), its session timer, and its reactions to states and
+// reconnection requests. The harness only starts and stops it the way the
+// application and the window's own timers do, and records what the handler
+// reported.
 class HandlerHarness : public QObject
 {
     Q_OBJECT

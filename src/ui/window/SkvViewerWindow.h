@@ -93,7 +93,6 @@ public:
     SkvViewWidget *view() const { return mForm.skvWidget; }
     ScreenRecorder *recorder() const { return mRecorder; }
     common::TaskbarProgressView &taskbarProgress() { return mTaskbarProgress; }
-    ViewerSession *rfbSession() const { return mRfbSession.get(); }
     QThread *rfbThread() const { return mRfbSession->thread(); }
     SkvViewer::RfbHandler *rfbHandler() const { return mRfbSession->handler(); }
     bool isReconnectPending() const { return mRfbSession->isReconnectPending(); }
