@@ -173,9 +173,10 @@ void RfbDecodeManager::run(Job *job)
     }
     ok = ok && decoder && decoder->decodeBlock(job->bytes.get(), job->size, job->rect, job->pixels.get(), rowBytes,
                                                job->format);
-    const QString error = ok                          ? QString()
-        : job->pixels && decoder ? QString::fromLatin1(decoder->errorText())
-                                 : QStringLiteral("Error allocating memory");
+    QString error;
+    if (!ok)
+        error = job->pixels && decoder ? QString::fromLatin1(decoder->errorText())
+                                       : QStringLiteral("Error allocating memory");
     if (ok) {
         RfbFrameBuffer &fb = *job->frameBuffer;
         QMutexLocker frameLocker(&fb.lock);
