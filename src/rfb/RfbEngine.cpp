@@ -3,7 +3,6 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
-#include "rfb/RfbTransport.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -16,6 +15,7 @@ namespace SkvViewer {
 RfbEngine::RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent)
     : QObject(parent)
     , mFrameBuffer(frameBuffer)
+    , mSender([this](const QString &why) { fail(why); })
     , mDisplays([this](const QByteArray &message) { sendMessageToVncServer(message); }, [this] { return mState; },
                 this)
     , mReader([this](const QString &why) { fail(why); })
@@ -61,17 +61,12 @@ void RfbEngine::registerServerMessages()
 
 void RfbEngine::setTransport(RfbTransport *transport)
 {
-    if (mTransport && mTransport != transport)
-        mTransport->setFailureHandler(nullptr);
-    mTransport = transport;
-    if (mTransport) {
-        // The transport may outlive the engine.
-        QPointer<RfbEngine> self(this);
-        mTransport->setFailureHandler([self](const QString &text) {
-            if (self && !self->mFailed)
-                self->fail(text);
-        });
-    }
+    // The transport may outlive the engine.
+    QPointer<RfbEngine> self(this);
+    mSender.setTransport(transport, [self](const QString &text) {
+        if (self && !self->mFailed)
+            self->fail(text);
+    });
 }
 
 void RfbEngine::abandonMessage()
@@ -237,8 +232,7 @@ void RfbEngine::releaseReceiving()
     if (!mReceiveHeld)
         return;
     mReceiveHeld = false;
-    if (mTransport)
-        mTransport->resumeReceiving();
+    mSender.resumeReceiving();
 }
 
 void RfbEngine::scheduleCheckState()
@@ -455,23 +449,8 @@ void RfbEngine::slotSendMessageToVncServer(const QByteArray &data)
 
 void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || mFailed)
-        return;
-    if (!mTransport) {
-        qWarning("Error: unexpected call for uninitialized mTransport. Fn: sendMessageToVncServer");
-        return;
-    }
-    if (bytes.size() <= kMaxPieceSize) {
-        if (!mTransport->sendRfbData(bytes))
-            fail(QStringLiteral("A message of %1 bytes could not be sent").arg(bytes.size()));
-        return;
-    }
-    // After a gap the server would read the rest as other messages: the
-    // transport stops at a refused piece.
-    const int pieces = (bytes.size() + kMaxPieceSize - 1) / kMaxPieceSize;
-    const int sent = mTransport->sendRfbPieces(bytes, kMaxPieceSize);
-    if (sent < pieces)
-        fail(QStringLiteral("Piece %1 of a message of %2 bytes could not be sent").arg(sent + 1).arg(bytes.size()));
+    if (!mFailed)
+        mSender.send(bytes);
 }
 
 // ------------------------------------------------------------------ time-outs

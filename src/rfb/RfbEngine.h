@@ -9,6 +9,7 @@
 #include "rfb/RfbEncodingOptions.h"
 #include "rfb/RfbHandshake.h"
 #include "rfb/RfbInputBuffer.h"
+#include "rfb/RfbMessageSender.h"
 #include "rfb/RfbRect.h"
 #include "rfb/RfbServerMessageReader.h"
 #include "rfb/RfbServerSettings.h"
@@ -39,8 +40,9 @@ class RfbTransport;
 // - RfbUpdateDecoder: the rectangles of an update, decoded here or on workers;
 // - RfbDisplayDialect: the dialect's multi-display messages;
 // - RfbTimeoutWatchdog: the handshake deadline and the two-stage server time-out.
-// The engine itself keeps the state, the input, the sending (split into
-// pieces), the re-allocations of the framebuffer and the one failure path.
+// - RfbMessageSender: outgoing messages, split into pieces.
+// The engine itself keeps the state, the input with its back-pressure, the
+// re-allocations of the framebuffer and the one failure path.
 class RfbEngine : public QObject, private RfbHandshake::Host, private RfbUpdateDecoder::Host
 {
     Q_OBJECT
@@ -48,7 +50,7 @@ public:
     // Milliseconds of a steady clock; injectable so that tests can run the time-outs.
     using Clock = RfbTimeoutWatchdog::Clock;
 
-    static constexpr int kMaxPieceSize = 16384;
+    static constexpr int kMaxPieceSize = RfbMessageSender::kMaxPieceSize;
     static constexpr qint64 kFirstTimeout = RfbTimeoutWatchdog::kFirstTimeout;
     static constexpr qint64 kSecondTimeout = RfbTimeoutWatchdog::kSecondTimeout;
     static constexpr qint64 kHandshakeTimeout = RfbTimeoutWatchdog::kHandshakeTimeout;
@@ -257,7 +259,6 @@ private:
     bool mPixelFormatPending = false;
     RfbPixelFormat mPendingPixelFormat;
 
-    RfbTransport *mTransport = nullptr;
     bool mFailed = false;
     QString mFailureText;
     bool mCheckScheduled = false;
@@ -269,6 +270,7 @@ private:
     bool mDisplayPaused = true;
     int mMaxFrameBufferSide = 16384;
 
+    RfbMessageSender mSender;
     RfbTimeoutWatchdog mWatchdog;
     RfbHandshake mHandshake{ *this };
     RfbDisplayDialect mDisplays;
