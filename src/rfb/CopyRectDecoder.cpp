@@ -77,6 +77,21 @@ int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     return Done;
 }
 
+RfbParseResult CopyRectDecoder::measure(const uchar *, qint64, const RfbRect &)
+{
+    return RfbParseResult::ok(RfbMessages::kCopyRectPayloadLength);
+}
+
+RfbParseResult CopyRectDecoder::readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area)
+{
+    quint16 sx = 0;
+    quint16 sy = 0;
+    const RfbParseResult r = RfbMessages::parseCopyRectPayload(payload, int(qMin<qint64>(available, 4)), sx, sy);
+    if (r.isOk())
+        *area = RfbRect::fromGeometry(sx, sy, rect.width, rect.height);
+    return r;
+}
+
 bool CopyRectDecoder::copyRectTo(const RfbRect &, RfbFrameBuffer *)
 {
     return false;

@@ -17,6 +17,10 @@ public:
     bool init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer) override;
     int decode(RfbInputBuffer &buffer, const RfbRect &rect) override;
     bool copyRectTo(const RfbRect &rect, RfbFrameBuffer *target) override;
+
+    RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect) override;
+    // The source area: it is read, so it waits for whatever is written there.
+    RfbParseResult readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area) override;
 };
 
 } // namespace SkvViewer

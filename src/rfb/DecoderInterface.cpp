@@ -1,9 +1,5 @@
 #include "rfb/DecoderInterface.h"
 
-#include "rfb/CopyRectDecoder.h"
-#include "rfb/RfbEncoding.h"
-#include "rfb/TightDecoder.h"
-
 namespace SkvViewer {
 
 DecoderInterface::DecoderInterface(QObject *parent)
@@ -13,16 +9,35 @@ DecoderInterface::DecoderInterface(QObject *parent)
 
 DecoderInterface::~DecoderInterface() = default;
 
-std::shared_ptr<DecoderInterface> DecoderInterface::create(qint32 encoding)
+RfbParseResult DecoderInterface::measure(const uchar *, qint64, const RfbRect &)
 {
-    switch (encoding) {
-    case RfbEncoding::Tight:
-        return std::make_shared<TightDecoder>();
-    case RfbEncoding::CopyRect:
-        return std::make_shared<CopyRectDecoder>();
-    default:
-        return nullptr;
-    }
+    return RfbParseResult::invalid("Length unknown before decoding");
+}
+
+RfbParseResult DecoderInterface::readArea(const uchar *, qint64, const RfbRect &, RfbRect *area)
+{
+    *area = RfbRect();
+    return RfbParseResult::ok(0);
+}
+
+DecoderInterface::AsidePlan DecoderInterface::planAside(const uchar *, qint64, const RfbRect &)
+{
+    return {};
+}
+
+bool DecoderInterface::prepareAside(const AsidePlan &)
+{
+    return true;
+}
+
+RfbAsideDecoder::Factory DecoderInterface::asideDecoderFactory() const
+{
+    return nullptr;
+}
+
+bool DecoderInterface::hasWorkOfItsOwn(const uchar *, qint64, const RfbRect &)
+{
+    return false;
 }
 
 } // namespace SkvViewer

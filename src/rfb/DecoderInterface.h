@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rfb/RfbAsideDecoder.h"
+#include "rfb/RfbMessages.h"
 #include "rfb/RfbPixelFormat.h"
 #include "rfb/RfbRect.h"
 
@@ -19,6 +21,12 @@ class RfbInputBuffer;
 // reads the payload in place and writes into the framebuffer; the caller
 // holds the framebuffer's lock while a reader may run (RfbFrameBuffer) and
 // marks the rectangle dirty afterwards.
+//
+// Beside decoding, a decoder tells the engine's scheduling what it needs to
+// know of a rectangle from its payload (the bytes after the header), so that
+// the engine and the decode manager name no encoding: how long it is, which
+// area it reads besides the one it writes (the areas it conflicts with), and
+// whether it may be decoded aside, on a worker.
 class DecoderInterface : public QObject
 {
     Q_OBJECT
@@ -49,8 +57,37 @@ public:
     // calling decode() again with fewer cannot finish it.
     qint64 neededBytes() const { return mNeededBytes; }
 
-    // The decoder for an encoding (7 Tight, 1 CopyRect), or null.
-    static std::shared_ptr<DecoderInterface> create(qint32 encoding);
+    // How a rectangle goes to a worker: its payload's length (NeedMore: the
+    // least known so far) and the block a worker decodes, as offsets into
+    // the payload. `streamState` is the decoder's own: what prepareAside
+    // does on this thread, in stream order, before the block leaves.
+    struct AsidePlan
+    {
+        enum Kind { InOrder, NeedMore, Aside };
+        Kind kind = InOrder;
+        qint64 length = 0;
+        qint64 blockOffset = 0;
+        qint64 blockLength = 0;
+        int streamState = 0;
+    };
+
+    // The payload's length, read from the `available` bytes at `payload`
+    // without decoding: Ok, NeedMore with the least length known, or Invalid
+    // for a rectangle that would be refused (or cannot be told).
+    virtual RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect);
+    // The area the rectangle reads besides the one it writes (empty: none);
+    // NeedMore while its payload does not tell yet.
+    virtual RfbParseResult readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area);
+    // Whether the rectangle may be decoded on a worker (InOrder: here).
+    virtual AsidePlan planAside(const uchar *payload, qint64 available, const RfbRect &rect);
+    // Runs the plan's part that belongs to the stream, just before the block
+    // goes to a worker; false (with errorString()) refuses the rectangle.
+    virtual bool prepareAside(const AsidePlan &plan);
+    // Makes the workers' decoders of planned blocks; null for a decoder that plans none.
+    virtual RfbAsideDecoder::Factory asideDecoderFactory() const;
+    // Whether a rectangle has work worth running beside a worker's (a
+    // solid fill, for one, has not); `available` is at least 1.
+    virtual bool hasWorkOfItsOwn(const uchar *payload, qint64 available, const RfbRect &rect);
 
 signals:
     void updateNotify();

@@ -1,7 +1,6 @@
 #include "rfb/RfbDecodeManager.h"
 
 #include "rfb/RfbFrameBuffer.h"
-#include "rfb/TightJpegDecoder.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -26,6 +25,8 @@ bool meets(const RfbRect &a, const RfbRect &b)
 
 struct RfbDecodeManager::Job
 {
+    RfbAsideDecoder::Factory decoder = nullptr;
+    qint32 tag = 0;
     RfbRect rect;
     std::unique_ptr<uchar[]> bytes;
     qint64 capacity = 0;
@@ -67,16 +68,11 @@ void RfbDecodeManager::setWorkers(int workers)
     mWorkers = workers;
     mJobs.clear();
     mFreeJobs.clear();
-    mDecoders.clear();
-    mFreeDecoders.clear();
+    // Made again as jobs need them: no more run at once than there are threads.
+    mPools.clear();
     for (int i = 0; i < workers * kJobsPerWorker; ++i) {
         mJobs.push_back(std::make_unique<Job>());
         mFreeJobs.push_back(mJobs.back().get());
-    }
-    // No more jobs run at once than there are threads, so each finds a decompressor.
-    for (int i = 0; i < workers; ++i) {
-        mDecoders.push_back(std::make_unique<TightJpegDecoder>());
-        mFreeDecoders.push_back(mDecoders.back().get());
     }
     mPool.setMaxThreadCount(std::max(workers, 1));
 }
@@ -100,34 +96,37 @@ bool RfbDecodeManager::overlapsPending(const RfbRect &area) const
     return std::any_of(mPending.cbegin(), mPending.cend(), [&](const Job *job) { return meets(job->rect, area); });
 }
 
-bool RfbDecodeManager::submitJpeg(const RfbRect &rect, const uchar *data, qint64 size, uchar *dst, qint64 stride,
-                                  const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer)
+bool RfbDecodeManager::submit(const Block &block)
 {
+    if (!block.decoder)
+        return false;
     Job *job = nullptr;
     {
         QMutexLocker locker(&mMutex);
-        if (mFreeJobs.empty() || size <= 0)
+        if (mFreeJobs.empty() || block.size <= 0)
             return false;
         job = mFreeJobs.back();
         mFreeJobs.pop_back();
     }
     // The job is nobody else's until it is pending.
-    if (job->capacity < size) {
-        job->bytes.reset(new (std::nothrow) uchar[size_t(size)]);
-        job->capacity = job->bytes ? size : 0;
+    if (job->capacity < block.size) {
+        job->bytes.reset(new (std::nothrow) uchar[size_t(block.size)]);
+        job->capacity = job->bytes ? block.size : 0;
         if (!job->bytes) {
             QMutexLocker locker(&mMutex);
             mFreeJobs.push_back(job);
             return false;
         }
     }
-    std::memcpy(job->bytes.get(), data, size_t(size));
-    job->size = size;
-    job->rect = rect;
-    job->dst = dst;
-    job->stride = stride;
-    job->format = format;
-    job->frameBuffer = frameBuffer;
+    std::memcpy(job->bytes.get(), block.data, size_t(block.size));
+    job->decoder = block.decoder;
+    job->tag = block.tag;
+    job->size = block.size;
+    job->rect = block.rect;
+    job->dst = block.dst;
+    job->stride = block.stride;
+    job->format = block.format;
+    job->frameBuffer = block.frameBuffer;
     {
         QMutexLocker locker(&mMutex);
         job->order = mNextOrder++;
@@ -138,13 +137,28 @@ bool RfbDecodeManager::submitJpeg(const RfbRect &rect, const uchar *data, qint64
     return true;
 }
 
+RfbDecodeManager::Pool &RfbDecodeManager::poolLocked(RfbAsideDecoder::Factory factory)
+{
+    for (Pool &pool : mPools) {
+        if (pool.factory == factory)
+            return pool;
+    }
+    mPools.push_back(Pool{ factory, {}, {} });
+    return mPools.back();
+}
+
 void RfbDecodeManager::run(Job *job)
 {
-    TightJpegDecoder *decoder = nullptr;
+    RfbAsideDecoder *decoder = nullptr;
     {
         QMutexLocker locker(&mMutex);
-        decoder = mFreeDecoders.back();
-        mFreeDecoders.pop_back();
+        Pool &pool = poolLocked(job->decoder);
+        if (pool.free.empty()) {
+            pool.all.push_back(job->decoder());
+            pool.free.push_back(pool.all.back().get());
+        }
+        decoder = pool.free.back();
+        pool.free.pop_back();
     }
     // Decoded beside the framebuffer, so that its lock is held only for the
     // copy: the view and the other workers go on meanwhile.
@@ -157,11 +171,12 @@ void RfbDecodeManager::run(Job *job)
         job->pixelCapacity = job->pixels ? pixelBytes : 0;
         ok = bool(job->pixels);
     }
-    ok = ok
-        && decoder->decode(job->bytes.get(), size_t(job->size), job->rect.width, job->rect.height, job->pixels.get(),
-                           rowBytes, job->format);
-    const QString error = ok ? QString() : job->pixels ? QString::fromLatin1(decoder->errorText())
-                                                       : QStringLiteral("Error allocating memory");
+    ok = ok && decoder && decoder->decodeBlock(job->bytes.get(), job->size, job->rect, job->pixels.get(), rowBytes,
+                                               job->format);
+    QString error;
+    if (!ok)
+        error = job->pixels && decoder ? QString::fromLatin1(decoder->errorText())
+                                       : QStringLiteral("Error allocating memory");
     if (ok) {
         RfbFrameBuffer &fb = *job->frameBuffer;
         QMutexLocker frameLocker(&fb.lock);
@@ -180,13 +195,15 @@ void RfbDecodeManager::run(Job *job)
     }
 
     QMutexLocker locker(&mMutex);
-    mFreeDecoders.push_back(decoder);
+    if (decoder)
+        poolLocked(job->decoder).free.push_back(decoder);
     mPending.erase(std::find(mPending.begin(), mPending.end(), job));
     // After the pixels: whoever sees the count drop sees them.
     --mPendingCount;
     if (!ok && (!mFailed || job->order < mFailedOrder)) {
         mFailed = true;
         mFailedOrder = job->order;
+        mFailedTag = job->tag;
         mFailedRect = job->rect;
         mFailedText = error;
     }
@@ -219,11 +236,12 @@ void RfbDecodeManager::waitForAll()
     mWakeWanted = false;
 }
 
-bool RfbDecodeManager::takeFailure(RfbRect *rect, QString *text)
+bool RfbDecodeManager::takeFailure(qint32 *tag, RfbRect *rect, QString *text)
 {
     QMutexLocker locker(&mMutex);
     if (!mFailed)
         return false;
+    *tag = mFailedTag;
     *rect = mFailedRect;
     *text = mFailedText;
     mFailed = false;

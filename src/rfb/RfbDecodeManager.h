@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rfb/RfbAsideDecoder.h"
 #include "rfb/RfbPixelFormat.h"
 #include "rfb/RfbRect.h"
 
@@ -14,16 +15,16 @@
 #include <vector>
 
 class RfbFrameBuffer;
-class TightJpegDecoder;
 
 namespace SkvViewer {
 
 // Decodes independent rectangles on worker threads while the protocol thread
 // goes on with the stream, as TigerVNC's decode manager does. The protocol
-// thread decides what may go (RfbEngine: JPEG blocks that meet no pending
-// rectangle) and waits wherever order matters; this class runs the blocks,
-// each worker with a JPEG decompressor of its own, and tells which are done
-// and which failed.
+// thread decides what may go (the decoders say which rectangles may run
+// aside and what they touch; RfbUpdateDecoder keeps conflicting ones apart)
+// and waits wherever order matters; this class runs the blocks, each with an
+// RfbAsideDecoder of the worker's own from the factory the block names, and
+// tells which are done and which failed. It knows no encoding.
 //
 // A block's bytes are copied into its job's own buffer (kept for the next
 // job), so the input buffer can move on at once. A worker decodes into a
@@ -61,22 +62,43 @@ public:
     // Whether the area meets the rectangle of a pending job.
     bool overlapsPending(const RfbRect &area) const;
 
-    // Queues one JPEG block that fills `rect` of `frameBuffer`, starting at dst
-    // with `stride` bytes per row; false when no job can be taken now.
-    bool submitJpeg(const RfbRect &rect, const uchar *data, qint64 size, uchar *dst, qint64 stride,
-                    const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer);
+    // One block for a worker: what decodes it, the rectangle it fills of
+    // `frameBuffer` (starting at dst, `stride` bytes per row), and a tag the
+    // submitter gets back with a failure.
+    struct Block
+    {
+        RfbAsideDecoder::Factory decoder = nullptr;
+        qint32 tag = 0;
+        RfbRect rect;
+        const uchar *data = nullptr;
+        qint64 size = 0;
+        uchar *dst = nullptr;
+        qint64 stride = 0;
+        RfbPixelFormat format;
+        RfbFrameBuffer *frameBuffer = nullptr;
+    };
+    // Queues the block (its bytes copied); false when no job can be taken now.
+    bool submit(const Block &block);
 
     // Has `wake` called once, when the next job ends (at once when none is pending).
     void wakeOnProgress();
     // Blocks until no job is pending.
     void waitForAll();
     // The first failed job (in submission order) since the last call or discard.
-    bool takeFailure(RfbRect *rect, QString *text);
+    bool takeFailure(qint32 *tag, RfbRect *rect, QString *text);
     void discardFailures();
 
 private:
     struct Job;
+    // The workers' decoders of one factory; a worker takes one for a job.
+    struct Pool
+    {
+        RfbAsideDecoder::Factory factory = nullptr;
+        std::vector<std::unique_ptr<RfbAsideDecoder>> all;
+        std::vector<RfbAsideDecoder *> free;
+    };
     void run(Job *job);
+    Pool &poolLocked(RfbAsideDecoder::Factory factory);
 
     std::function<void()> mWake;
     int mWorkers = 0;
@@ -86,12 +108,12 @@ private:
     std::vector<Job *> mFreeJobs;
     std::vector<Job *> mPending; // in submission order
     std::atomic<int> mPendingCount{0}; // mPending's size, read without the lock
-    std::vector<std::unique_ptr<TightJpegDecoder>> mDecoders;
-    std::vector<TightJpegDecoder *> mFreeDecoders;
+    std::vector<Pool> mPools;
     bool mWakeWanted = false;
     quint64 mNextOrder = 0;
     bool mFailed = false;
     quint64 mFailedOrder = 0;
+    qint32 mFailedTag = 0;
     RfbRect mFailedRect;
     QString mFailedText;
     // Declared last, so destroyed first: it waits for the workers, which use the members above.

@@ -12,12 +12,21 @@ class RfbFrameBuffer;
 
 namespace SkvViewer {
 
-// The engine's decoders by encoding (7 Tight, 1 CopyRect). Clearing the
-// table destroys the decoders, which release the framebuffer.
+// The engine's decoders by encoding. Its rows (RfbDecoderTable.cpp) are the
+// one list of the encodings that carry pixels: a new encoding is a decoder
+// class and a row there. Clearing the table destroys the decoders, which
+// release the framebuffer.
 class RfbDecoderTable
 {
 public:
-    // Creates the Tight and CopyRect decoders (replacing any present).
+    struct Row
+    {
+        qint32 encoding;
+        const char *name; // as logged
+        std::shared_ptr<DecoderInterface> (*create)();
+    };
+
+    // Creates a decoder for every row (replacing any present).
     void createDecoders();
     void clear();
     bool isEmpty() const { return mDecoders.isEmpty(); }
@@ -27,6 +36,9 @@ public:
 
     // init() of every decoder; the encoding of the first one that refuses, or nothing.
     std::optional<qint32> initAll(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer);
+
+    // The row's name of an encoding; null for one without a row.
+    static const char *name(qint32 encoding);
 
 private:
     QMap<qint32, std::shared_ptr<DecoderInterface>> mDecoders;

@@ -3,13 +3,19 @@
 #include "rfb/ConnectionState.h"
 #include "rfb/DecoderInterface.h"
 #include "rfb/RfbDecodeManager.h"
-#include "rfb/RfbDecoderTable.h"
+#include "rfb/RfbDisplayDialect.h"
 #include "rfb/RfbDisplayInfo.h"
 #include "rfb/RfbDisplayList.h"
 #include "rfb/RfbEncodingOptions.h"
+#include "rfb/RfbHandshake.h"
 #include "rfb/RfbInputBuffer.h"
+#include "rfb/RfbMessageSender.h"
 #include "rfb/RfbRect.h"
+#include "rfb/RfbServerMessageReader.h"
 #include "rfb/RfbServerSettings.h"
+#include "rfb/RfbState.h"
+#include "rfb/RfbTimeoutWatchdog.h"
+#include "rfb/RfbUpdateDecoder.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -17,63 +23,37 @@
 #include <QRecursiveMutex>
 #include <QString>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-
 class RfbFrameBuffer;
 
 namespace SkvViewer {
 
-class PseudoDecoder;
 class RfbTransport;
-class TightDecoder;
-struct TightRectLayout;
 
-// The handler's protocol state; names are logged.
-enum class RfbState : int {
-    Start = 0,            // waiting for the server's ProtocolVersion
-    Handshake = 1,        // waiting for the security types
-    Authenticate = 2,     // waiting for SecurityResult
-    ClientInit = 3,       // waiting for ServerInit
-    StreamingRequest = 4, // ServerInit done; streaming is set up on the next run
-    Streaming = 5,        // server messages are handled
-    Connecting = 6,       // the channel was lost; the next bytes start a new handshake
-};
-
-// The client side of the remote-framebuffer dialect: a state machine over the
-// received bytes (version, security, initialisation, streaming), the update
-// loop with its two-stage server time-out, and the list of remote displays.
-// It reads and writes through an RfbTransport and knows no socket, no
-// signalling and no settings store (the encoding options are handed in); it
-// lives on the protocol thread. The session (RfbHandler) drives it.
-//
-// Independent rectangles are decoded in parallel (RfbDecodeManager): a large
-// JPEG rectangle that meets no rectangle still being decoded goes to a
-// worker when another rectangle of its update with work of its own is
-// buffered behind it, so that this thread decodes that one meanwhile.
-// Everything else (a JPEG rectangle with nothing to overlap, such as the only
-// one of an update, zlib streams, CopyRect, fills, and whatever meets a
-// pending rectangle) is decoded here, in order: a hand-off and the wait for it
-// cost more than the decoding they would move. A DesktopSize, a pixel-format
-// change and the end of an update wait for all of them, so every update ends
-// with the framebuffer that decoding in order gives, and the signals and
-// requests come in the same order. A rectangle that fails on a worker fails
-// the session at the next of those points, with its own text; the other
-// rectangles of its update up to there are still decoded, whatever their
-// bytes' timing, so a failed session's framebuffer does not depend on it.
-class RfbEngine : public QObject
+// The client side of the remote-framebuffer dialect on the protocol thread:
+// it takes the received bytes (with back-pressure), runs the state machine
+// over them and sends through an RfbTransport, knowing no socket, no
+// signalling and no settings store (the encoding options are handed in).
+// The session (RfbHandler) drives it. Its parts, each along a seam of the
+// protocol:
+// - RfbHandshake: version, security, ClientInit and ServerInit;
+// - RfbServerMessageReader: one table from a server message's type to its handler;
+// - RfbUpdateDecoder: the rectangles of an update, decoded here or on workers;
+// - RfbDisplayDialect: the dialect's multi-display messages;
+// - RfbTimeoutWatchdog: the handshake deadline and the two-stage server time-out.
+// - RfbMessageSender: outgoing messages, split into pieces.
+// The engine itself keeps the state, the input with its back-pressure, the
+// re-allocations of the framebuffer and the one failure path.
+class RfbEngine : public QObject, private RfbHandshake::Host, private RfbUpdateDecoder::Host
 {
     Q_OBJECT
 public:
     // Milliseconds of a steady clock; injectable so that tests can run the time-outs.
-    using Clock = std::function<qint64()>;
+    using Clock = RfbTimeoutWatchdog::Clock;
 
-    static constexpr int kMaxPieceSize = 16384;
-    static constexpr qint64 kFirstTimeout = 5000;
-    static constexpr qint64 kSecondTimeout = 7500;
-    // A server that has not completed ServerInit this long after the channel opened.
-    static constexpr qint64 kHandshakeTimeout = 15000;
+    static constexpr int kMaxPieceSize = RfbMessageSender::kMaxPieceSize;
+    static constexpr qint64 kFirstTimeout = RfbTimeoutWatchdog::kFirstTimeout;
+    static constexpr qint64 kSecondTimeout = RfbTimeoutWatchdog::kSecondTimeout;
+    static constexpr qint64 kHandshakeTimeout = RfbTimeoutWatchdog::kHandshakeTimeout;
     // Received bytes of one message that may wait for its rest; a message
     // still incomplete beyond this ends the stream.
     static constexpr int kMaxBufferedBytes = 16 * 1024 * 1024;
@@ -86,14 +66,9 @@ public:
     static constexpr int kReceiveChunk = 1024 * 1024;
     // Longest stretch of message handling before the event loop gets a turn,
     // so that stop requests and time-outs are never held up by a long update.
-    static constexpr qint64 kDecodeSliceMs = 4;
-    // A JPEG rectangle this large takes a worker (when another rectangle as
-    // large follows it): its decoding outweighs a hand-off and the wait at
-    // the end of the update many times over.
-    static constexpr qint64 kMinParallelPixels = 128 * 128;
-    // The next update request leaves once the end of the update in progress
-    // is at most this far ahead of the rectangle being decoded.
-    static constexpr qint64 kRequestAheadBytes = 64 * 1024;
+    static constexpr qint64 kDecodeSliceMs = RfbUpdateDecoder::kDecodeSliceMs;
+    static constexpr qint64 kMinParallelPixels = RfbUpdateDecoder::kMinParallelPixels;
+    static constexpr qint64 kRequestAheadBytes = RfbUpdateDecoder::kRequestAheadBytes;
 
     explicit RfbEngine(RfbFrameBuffer *frameBuffer, QObject *parent = nullptr);
     ~RfbEngine() override;
@@ -101,17 +76,17 @@ public:
     // Not owned; null sends nothing (with a warning). The engine takes the
     // transport's later reports of refused sends as orderly failures.
     void setTransport(RfbTransport *transport);
-    void setClock(Clock clock);
+    void setClock(Clock clock) { mWatchdog.setClock(std::move(clock)); }
 
     // Worker threads that decode rectangles in parallel: 0 decodes everything
     // on this thread; the default is RfbDecodeManager::defaultWorkers().
     // Waits for rectangles being decoded.
-    void setDecodeWorkers(int workers);
-    int decodeWorkers() const { return mDecodeManager.workers(); }
-    // The smallest JPEG rectangle (in pixels) worth a worker, and the least
-    // work the rectangle behind it must hold; tests lower it to run small
-    // images on the workers.
-    void setMinParallelPixels(qint64 pixels) { mMinParallelPixels = pixels; }
+    void setDecodeWorkers(int workers) { mUpdates.setWorkers(workers); }
+    int decodeWorkers() const { return mUpdates.workers(); }
+    // The smallest rectangle (in pixels) worth a worker, and the least work
+    // the rectangle behind it must hold; tests lower it to run small images
+    // on the workers.
+    void setMinParallelPixels(qint64 pixels) { mUpdates.setMinParallelPixels(pixels); }
 
     // How many bytes a transport may hand over now: while bytes of one
     // message are missing, up to kReceiveChunk at a time (kMaxBufferedBytes
@@ -136,7 +111,7 @@ public:
 
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
-    void beginSession();
+    void beginSession() { mWatchdog.beginHandshake(); }
     // The channel is gone: asks for the reconnection at once (unless a
     // failure did already). The next bytes are taken as a new ProtocolVersion;
     // nothing is sent to the server until a new handshake has been made.
@@ -147,14 +122,16 @@ public:
     // Drops received bytes that wait for the rest of a message.
     void clearInput();
     // Blocks until the rectangles being decoded on workers are written.
-    void waitForDecoding() { mDecodeManager.waitForAll(); }
+    void waitForDecoding() { mUpdates.waitForAll(); }
 
     RfbState state() const { return mState; }
-    static QString stateName(RfbState state);
-    static QString stateName(int state);
+    static QString stateName(RfbState state) { return RfbStates::name(state); }
+    static QString stateName(int state) { return RfbStates::name(state); }
+    // Client messages may go to the server now.
+    bool canTalkToServer() const { return RfbStates::canTalkToServer(mState); }
     RfbServerSettings serverSettings() const { return mServerSettings; }
-    bool extendedProtocol() const { return mExtendedProtocol.load(); }
-    int serverMajor() const { return mServerMajor; }
+    bool extendedProtocol() const { return mDisplays.isExtended(); }
+    int serverMajor() const { return mHandshake.serverMajor(); }
     // A bound below the framebuffer's own side limit for the sizes the server
     // asks for (fuzzing keeps allocations small with it); beyond it is an orderly failure.
     void setMaxFrameBufferSide(int side) { mMaxFrameBufferSide = side; }
@@ -162,7 +139,7 @@ public:
     // rectangles are being decoded on workers.
     bool hasScheduledCheck() const
     {
-        return mCheckScheduled || mWaitingForDecoding || mDecodeManager.hasPending();
+        return mCheckScheduled || mUpdates.waitingForDecoding() || mUpdates.hasPending();
     }
 
     // Received bytes not handled yet.
@@ -176,22 +153,22 @@ public:
     QString failureText() const { return mFailureText; }
 
     // FramebufferUpdate messages completed in this session, and rectangles by encoding.
-    quint64 completedUpdates() const { return mCompletedUpdates; }
-    quint64 rectangleCount(qint32 encoding) const;
+    quint64 completedUpdates() const { return mUpdates.completedUpdates(); }
+    quint64 rectangleCount(qint32 encoding) const { return mUpdates.rectangleCount(encoding); }
     // Rectangles of this session that were decoded on a worker.
-    quint64 parallelRectangles() const { return mParallelRectangles; }
+    quint64 parallelRectangles() const { return mUpdates.parallelRectangles(); }
 
     // The display list; the window reads it under its mutex.
-    const RfbDisplayList &displayList() const { return mDisplayList; }
-    QRecursiveMutex &displayMutex() const { return mDisplayList.mutex(); }
-    QList<RfbDisplayInfo> displays() const { return mDisplayList.displays(); }
-    quint32 viewMode() const { return mDisplayList.viewMode(); }
-    quint8 currentDisplay() const { return mDisplayList.currentDisplay(); }
-    quint8 displayCount() const { return mDisplayList.displayCount(); }
+    const RfbDisplayList &displayList() const { return mDisplays.list(); }
+    QRecursiveMutex &displayMutex() const { return mDisplays.list().mutex(); }
+    QList<RfbDisplayInfo> displays() const { return mDisplays.list().displays(); }
+    quint32 viewMode() const { return mDisplays.list().viewMode(); }
+    quint8 currentDisplay() const { return mDisplays.list().currentDisplay(); }
+    quint8 displayCount() const { return mDisplays.list().displayCount(); }
 
-    // The two re-initialisations of the framebuffer; the pseudo decoder calls
-    // applyDesktopSize for a DesktopSize rectangle.
-    void applyDesktopSize(int width, int height);
+    // The two re-initialisations of the framebuffer; a DesktopSize rectangle
+    // calls applyDesktopSize.
+    void applyDesktopSize(int width, int height) override;
     void applyPixelFormatChange();
 
 signals:
@@ -227,59 +204,34 @@ public slots:
     void slotCheckState();
 
 private:
-    // A malformed stream is an orderly failure, so there is no error state.
-    enum MessageState { Idle = 0, Inside = 1 };
-    // What became of one rectangle.
-    enum class RectStep { Done, NeedBytes, NeedDecoding, Failed, UpdateEnded };
-    // Encodings whose rectangles are counted.
-    static constexpr int kCountedEncodings = 5;
-    static int countIndex(qint32 encoding);
+    // RfbHandshake::Host
+    void sendToServer(const QByteArray &message) override { sendMessageToVncServer(message); }
+    void failStream(const QString &text) override { fail(text); }
+    void enterState(RfbState state) override { setState(state); }
+    void handshakeRestarted() override { beginSession(); }
+    void versionChosen(const RfbVersionAnswer &answer) override;
+    bool acceptServerInit(const RfbServerInit &init) override;
+    // RfbUpdateDecoder::Host
+    bool streamFailed() const override { return mFailed; }
+    void requestUpdate(bool incremental, bool betweenUpdates) override
+    {
+        sendFramebufferUpdateRequest(incremental, betweenUpdates);
+    }
+    bool pixelFormatPending() const override { return mPixelFormatPending; }
+    void scheduleRun() override { scheduleCheckState(); }
+    void updateCompleted(quint64 count) override { emit signalUpdateCompleted(count); }
 
     void setState(RfbState state);
-    void handleProtocolVersion();
-    void handleSecurityTypes();
-    void handleSecurityResult();
-    void handleServerInit();
+    void registerServerMessages();
     void startStreaming();
     void runServerMessages();
-    void handleServerMessage();
-    void handleFramebufferUpdate();
-    RectStep handleRect(qint32 encoding);
-    RectStep handleTightRect();
-    // Whether the rectangle behind the current one (which takes rectLength
-    // bytes, header included) is buffered, belongs to the same update and
-    // holds work worth running beside a worker's.
-    bool workFollows(qint64 rectLength) const;
-    RectStep submitJpeg(const TightRectLayout &layout, const uchar *payload, qint64 length);
-    RectStep handleCopyRect();
-    RectStep decodeInOrder(qint32 encoding);
-    RectStep waitForDecodingProgress();
-    // Done once every rectangle handed to a worker is written and none failed.
-    RectStep allDecoded();
+    RfbMessageOutcome handleColourMapEntries(const RfbInputBuffer &input);
+    RfbMessageOutcome handleBell(const RfbInputBuffer &input);
+    RfbMessageOutcome handleServerCutText(const RfbInputBuffer &input);
     void onDecodingProgress();
-    bool failOnDecodingFailure();
-    void failRect(qint32 encoding, const RfbRect &rect, const QString &why);
-    void settleDecoding();
-    void holdFrameBuffer();
-    void releaseFrameBuffer();
-    void handleColourMapEntries();
-    void handleServerCutText();
-    void serverDisplaysResultMessage();
-    void serverSetViewModeReplyMessage();
-    void failUnknownMessage();
-    void consumeMessage(int n);
-    void completeUpdate();
-    // The next update request, as soon as the rest of this update (from the
-    // current rectangle on) is here and none of it is refused outright:
-    // the server then prepares and sends the next update while this one is
-    // decoded. Walks the rectangles ahead that end within kRequestAheadBytes
-    // of the current one's start (a longer update is decoded as it comes)
-    // and waits for their bytes. Done when handling goes on with the current
-    // rectangle.
-    RectStep requestAhead();
     void scheduleCheckState();
     // Nothing is left of the current handling run but bytes to wait for.
-    bool waitingForBytes() const { return !mCheckScheduled && !mWaitingForDecoding; }
+    bool waitingForBytes() const { return !mCheckScheduled && !mUpdates.waitingForDecoding(); }
     // After a handling run: fails a message that outgrew kMaxBufferedBytes,
     // and lets a held-back transport read again.
     void afterHandling();
@@ -288,84 +240,46 @@ private:
     // change may re-allocate the framebuffer now.
     void sendFramebufferUpdateRequest(bool incremental, bool betweenUpdates = false);
     void sendSetPixelFormat();
-    void sendClientInit();
     void sendMessageToVncServer(const QByteArray &bytes);
     void pauseDisplaying();
     void resumeDisplaying();
-    // Logs the reason, drops the buffered bytes and asks the window to reconnect.
+    // After a re-allocation: tells the view, then re-initialises the
+    // decoders; false after a failure (`failure` takes the decoder's id).
+    bool reinitDecoders(const QString &failure);
+    // The one failure path: logs the reason, drops the buffered bytes and
+    // asks the session to reconnect.
     void fail(const QString &text);
-    bool waitFor(qint64 needed, const char *what);
+    // Forgets the message in progress (its bytes are dropped by the caller).
+    void abandonMessage();
 
-    void sendEnumDisplaysRequest();
-    void sendSetViewPortToDisplay(quint32 mode, quint32 display);
-    void selectDisplay(int n);
-    void resetDisplays();
-
-    qint64 now() const { return mClock(); }
-
-    RfbDecoderTable mDecoders; // 7 Tight, 1 CopyRect
-    TightDecoder *mTightDecoder = nullptr; // in mDecoders
-    std::unique_ptr<PseudoDecoder> mPseudoDecoder;
     RfbServerSettings mServerSettings;
     RfbEncodingOptions mEncodingOptions;
     RfbState mState = RfbState::Start;
-    quint32 mRectsDone = 0;
-    quint16 mRectsTotal = 0;
-    RfbRect mCurrentRect;
-    // The current rectangle is not tried again before this many bytes are buffered.
-    qint64 mRectNeed = 0;
-    int mMessageState = Idle;
-    quint8 mMessageType = 0;
     RfbFrameBuffer *mFrameBuffer = nullptr;
     RfbInputBuffer mInputBuffer;
     bool mIsThereNewSize = false;
-    // The request for the next update went out before this one was decoded.
-    bool mNextUpdateRequested = false;
-    // The walk of requestAhead: the rectangles from the current one on that
-    // it has measured, and their bytes from the front of the input buffer.
-    enum class Ahead { Walking, End, Refused };
-    Ahead mAhead = Ahead::Walking;
-    qint64 mAheadBytes = 0;
-    quint32 mAheadRects = 0;
     // A changed pixel format waits here for the end of the update in progress.
     bool mPixelFormatPending = false;
     RfbPixelFormat mPendingPixelFormat;
-    const qint64 mFirstTimeout = kFirstTimeout;
-    const qint64 mSecondTimeout = kSecondTimeout;
-    qint64 mLastUpdate = 0; // steady milliseconds
-    qint64 mCurrentTimeout = kFirstTimeout;
-    int mServerMajor = 0;
-    int mAnswerMinor = 8;
-    std::atomic<bool> mExtendedProtocol{false};
 
-    RfbTransport *mTransport = nullptr;
-    Clock mClock;
-    bool mSessionBegun = false;
-    qint64 mSessionStart = 0;
     bool mFailed = false;
     QString mFailureText;
     bool mCheckScheduled = false;
     // A transport was told there is no room; it waits for resumeReceiving.
     bool mReceiveHeld = false;
-    // Handling waits for a rectangle being decoded on a worker.
-    bool mWaitingForDecoding = false;
-    // Set by each handled message, so that the next one is tried in the same turn.
-    bool mProgress = false;
-    // The framebuffer's lock is held for a run of rectangles decoded here.
-    bool mFrameLockHeld = false;
     QElapsedTimer mSlice;
     // The view's refresh is stopped until the first update request of a
     // stream resumes it, and between a pause and the resume after it.
     bool mDisplayPaused = true;
     int mMaxFrameBufferSide = 16384;
-    qint64 mMinParallelPixels = kMinParallelPixels;
-    quint64 mCompletedUpdates = 0;
-    quint64 mRectangleCounts[kCountedEncodings] = {};
-    quint64 mParallelRectangles = 0;
 
-    RfbDisplayList mDisplayList;
+    RfbMessageSender mSender;
+    RfbTimeoutWatchdog mWatchdog;
+    RfbHandshake mHandshake{ *this };
+    RfbDisplayDialect mDisplays;
+    RfbServerMessageReader mReader;
     // Last: destroyed first, so no worker outlives the members above.
-    RfbDecodeManager mDecodeManager;
+    RfbUpdateDecoder mUpdates;
 };
 
 } // namespace SkvViewer

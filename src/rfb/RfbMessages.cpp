@@ -149,7 +149,7 @@ RfbParseResult RfbMessages::parseSecurityTypes(const uchar *data, int size, RfbS
         return RfbParseResult::more(5);
     const quint32 reasonLength = readU32BE(data + 1);
     if (reasonLength > kMaxFailureReasonLength)
-        return RfbParseResult::invalid("Security failure reason too long");
+        return RfbParseResult::invalid("Security failure reason too long", reasonLength);
     const qint64 total = 5 + qint64(reasonLength);
     if (size < total)
         return RfbParseResult::more(total);
@@ -171,6 +171,14 @@ RfbParseResult RfbMessages::parseSecurityChoice(const uchar *data, int size, qui
     return RfbParseResult::ok(1);
 }
 
+RfbParseResult RfbMessages::parseSecurityType(const uchar *data, int size, quint32 &out)
+{
+    if (size < 4)
+        return RfbParseResult::more(4);
+    out = readU32BE(data);
+    return RfbParseResult::ok(4);
+}
+
 QByteArray RfbMessages::securityResult(quint32 result)
 {
     QByteArray out;
@@ -184,6 +192,28 @@ RfbParseResult RfbMessages::parseSecurityResult(const uchar *data, int size, qui
         return RfbParseResult::more(4);
     out = readU32BE(data);
     return RfbParseResult::ok(4);
+}
+
+QByteArray RfbMessages::failureReason(const QByteArray &reason)
+{
+    QByteArray out;
+    appendU32BE(out, quint32(reason.size()));
+    out.append(reason);
+    return out;
+}
+
+RfbParseResult RfbMessages::parseFailureReason(const uchar *data, int size, QByteArray &reason)
+{
+    if (size < 4)
+        return RfbParseResult::more(4);
+    const quint32 length = readU32BE(data);
+    if (length > kMaxFailureReasonLength)
+        return RfbParseResult::invalid("Failure reason too long", length);
+    const qint64 total = 4 + qint64(length);
+    if (size < total)
+        return RfbParseResult::more(total);
+    reason = QByteArray(reinterpret_cast<const char *>(data + 4), int(length));
+    return RfbParseResult::ok(total);
 }
 
 QByteArray RfbMessages::clientInit(bool shared)
@@ -220,15 +250,16 @@ RfbParseResult RfbMessages::parseServerInit(const uchar *data, int size, RfbServ
 {
     if (size < kServerInitFixedLength)
         return RfbParseResult::more(kServerInitFixedLength);
-    const quint32 nameLength = readU32BE(data + 20);
-    if (nameLength > kMaxDesktopNameLength)
-        return RfbParseResult::invalid("Desktop name too long");
-    const qint64 total = kServerInitFixedLength + qint64(nameLength);
-    if (size < total)
-        return RfbParseResult::more(total);
     out.width = readU16BE(data);
     out.height = readU16BE(data + 2);
     readPixelFormat(data + 4, out.pixelFormat, out.bigEndian, out.trueColour);
+    const quint32 nameLength = readU32BE(data + 20);
+    out.nameLength = nameLength;
+    if (nameLength > kMaxDesktopNameLength)
+        return RfbParseResult::invalid("Desktop name too long", nameLength);
+    const qint64 total = kServerInitFixedLength + qint64(nameLength);
+    if (size < total)
+        return RfbParseResult::more(total);
     const char *name = reinterpret_cast<const char *>(data + kServerInitFixedLength);
     const char *end = std::find(name, name + nameLength, '\0');
     out.desktopName = QString::fromUtf8(name, int(end - name));
@@ -611,7 +642,7 @@ RfbParseResult RfbMessages::parseServerCutText(const uchar *data, int size, QByt
         return RfbParseResult::more(8);
     const quint32 length = readU32BE(data + 4);
     if (length > kMaxServerCutText)
-        return RfbParseResult::invalid("ServerCutText too long");
+        return RfbParseResult::invalid("ServerCutText too long", length);
     const qint64 total = 8 + qint64(length);
     if (size < total)
         return RfbParseResult::more(total);
@@ -643,7 +674,7 @@ RfbParseResult RfbMessages::parseDisplaysResult(const uchar *data, int size, QVe
         return RfbParseResult::more(8);
     const quint32 count = readU32BE(data + 4);
     if (count > kMaxDisplays)
-        return RfbParseResult::invalid("Invalid display number");
+        return RfbParseResult::invalid("Invalid display number", count);
     const qint64 total = 8 + 8 * qint64(count);
     if (size < total)
         return RfbParseResult::more(total);

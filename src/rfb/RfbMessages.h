@@ -22,6 +22,8 @@ struct RfbParseResult
     qint64 length = 0;
     // Invalid: why, as a fixed text.
     const char *error = nullptr;
+    // Invalid for a length or count beyond its cap: the value refused.
+    qint64 value = 0;
 
     bool isOk() const { return status == RfbParseStatus::Ok; }
     bool needsMore() const { return status == RfbParseStatus::NeedMore; }
@@ -29,7 +31,10 @@ struct RfbParseResult
 
     static RfbParseResult ok(qint64 length) { return { RfbParseStatus::Ok, length, nullptr }; }
     static RfbParseResult more(qint64 length) { return { RfbParseStatus::NeedMore, length, nullptr }; }
-    static RfbParseResult invalid(const char *error) { return { RfbParseStatus::Invalid, 0, error }; }
+    static RfbParseResult invalid(const char *error, qint64 value = 0)
+    {
+        return { RfbParseStatus::Invalid, 0, error, value };
+    }
 };
 
 struct RfbVersion
@@ -60,6 +65,7 @@ struct RfbServerInit
     bool bigEndian = false;
     bool trueColour = false;
     QString desktopName;
+    quint32 nameLength = 0; // bytes of the name on the wire
 };
 
 struct RfbRectHeader
@@ -144,12 +150,20 @@ public:
     static RfbParseResult parseSecurityTypes(const uchar *data, int size, RfbSecurityTypes &out);
     static QByteArray securityChoice(quint8 type = 1);
     static RfbParseResult parseSecurityChoice(const uchar *data, int size, quint8 &out);
+    // RFB 3.3: the server's choice as a U32 (0: refused, a failure reason follows).
+    static RfbParseResult parseSecurityType(const uchar *data, int size, quint32 &out);
     static QByteArray securityResult(quint32 result);
     static RfbParseResult parseSecurityResult(const uchar *data, int size, quint32 &out);
+    // The U32 length and text that follow a refusal (security type 0, a failed SecurityResult).
+    static QByteArray failureReason(const QByteArray &reason);
+    static RfbParseResult parseFailureReason(const uchar *data, int size, QByteArray &reason);
     static QByteArray clientInit(bool shared = true);
     static RfbParseResult parseClientInit(const uchar *data, int size, bool &shared);
     static QByteArray serverInit(const RfbServerInit &init, const QByteArray &nameBytes);
     static QByteArray serverInit(const RfbServerInit &init); // name from init.desktopName
+    // Once the fixed part is buffered, out holds its fields (name length
+    // included) whatever the result, so the pixel format can be refused
+    // before the name arrives.
     static RfbParseResult parseServerInit(const uchar *data, int size, RfbServerInit &out);
 
     // --- client messages ---

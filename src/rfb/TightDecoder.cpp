@@ -4,6 +4,8 @@
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
+#include "rfb/TightJpegDecoder.h"
+#include "rfb/TightRectLayout.h"
 
 #include <QMutexLocker>
 
@@ -100,6 +102,51 @@ bool TightDecoder::isUsable(const RfbRect &rect)
 {
     return mInitialized && mFrameBuffer && followFrameBuffer() && mContext.fbPixels && !rect.isEmpty()
         && rect.fitsIn(mContext.fbWidth, mContext.fbHeight);
+}
+
+RfbParseResult TightDecoder::measure(const uchar *payload, qint64 available, const RfbRect &rect)
+{
+    if (!isUsable(rect))
+        return RfbParseResult::invalid("Rectangle outside the framebuffer memory");
+    TightRectLayout layout;
+    return TightRectLayout::measure(payload, available, rect.width, rect.height,
+                                    mFrameBuffer->pixelFormat.tightPixelBytes(), &layout);
+}
+
+DecoderInterface::AsidePlan TightDecoder::planAside(const uchar *payload, qint64 available, const RfbRect &rect)
+{
+    AsidePlan plan;
+    if (!mFrameBuffer)
+        return plan;
+    TightRectLayout layout;
+    const RfbParseResult r = TightRectLayout::measure(payload, available, rect.width, rect.height,
+                                                      mFrameBuffer->pixelFormat.tightPixelBytes(), &layout);
+    // Everything but a JPEG block that can be written (refused bytes
+    // included) is decoded here, in order.
+    if (r.isInvalid() || layout.kind != TightRectLayout::Kind::Jpeg || !isUsable(rect))
+        return plan;
+    plan.kind = r.needsMore() ? AsidePlan::NeedMore : AsidePlan::Aside;
+    plan.length = r.length;
+    plan.blockOffset = layout.dataOffset;
+    plan.blockLength = layout.dataLength;
+    plan.streamState = layout.resetMask();
+    return plan;
+}
+
+bool TightDecoder::prepareAside(const AsidePlan &plan)
+{
+    // The control byte's stream resets keep their place among the zlib rectangles.
+    return resetStreams(plan.streamState);
+}
+
+RfbAsideDecoder::Factory TightDecoder::asideDecoderFactory() const
+{
+    return &TightJpegDecoder::create;
+}
+
+bool TightDecoder::hasWorkOfItsOwn(const uchar *payload, qint64, const RfbRect &)
+{
+    return (payload[0] >> 4) != 0x8;
 }
 
 bool TightDecoder::copyRectTo(const RfbRect &rect, RfbFrameBuffer *target)

@@ -22,6 +22,15 @@ public:
     int decode(RfbInputBuffer &buffer, const RfbRect &rect) override;
     bool copyRectTo(const RfbRect &rect, RfbFrameBuffer *target) override;
 
+    // A rectangle this decoder cannot write is refused by measure(); a JPEG
+    // block goes aside, its stream resets kept here in stream order.
+    RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect) override;
+    AsidePlan planAside(const uchar *payload, qint64 available, const RfbRect &rect) override;
+    bool prepareAside(const AsidePlan &plan) override;
+    RfbAsideDecoder::Factory asideDecoderFactory() const override;
+    // Anything but a solid fill.
+    bool hasWorkOfItsOwn(const uchar *payload, qint64 available, const RfbRect &rect) override;
+
     // The streams' part of a control byte of a rectangle that is decoded
     // elsewhere: ends the streams of the mask (in stream order with the others).
     bool resetStreams(int mask);

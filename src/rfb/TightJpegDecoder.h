@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rfb/RfbAsideDecoder.h"
 #include "rfb/RfbPixelFormat.h"
 
 #include <QtGlobal>
@@ -13,14 +14,15 @@ struct TightJpegState;
 // A corrupt block fails (libjpeg's error exit returns here instead of ending
 // the process) and the decompressor stays usable for the next block. Only
 // baseline images in one scan are taken, and libjpeg's memory is capped.
-class TightJpegDecoder
+// A decoding worker runs one per thread for Tight's JPEG blocks.
+class TightJpegDecoder : public SkvViewer::RfbAsideDecoder
 {
 public:
     // What libjpeg may allocate for one image.
     static constexpr long kMaxMemory = 16L * 1024 * 1024;
 
     TightJpegDecoder();
-    ~TightJpegDecoder();
+    ~TightJpegDecoder() override;
     TightJpegDecoder(const TightJpegDecoder &) = delete;
     TightJpegDecoder &operator=(const TightJpegDecoder &) = delete;
 
@@ -29,7 +31,14 @@ public:
     bool decode(const uchar *data, size_t size, int width, int height, uchar *dst, qint64 stride,
                 const RfbPixelFormat &format);
 
-    const char *errorText() const;
+    const char *errorText() const override;
+
+    bool decodeBlock(const uchar *data, qint64 size, const RfbRect &rect, uchar *pixels, qint64 rowBytes,
+                     const RfbPixelFormat &format) override
+    {
+        return decode(data, size_t(size), rect.width, rect.height, pixels, rowBytes, format);
+    }
+    static std::unique_ptr<SkvViewer::RfbAsideDecoder> create() { return std::make_unique<TightJpegDecoder>(); }
 
 private:
     std::unique_ptr<TightJpegState> mState;

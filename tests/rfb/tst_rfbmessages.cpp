@@ -202,6 +202,10 @@ void TestRfbMessages::everyPrefixIsIncomplete_data()
                                        << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, sst); });
     QTest::newRow("SecurityResult") << RfbMessages::securityResult(0)
                                     << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityResult(d, n, su32); });
+    QTest::newRow("security type of RFB 3.3") << RfbMessages::securityResult(1)
+                                              << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityType(d, n, su32); });
+    QTest::newRow("failure reason") << RfbMessages::failureReason("no seats")
+                                    << Parser([](const uchar *d, int n) { return RfbMessages::parseFailureReason(d, n, stext); });
     QTest::newRow("ServerInit") << RfbMessages::serverInit(init)
                                 << Parser([](const uchar *d, int n) { return RfbMessages::parseServerInit(d, n, ssi); });
     QTest::newRow("FramebufferUpdate header") << RfbMessages::framebufferUpdateHeader(3)
@@ -262,6 +266,8 @@ void TestRfbMessages::refusedMessages_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<Parser>("parse");
+    // A length or count beyond its cap: the value refused, for the log.
+    QTest::addColumn<qint64>("value");
     static QVector<RfbDisplayInfo> displays;
     static QByteArray text;
     static RfbServerInit init;
@@ -269,22 +275,28 @@ void TestRfbMessages::refusedMessages_data()
     static RfbViewModeReply reply;
     QTest::newRow("DisplaysResult with 17 displays")
         << QByteArray::fromHex("0700000000000011")
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseDisplaysResult(d, n, displays); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseDisplaysResult(d, n, displays); }) << qint64(17);
     QTest::newRow("ServerCutText above the limit")
         << QByteArray::fromHex("0300000000400001")
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerCutText(d, n, text); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerCutText(d, n, text); }) << qint64(4194305);
     QTest::newRow("ServerCutText of 4 GiB")
         << QByteArray::fromHex("03000000FFFFFFFF")
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerCutText(d, n, text); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerCutText(d, n, text); }) << qint64(4294967295LL);
     QTest::newRow("ServerInit name above 64 KiB")
         << (QByteArray(20, '\0') + QByteArray::fromHex("00010001"))
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerInit(d, n, init); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseServerInit(d, n, init); }) << qint64(65537);
     QTest::newRow("no security type")
         << QByteArray::fromHex("0000000003" "626164")
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, types); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, types); }) << qint64(0);
     QTest::newRow("wrong type byte")
         << RfbMessages::bell()
-        << Parser([](const uchar *d, int n) { return RfbMessages::parseSetViewModeReply(d, n, reply); });
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseSetViewModeReply(d, n, reply); }) << qint64(0);
+    QTest::newRow("security failure reason above 64 KiB")
+        << QByteArray::fromHex("0000010001")
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, types); }) << qint64(65537);
+    QTest::newRow("failure reason above 64 KiB")
+        << QByteArray::fromHex("00010001")
+        << Parser([](const uchar *d, int n) { return RfbMessages::parseFailureReason(d, n, text); }) << qint64(65537);
 }
 
 void TestRfbMessages::refusedMessages()
@@ -295,6 +307,7 @@ void TestRfbMessages::refusedMessages()
     const RfbParseResult r = parse(data.data(), int(data.size()));
     QVERIFY(r.isInvalid());
     QVERIFY(r.error && *r.error);
+    QTEST(r.value, "value");
 }
 
 void TestRfbMessages::serverInitName()

@@ -506,7 +506,7 @@ private slots:
         RfbFrameBuffer fb;
         RfbEngine handler(&fb);
         QTest::ignoreMessage(QtWarningMsg,
-                             "Error: unexpected call for uninitialized mXmppClient. Fn: sendMessageToVncServer");
+                             "Error: unexpected call for uninitialized mTransport. Fn: sendMessageToVncServer");
         handler.slotSendMessageToVncServer("x");
     }
 
