@@ -1,22 +1,15 @@
 #include "ui/view/ViewScaler.h"
 
+#include "ui/view/ViewBands.h"
+
 #include <QPainter>
-#include <QSemaphore>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
 
 namespace SkvViewer {
 
 namespace {
-
-// Areas smaller than this are scaled on the calling thread: handing them
-// out would cost more than it saves.
-constexpr qint64 kParallelPixels = 128 * 1024;
-constexpr int kMaxThreads = 4;
 
 // Shown rows [top, bottom] of the image scaled to target's size, whole rows:
 // the smoothing works each row from its left end, so a pixel comes out the
@@ -32,17 +25,7 @@ void scaleRows(const QImage &image, uchar *bits, const QSize &size, qsizetype st
     painter.drawImage(QRect(QPoint(0, 0), size), image);
 }
 
-// What the threads of one scaling share; a task that starts after the work
-// is done finds nothing left and touches nothing else.
-struct Bands
-{
-    std::vector<std::pair<int, int>> rows;
-    std::atomic<size_t> next{0};
-    QSemaphore finished;
-};
-
-// Scales row spans of target: on the calling thread, and many rows in bands
-// on up to kMaxThreads.
+// Scales row spans of target, many rows in bands on a few threads.
 void scaleSpans(const QImage &image, QImage &target, const std::vector<std::pair<int, int>> &spans,
                 QThreadPool *pool)
 {
@@ -52,32 +35,21 @@ void scaleSpans(const QImage &image, QImage &target, const std::vector<std::pair
     qint64 rowCount = 0;
     for (const auto &span : spans)
         rowCount += span.second - span.first + 1;
-    const int threads = pool ? std::min(kMaxThreads, QThread::idealThreadCount()) : 1;
-    if (threads <= 1 || rowCount * size.width() < kParallelPixels) {
+    const int count = pool ? ViewBands::bandCount(rowCount * size.width()) : 1;
+    if (count <= 1) {
         for (const auto &span : spans)
             scaleRows(image, bits, size, stride, span.first, span.second);
         return;
     }
-    // Bands of about a quarter of a thread's share each, so a late thread holds up little.
-    const int bandRows = int(std::max<qint64>(8, rowCount / (threads * 4)));
-    auto bands = std::make_shared<Bands>();
+    const int bandRows = int(std::max<qint64>(1, (rowCount + count - 1) / count));
+    std::vector<std::pair<int, int>> bands;
     for (const auto &span : spans) {
         for (int top = span.first; top <= span.second; top += bandRows)
-            bands->rows.emplace_back(top, std::min(span.second, top + bandRows - 1));
+            bands.emplace_back(top, std::min(span.second, top + bandRows - 1));
     }
-    const int count = int(bands->rows.size());
-    // The image and the target are read and written only while a band is
-    // taken, and every band is finished before this function returns.
-    auto work = [bands, &image, bits, size, stride] {
-        for (size_t i = bands->next++; i < bands->rows.size(); i = bands->next++) {
-            scaleRows(image, bits, size, stride, bands->rows[i].first, bands->rows[i].second);
-            bands->finished.release();
-        }
-    };
-    for (int t = 1; t < threads; ++t)
-        pool->start(work);
-    work();
-    bands->finished.acquire(count);
+    ViewBands::run(*pool, int(bands.size()), [&](int i) {
+        scaleRows(image, bits, size, stride, bands[size_t(i)].first, bands[size_t(i)].second);
+    });
 }
 
 // The shown rows that read the image region, as spans, top to bottom.
@@ -107,7 +79,6 @@ ViewScaler::Axis ViewScaler::Axis::build(int imageLength, int shownLength)
 {
     Axis axis;
     axis.imageLength = imageLength;
-    axis.shownLength = shownLength;
     if (imageLength <= 0 || shownLength <= 0)
         return axis;
     axis.first.resize(size_t(shownLength));
@@ -133,7 +104,7 @@ void ViewScaler::Axis::shownSpan(int lo, int hi, int &from, int &to) const
 
 ViewScaler::ViewScaler()
 {
-    mPool.setMaxThreadCount(kMaxThreads);
+    ViewBands::configure(mPool);
 }
 
 ViewScaler::~ViewScaler() = default;

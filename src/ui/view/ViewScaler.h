@@ -25,7 +25,6 @@ public:
         std::vector<int> first;
         std::vector<int> last;
         int imageLength = 0;
-        int shownLength = 0;
         static Axis build(int imageLength, int shownLength);
         // The shown span [from, to] that may read image positions [lo, hi]; from > to when none does.
         void shownSpan(int lo, int hi, int &from, int &to) const;
