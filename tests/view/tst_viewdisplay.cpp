@@ -13,6 +13,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <cstring>
 #include <thread>
@@ -112,6 +113,8 @@ private slots:
     void displayRect();
     void paintingInPiecesEqualsPaintingWhole_data();
     void paintingInPiecesEqualsPaintingWhole();
+    void scaledPictureStaysExactThroughPartialUpdates_data();
+    void scaledPictureStaysExactThroughPartialUpdates();
 
     void repeatedPixelsAreNeitherCopiedNorPainted_data();
     void repeatedPixelsAreNeitherCopiedNorPainted();
@@ -352,10 +355,72 @@ void TestViewDisplay::paintingInPiecesEqualsPaintingWhole()
         QPainter p(&pieces);
         ViewPainter::paint(p, copier.image(), display, QRegion(r));
     }
-    // Smoothing may round a step differently where a clip starts, never more.
-    QVERIFY(maxChannelDifference(pieces, whole) <= 2);
+    // Each shown pixel comes from the image alone, whichever area is painted.
+    QCOMPARE(maxChannelDifference(pieces, whole), 0);
     // Nothing is painted outside the image's area.
     QCOMPARE(whole.pixel(display.width() + 1, 0), qRgb(0, 0, 0));
+}
+
+void TestViewDisplay::scaledPictureStaysExactThroughPartialUpdates_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("scaled down") << QSize(176, 110) << false;
+    QTest::newRow("scaled down, frame held") << QSize(176, 110) << true;
+    QTest::newRow("scaled up") << QSize(400, 250) << false;
+    QTest::newRow("large, scaled in bands") << QSize(1280, 720) << true;
+}
+
+// The view keeps its picture scaled and brings it up to date where the image
+// changes: after partial updates, at the edges too, the window shows what a
+// whole paint of the final image shows, pixel for pixel, and an update
+// repaints only its part.
+void TestViewDisplay::scaledPictureStaysExactThroughPartialUpdates()
+{
+    QFETCH(QSize, shown);
+    QFETCH(bool, held);
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    PaintLog log;
+    view.installEventFilter(&log);
+    QImage kept;
+    connect(&view, &SkvViewWidget::sigClientFrame, &view, [&kept, held](const QImage &f) {
+        if (held)
+            kept = f;
+    });
+    RfbFrameBuffer &fb = *view.frameBuffer();
+    const QSize imageSize = shown.width() > 1000 ? QSize(1920, 1080) : QSize(256, 160);
+    QVERIFY(fb.reinit(imageSize.width(), imageSize.height(), defaultPixelFormat));
+    update(fb, QRect(QPoint(0, 0), imageSize), 1);
+    view.setFitType(Scale, shown.width(), shown.height());
+    view.resize(shown);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.slotRefreshBuffer();
+    flushPaints();
+    const QRect display = view.displayRect();
+    QCOMPARE(display.size(), shown);
+
+    const QRect changes[] = {QRect(0, 0, 10, 10), QRect(100, 40, 70, 30), QRect(imageSize.width() - 3, 0, 3, 160),
+                             QRect(0, imageSize.height() - 1, imageSize.width(), 1), QRect(64, 64, 64, 64)};
+    quint32 seed = 2;
+    for (const QRect &r : changes) {
+        log.reset();
+        update(fb, r, seed++);
+        view.slotRefreshBuffer();
+        flushPaints();
+        QVERIFY(log.events > 0);
+        QVERIFY(log.painted != QRegion(display));
+    }
+    // What a whole paint of the final image shows.
+    QImage expected(display.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&expected);
+        ViewPainter::paint(p, RfbFrameBufferImage::toImage(fb), display, QRegion(display));
+    }
+    // What the window shows now, painted by the updates above.
+    const QImage onScreen =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(display);
+    QCOMPARE(maxChannelDifference(onScreen, expected), 0);
 }
 
 void TestViewDisplay::repeatedPixelsAreNeitherCopiedNorPainted_data()

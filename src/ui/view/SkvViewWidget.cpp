@@ -92,6 +92,7 @@ void SkvViewWidget::setDisplayPaused(bool paused)
     if (paused) {
         mRefreshTimer.stop();
         mCopier.clear();
+        mScaler.clear();
         update();
         return;
     }
@@ -130,6 +131,8 @@ void SkvViewWidget::slotRefreshBuffer()
         return;
     }
     mRefreshResting.store(false);
+    if (!mScaler.isEmpty())
+        mScaler.imageChanged(result.changed);
     const QImage &frame = mCopier.image();
     ++mFramesEmitted;
     emit sigClientFrame(frame);
@@ -147,8 +150,14 @@ void SkvViewWidget::paintEvent(QPaintEvent *event)
     if (frame.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    ViewPainter::paint(painter, frame, displayRect(), event->region());
+    const QRect display = displayRect();
+    if (display.size() == frame.size() || display.isEmpty()) {
+        mScaler.clear();
+        ViewPainter::paint(painter, frame, display, event->region());
+        return;
+    }
+    // Scaled where the image changed, then copied like a 1:1 image.
+    ViewPainter::paint(painter, mScaler.scaled(frame, display.size()), display, event->region());
 }
 
 // ------------------------------------------------------------------ remote side
@@ -193,6 +202,7 @@ void SkvViewWidget::slotConnectionState(bool isConnected)
     mConnected = isConnected;
     if (!isConnected) {
         mCopier.clear();
+        mScaler.clear();
         mPointer.resetWheel();
         update();
     }

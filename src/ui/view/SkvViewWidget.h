@@ -12,6 +12,7 @@
 #include "ui/view/SkvViewerFitType.h"
 #include "ui/view/TypingKeyboardState.h"
 #include "ui/view/ViewFrameCopier.h"
+#include "ui/view/ViewScaler.h"
 
 #include <QImage>
 #include <QTimer>
@@ -163,6 +164,8 @@ private:
 
     RfbFrameBuffer mFrameBuffer;
     SkvViewer::ViewFrameCopier mCopier;
+    // The image at the display's size while that differs from the image's.
+    SkvViewer::ViewScaler mScaler;
     QTimer mRefreshTimer;
     SkvViewer::SkvViewerFitType mFitType = SkvViewer::FitToOrigin;
     QSize mFitTarget = QSize(1024, 768);

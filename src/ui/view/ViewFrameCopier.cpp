@@ -1,6 +1,7 @@
 #include "ui/view/ViewFrameCopier.h"
 
 #include "rfb/RfbFrameBuffer.h"
+#include "ui/view/ViewBands.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -32,6 +33,11 @@ std::vector<QRgb> ViewFrameCopier::colorTable(const RfbPixelFormat &format)
         table[p] = qRgb(scaled(p >> format.redShift, rm), scaled(p >> format.greenShift, gm),
                         scaled(p >> format.blueShift, bm));
     return table;
+}
+
+ViewFrameCopier::ViewFrameCopier()
+{
+    ViewBands::configure(mPool);
 }
 
 void ViewFrameCopier::clear()
@@ -239,10 +245,27 @@ void ViewFrameCopier::copy(const RfbFrameBuffer &frameBuffer, QImage &target, co
 {
     uchar *bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
-    for (const QRect &r : region) {
-        copyRect(frameBuffer, bits, stride, r);
-        mLastCopied += quint64(r.width()) * quint64(r.height());
+    qint64 pixels = 0;
+    for (const QRect &r : region)
+        pixels += qint64(r.width()) * r.height();
+    mLastCopied += quint64(pixels);
+    const int count = ViewBands::bandCount(pixels);
+    if (count <= 1) {
+        for (const QRect &r : region)
+            copyRect(frameBuffer, bits, stride, r);
+        return;
     }
+    // Bands of rows: each rectangle cut into pieces of about the same number of pixels.
+    const qint64 bandPixels = (pixels + count - 1) / count;
+    std::vector<QRect> bands;
+    for (const QRect &r : region) {
+        const int rows = int(std::max<qint64>(1, bandPixels / r.width()));
+        for (int top = r.top(); top <= r.bottom(); top += rows)
+            bands.emplace_back(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top));
+    }
+    // The framebuffer's lock is held by the caller throughout.
+    ViewBands::run(mPool, int(bands.size()),
+                   [&](int i) { copyRect(frameBuffer, bits, stride, bands[size_t(i)]); });
 }
 
 void ViewFrameCopier::copyRect(const RfbFrameBuffer &fb, uchar *targetBits, qsizetype targetStride,

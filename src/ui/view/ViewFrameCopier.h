@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QThreadPool>
 
 #include <vector>
 
@@ -24,9 +25,13 @@ namespace SkvViewer {
 // held there are two: a refresh writes into the one nobody else holds and
 // brings it up to date with what changed since it was last current. Once
 // nobody holds the current one, the other goes.
+//
+// Large copies run in bands on a few threads.
 class ViewFrameCopier
 {
 public:
+    ViewFrameCopier();
+
     struct Result
     {
         QRegion changed;      // in image coordinates, tiles of the dirty grid; empty when nothing changed
@@ -78,6 +83,7 @@ private:
     std::vector<QRgb> mTable;                        // by pixel value (8 and 16 bits)
     std::vector<quint8> mRed, mGreen, mBlue;         // by channel value (other 32-bit formats)
 
+    QThreadPool mPool;
     quint64 mLastCopied = 0;
     quint64 mTotalCopied = 0;
     quint64 mTotalUnchanged = 0;

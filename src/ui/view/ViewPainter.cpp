@@ -1,9 +1,9 @@
 #include "ui/view/ViewPainter.h"
 
+#include "ui/view/ViewScaler.h"
+
 #include <QImage>
 #include <QPainter>
-
-#include <cmath>
 
 namespace SkvViewer {
 
@@ -22,19 +22,7 @@ QRegion ViewPainter::viewRegion(const QRegion &imageRegion, const QSize &imageSi
         return QRegion();
     if (displayRect.size() == imageSize)
         return imageRegion.translated(displayRect.topLeft());
-    const double sx = double(displayRect.width()) / imageSize.width();
-    const double sy = double(displayRect.height()) / imageSize.height();
-    QRegion region;
-    for (const QRect &r : imageRegion) {
-        const int left = int(std::floor(r.left() * sx)) - 1;
-        const int top = int(std::floor(r.top() * sy)) - 1;
-        const int right = int(std::ceil((r.right() + 1) * sx)) + 1;
-        const int bottom = int(std::ceil((r.bottom() + 1) * sy)) + 1;
-        region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
-                      .translated(displayRect.topLeft())
-                      .intersected(displayRect);
-    }
-    return region;
+    return ViewScaler::shownRegion(imageRegion, imageSize, displayRect.size()).translated(displayRect.topLeft());
 }
 
 void ViewPainter::paint(QPainter &painter, const QImage &image, const QRect &displayRect, const QRegion &exposed)
@@ -50,13 +38,15 @@ void ViewPainter::paint(QPainter &painter, const QImage &image, const QRect &dis
             painter.drawImage(r.topLeft(), image, r.translated(-displayRect.topLeft()));
         return;
     }
-    // Scaled: the whole image's transform, clipped to the exposed area, so a
-    // pixel looks the same whichever update painted it.
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setClipRegion(area, Qt::IntersectClip);
-    painter.drawImage(displayRect, image);
-    painter.restore();
+    // Scaled: the exposed rows scaled whole, so each pixel comes out the same
+    // whichever area is painted, then the exposed area copied.
+    const QRect bounds = area.boundingRect().translated(-displayRect.topLeft());
+    QImage shown(displayRect.size(), QImage::Format_RGB32);
+    if (shown.isNull())
+        return;
+    ViewScaler::scale(image, displayRect.size(), bounds.top(), bounds.bottom(), shown);
+    for (const QRect &r : area)
+        painter.drawImage(r.topLeft(), shown, r.translated(-displayRect.topLeft()));
 }
 
 } // namespace SkvViewer
