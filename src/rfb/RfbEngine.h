@@ -145,9 +145,6 @@ public:
     // Received bytes not handled yet.
     int bufferedBytes() const { return mInputBuffer.size(); }
 
-    // Client messages may go to the server: the stream runs.
-    bool canTalkToServer() const;
-
     // True after an orderly failure until the session is reset.
     bool hasFailed() const { return mFailed; }
     QString failureText() const { return mFailureText; }
