@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "ServerProcess.h"
 #include "TestMain.h"
+#include "WaitFor.h"
 #include "XPainterScene.h"
 
 #include "rfb/RfbTcpTransport.h"
@@ -15,6 +16,7 @@
 using namespace enginetest;
 using testsupport::freeTcpPort;
 using testsupport::TestServerProcess;
+using testsupport::waitFor;
 using testsupport::XvncProcess;
 
 namespace {
@@ -32,17 +34,6 @@ struct Client
 
     QImage image() const { return RfbFrameBufferImage::toImage(frameBuffer); }
 };
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 } // namespace
 

@@ -35,7 +35,9 @@ QStringList eventLines(TestServerProcess &server, const QString &prefix)
 QStringList waitForEvents(TestServerProcess &server, const QString &prefix, int count, int timeoutMs = 10000)
 {
     QStringList lines;
-    QTest::qWaitFor([&] { return (lines = eventLines(server, prefix)).size() >= count; }, timeoutMs);
+    // Short, the list fails every caller's comparison, which shows what did arrive.
+    if (!QTest::qWaitFor([&] { return (lines = eventLines(server, prefix)).size() >= count; }, timeoutMs))
+        qWarning("the server logged %d of %d %s lines", int(lines.size()), count, qPrintable(prefix));
     return lines;
 }
 

@@ -99,14 +99,14 @@ void TestViewXvnc::scaledClickMovesThePointer()
     QTest::mouseClick(s.view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 101));
     QString output;
     int exitCode = 0;
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] {
             exitCode = mXvnc.runClient(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, &output);
             return exitCode != 0 || output.startsWith(QStringLiteral("x:300 y:202 "));
         },
         10000);
     QCOMPARE(exitCode, 0);
-    QVERIFY2(output.startsWith(QStringLiteral("x:300 y:202 ")), qPrintable(output));
+    QVERIFY2(ended && output.startsWith(QStringLiteral("x:300 y:202 ")), qPrintable(output));
 }
 
 void TestViewXvnc::remoteClipboardReachesOurs()

@@ -171,7 +171,8 @@ std::unique_ptr<SkvViewerWindow> TestViewerWindow::makeWindow(bool show)
     if (show) {
         // Shown, it starts the handler, which then asks to sign in.
         window->show();
-        QTest::qWaitFor([&] { return window->connectionStatus() == 1; }, 10000);
+        if (!QTest::qWaitFor([&] { return window->connectionStatus() == 1; }, 10000))
+            QTest::qFail("the shown window's handler never asked to sign in", __FILE__, __LINE__);
     }
     return window;
 }

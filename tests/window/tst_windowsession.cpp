@@ -13,6 +13,7 @@
 #include "SessionAccount.h"
 #include "TestHttpServer.h"
 #include "TestMain.h"
+#include "WaitFor.h"
 #include "XmppFixture.h"
 
 #include "app/MainApplication.h"
@@ -38,6 +39,7 @@ using testsupport::AgentProcess;
 using testsupport::LogCapture;
 using testsupport::TestHttpServer;
 using testsupport::TestServerProcess;
+using testsupport::waitFor;
 using testsupport::XmppFixture;
 
 namespace {
@@ -59,11 +61,6 @@ KvrLink parsedLink(const QString &text)
     link.link = text;
     link.valid = link.parse(text);
     return link;
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 // The handler's set-up waits, shortened.

@@ -611,7 +611,7 @@ void TestWindowWiring::userActions()
     // Judged as last seen while waiting: some states (the duration) hold
     // between two ticks only.
     QStringList differ;
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             differ = stateDiffers();
             return newInput().size() >= input.size() && differ.isEmpty() && !recordsMissing()
@@ -622,6 +622,7 @@ void TestWindowWiring::userActions()
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
     QVERIFY2(!recordsMissing(), qPrintable(newRecords().join(QStringLiteral(" | "))));
     QCOMPARE(newSessionEvents(), sessionEvents);
+    QVERIFY(settled);
 }
 
 // The close: the controller hears why, the remote-management channel the
