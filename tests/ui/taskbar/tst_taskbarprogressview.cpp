@@ -39,7 +39,7 @@ void applyStatus(TaskbarProgressView &view, int status)
 
 QString fixture(const char *name)
 {
-    return testsupport::TestEnvironment::sourceDir() + QStringLiteral("/tests/taskbar/fixtures/") + QLatin1String(name);
+    return testsupport::TestEnvironment::sourceDir() + QStringLiteral("/tests/ui/taskbar/fixtures/") + QLatin1String(name);
 }
 
 QRgb iconColour(const QWindow &window)

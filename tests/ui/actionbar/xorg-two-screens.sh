@@ -34,7 +34,7 @@ skip() {
 write_config() {
     mkdir -p "$dir/conf.d"
     cat > "$dir/xorg.conf" <<CFG
-# Generated for one test run; see tests/actionbar/xorg-two-screens.sh
+# Generated for one test run; see tests/ui/actionbar/xorg-two-screens.sh
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "AutoAddGPU" "false"
