@@ -207,7 +207,7 @@ void TestViewerProcess::startVariants()
     connectController(controller);
     for (const QByteArray &start : starts)
         controller.send(start);
-    QTest::qWaitFor([&] { return controller.received.count(kStatus) >= starts.size(); }, 15000);
+    QVERIFY(QTest::qWaitFor([&] { return controller.received.count(kStatus) >= starts.size(); }, 15000));
     QCOMPARE(controller.received.count("READY:"), starts.size());
     QCOMPARE(controller.received.count(kStatus), starts.size());
     controller.send("CLOSE:");

@@ -1,6 +1,7 @@
 #include "AgentProcess.h"
 
 #include "TestEnvironment.h"
+#include "WaitFor.h"
 #include "XmppFixture.h"
 
 #include <QtTest>
@@ -63,8 +64,8 @@ bool AgentProcess::waitCount(const QString &prefix, int n, int timeout)
 bool AgentProcess::waitUntil(const std::function<bool()> &condition, int timeout)
 {
     // An agent that has ended writes no more lines: no use waiting for them.
-    QTest::qWaitFor([&] { return condition() || mProcess.state() == QProcess::NotRunning; }, timeout);
-    return condition();
+    const bool settled = waitFor([&] { return condition() || mProcess.state() == QProcess::NotRunning; }, timeout);
+    return settled && condition();
 }
 
 int AgentProcess::indexOf(const QString &prefix) const

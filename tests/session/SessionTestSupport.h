@@ -6,6 +6,7 @@
 #include "ImageCompare.h"
 #include "ServerProcess.h"
 #include "SessionAccount.h"
+#include "WaitFor.h"
 #include "XmppFixture.h"
 
 #include "rfb/RfbEngine.h"
@@ -58,10 +59,7 @@ inline void aimAt(HandlerHarness &harness, const testsupport::XmppFixture &serve
                               testsupport::xmppOptionsFor(server));
 }
 
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
-}
+using testsupport::waitFor;
 
 // Waits until the handler has reported the state (counting from `from`).
 inline bool waitForState(const HandlerHarness &harness, ConnectionState state, int timeoutMs = 20000, int from = 0)
@@ -99,7 +97,9 @@ T askHandler(SkvViewer::RfbHandler *handler, std::function<T()> f)
             *done = true;
         },
         Qt::QueuedConnection);
-    waitFor([&] { return done->load(); }, 10000);
+    // Late, the caller gets T's default, which fails its comparison.
+    if (!waitFor([&] { return done->load(); }, 10000))
+        qWarning("the handler's thread did not answer within 10 s");
     return *result;
 }
 

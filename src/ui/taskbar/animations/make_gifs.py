@@ -2,7 +2,7 @@
 """Draws the taskbar progress animations (and the tiny test fixtures).
 
     make_gifs.py OUTDIR              the eight progress_*.gif animations
-    make_gifs.py --fixtures OUTDIR   4x4 fixtures for tests/taskbar
+    make_gifs.py --fixtures OUTDIR   4x4 fixtures for tests/ui/taskbar
 
 Plain Python, no imaging library: 16-colour GIF89a frames, LZW-coded with
 a clear code often enough that codes stay at five bits.

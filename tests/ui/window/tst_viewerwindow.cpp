@@ -1,0 +1,735 @@
+// The viewer window with its real handler thread: what it shows (checked by
+// its pixels) and what it repaints, the reconnection rules, the close path,
+// the link intake, the curtain and recording answers and the frames a
+// recording takes.
+#include "TestMain.h"
+
+#include "LogCapture.h"
+#include "WindowTestSupport.h"
+
+#include "rfb/RfbEngine.h"
+#include "session/RfbHandler.h"
+#include "settings/Configuration.h"
+#include "settings/ViewersSettings.h"
+#include "telemetry/TelvoLogger.h"
+#include "ui/recorder/ScreenRecorder.h"
+#include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionsMenu.h"
+#include "ui/view/SkvViewWidget.h"
+#include "ui/window/SkvViewerWindow.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPaintEvent>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolButton>
+
+#include <memory>
+
+using SkvViewer::ConnectionState;
+using namespace windowtest;
+
+namespace {
+
+// Where the widgets of one window were painted, in the window's coordinates.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *window) : mWindow(window) {}
+    QSet<QObject *> widgets;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (event->type() == QEvent::Paint && widget && widget->window() == mWindow) {
+            widgets.insert(widget);
+            painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(mWindow, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget *mWindow;
+};
+
+// An encoder that notes the first pixel of each frame it is given.
+struct SeenFrames
+{
+    QMutex mutex;
+    QList<QRgb> pixels;
+    bool contains(QRgb pixel)
+    {
+        QMutexLocker locker(&mutex);
+        return pixels.contains(pixel);
+    }
+};
+
+class FrameSink : public ScreenRecorder::ImplBase
+{
+public:
+    explicit FrameSink(std::shared_ptr<SeenFrames> seen) : mSeen(std::move(seen)) {}
+    int init() override { return 0; }
+    int finalize() override { return 0; }
+    int setup(int, int) override { return 0; }
+    int processFrame(const QImage &image) override
+    {
+        QMutexLocker locker(&mSeen->mutex);
+        mSeen->pixels << image.pixel(0, 0);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<SeenFrames> mSeen;
+};
+
+// Fills the whole framebuffer with one 32-bit colour and marks it changed.
+void fillFrameBuffer(RfbFrameBuffer &fb, quint32 colour)
+{
+    {
+        QMutexLocker locker(&fb.lock);
+        std::fill_n(reinterpret_cast<quint32 *>(fb.pixels), qint64(fb.width) * fb.height, colour);
+    }
+    fb.markDirty(0, 0, fb.width, fb.height);
+}
+
+} // namespace
+
+class TestViewerWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusLabelShowsItsStateColour_data();
+    void statusLabelShowsItsStateColour();
+    void outsideTextShowsAsPlainText();
+    void statesAndTexts();
+    void sessionTickRepaintsOnlyTheDuration();
+
+    void errorReconnectsAfterItsDelay();
+    void laterErrorRestartsTheDelay();
+    void connectionCancelsPendingReconnect();
+    void closingCancelsReconnect();
+    void connectionErrorStopsWithoutReconnect();
+    void stopServesBlockingCallOfTheHandler();
+    void restartFollowsASlowStop();
+
+    void closeTwiceReportsOnce();
+    void stuckHandlerDoesNotKeepProcessAlive();
+
+    void linkIntake();
+    void invalidLink();
+    void specialKeysSavedOnClose();
+
+    void curtainAnswers_data();
+    void curtainAnswers();
+    void curtainWithoutAnswer();
+    void recordingFailureBox();
+    void finishedRecordingShownInFolder();
+    void recordingTakesTheViewsFrames();
+
+private:
+    std::unique_ptr<SkvViewerWindow> makeWindow(bool show = true);
+    QMessageBox *waitForMessageBox(SkvViewerWindow *window);
+
+    std::unique_ptr<SkvViewerWindow> mWindow;
+};
+
+void TestViewerWindow::initTestCase()
+{
+    // Closing the last window must not end the loops the test waits in.
+    qApp->setQuitOnLastWindowClosed(false);
+    telemetry::telvo::TelvoLogger::instance().setOptions(QJsonObject{{QStringLiteral("enabled"), true}});
+    telemetry::telvo::TelvoLogger::instance().setInitialized(true);
+}
+
+void TestViewerWindow::init()
+{
+}
+
+void TestViewerWindow::cleanup()
+{
+    mWindow.reset();
+}
+
+std::unique_ptr<SkvViewerWindow> TestViewerWindow::makeWindow(bool show)
+{
+    auto window = std::make_unique<SkvViewerWindow>();
+    window->setThreadStopWaitMs(3000);
+    window->setReconnectRestartMs(50);
+    // A link of the right form to an XMPP server that is not there: the
+    // handler keeps trying quietly while the test drives the states.
+    window->setConnectionData(silentLink(), deadXmppOptions());
+    if (show) {
+        // Shown, it starts the handler, which then asks to sign in.
+        window->show();
+        if (!QTest::qWaitFor([&] { return window->connectionStatus() == 1; }, 10000))
+            QTest::qFail("the shown window's handler never asked to sign in", __FILE__, __LINE__);
+    }
+    return window;
+}
+
+QMessageBox *TestViewerWindow::waitForMessageBox(SkvViewerWindow *window)
+{
+    QMessageBox *box = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        box = window->findChild<QMessageBox *>();
+        return box && box->isVisible();
+    }, 5000);
+    return shown ? box : nullptr;
+}
+
+void TestViewerWindow::statusLabelShowsItsStateColour_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connecting") << int(ConnectionState::Connecting) << qRgb(255, 99, 0) << "Connecting";
+    QTest::newRow("connected") << int(ConnectionState::Connected_P2P) << qRgb(33, 132, 0) << "Connected";
+    QTest::newRow("disconnected") << int(ConnectionState::Error_Auth) << qRgb(255, 33, 33) << "Disconnected";
+}
+
+void TestViewerWindow::statusLabelShowsItsStateColour()
+{
+    QFETCH(int, state);
+    QFETCH(QRgb, colour);
+    mWindow = makeWindow();
+    mWindow->slotConnectionStateChanged(ConnectionState(state));
+    QLabel *status = mWindow->statusBarLabels().status;
+    QTEST(status->text(), "text");
+    const QImage image = grabOf(status);
+    QVERIFY2(countPixels(image, colour) > 0, "the label's colour is not drawn");
+    for (QRgb other : {qRgb(255, 99, 0), qRgb(33, 132, 0), qRgb(255, 33, 33)}) {
+        if (other != colour)
+            QCOMPARE(countPixels(image, other), 0);
+    }
+}
+
+void TestViewerWindow::outsideTextShowsAsPlainText()
+{
+    mWindow = makeWindow();
+    const QString markup = QStringLiteral("<font color=\"#00ff00\">GREEN GREEN</font>");
+    // The same text as rich text does draw green: the check below can see it.
+    QLabel control;
+    control.setTextFormat(Qt::RichText);
+    control.setText(markup);
+    control.resize(control.sizeHint());
+    QVERIFY(countPixels(grabOf(&control), qRgb(0, 255, 0)) > 0);
+
+    mWindow->slotRemoteHostNameChanged(markup);
+    QLabel *device = mWindow->statusBarLabels().deviceName;
+    QCOMPARE(device->text(), markup);
+    QCOMPARE(countPixels(grabOf(device), qRgb(0, 255, 0)), 0);
+    QCOMPARE(mWindow->windowTitle(), markup + QStringLiteral(" - Talvex Farolink"));
+
+    mWindow->slotConnectionStateChanged(ConnectionState::UserState, markup);
+    QLabel *statusText = mWindow->form().statusText;
+    QCOMPARE(statusText->text(), markup);
+    QVERIFY(statusText->isVisible());
+    QCOMPARE(countPixels(grabOf(statusText), qRgb(0, 255, 0)), 0);
+
+    mWindow->slotConnectionError(markup);
+    QCOMPARE(statusText->text(), markup);
+    QCOMPARE(countPixels(grabOf(statusText), qRgb(0, 255, 0)), 0);
+    for (QLabel *label : mWindow->statusBar()->findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+void TestViewerWindow::statesAndTexts()
+{
+    mWindow = makeWindow(false);
+    SkvViewerWindow &window = *mWindow;
+    QCOMPARE(window.lastMessage(), QStringLiteral("Initializing"));
+    QCOMPARE(window.lastState(), ConnectionState::Idle);
+    QSignalSpy type(&window, &SkvViewerWindow::signalConnectionTypeChanged);
+    QSignalSpy events(&window, &SkvViewerWindow::signalSendStatInformation);
+
+    window.setPolicy(2);
+    window.slotConnectionStateChanged(ConnectionState::Checking);
+    QCOMPARE(window.lastMessage(), QStringLiteral("Waiting for approval..."));
+    window.slotConnectionStateChanged(ConnectionState::Checking, QStringLiteral("from the handler"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("from the handler"));
+
+    common::TaskbarProgressView &taskbar = window.taskbarProgress();
+    window.slotConnectionStateChanged(ConnectionState::Connecting);
+    QVERIFY(taskbar.isVisible() && taskbar.isBusy() && !taskbar.isStopped());
+
+    window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    QVERIFY(!taskbar.isVisible());
+    window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    QCOMPARE(type.count(), 2);
+    QCOMPARE(type.at(1).at(0).value<ViewerConnectionType>(), PeerToPeerConnection);
+    QCOMPARE(window.connectionStatus(), 2);
+    QCOMPARE(window.statusBarLabels().connectionType->text(), QStringLiteral("P2P"));
+    QCOMPARE(events.count(), 3);
+    QCOMPARE(events.at(0).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("Connecting"));
+    QCOMPARE(events.at(1).at(0).toJsonObject().value(QStringLiteral("eventName")).toString(), QStringLiteral("ConnectedPeer"));
+
+    // UserState shows its text and keeps the rest.
+    window.slotConnectionStateChanged(ConnectionState::UserState);
+    QCOMPARE(window.lastMessage(), QString());
+    QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);
+    QCOMPARE(window.connectionType(), 3);
+    // Response_Error and unknown values change nothing.
+    window.slotConnectionStateChanged(ConnectionState::Response_Error, QStringLiteral("x"));
+    window.slotConnectionStateChanged(ConnectionState(40), QStringLiteral("x"));
+    QCOMPARE(window.lastMessage(), QString());
+    QCOMPARE(window.lastState(), ConnectionState::Connected_P2P);
+
+    window.slotConnectionStateChanged(ConnectionState::Error_Busy);
+    QCOMPARE(window.connectionStatus(), 0);
+    QCOMPARE(window.connectionType(), 0);
+    QCOMPARE(window.statusBarLabels().connectionType->text(), QStringLiteral("None"));
+    QCOMPARE(window.statusBarLabels().status->text(), QStringLiteral("Disconnected"));
+    QVERIFY(window.isReconnectPending());
+    QCOMPARE(type.count(), 2);
+    QVERIFY(taskbar.isVisible() && taskbar.isBusy() && taskbar.isStopped());
+}
+
+void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
+{
+    mWindow = makeWindow();
+    SkvViewerWindow *window = mWindow.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The first framebuffer description starts the session and its timer.
+    SkvViewer::RfbServerSettings settings;
+    settings.pixelFormat = defaultPixelFormat;
+    settings.width = 320;
+    settings.height = 200;
+    window->slotRfbInitData(settings);
+    QLabel *duration = window->statusBarLabels().duration;
+    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:01"), 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+
+    PaintLog log(window);
+    qApp->installEventFilter(&log);
+    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:02"), 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&log);
+
+    // The label, and under it only what shows through it; not the window.
+    QVERIFY(log.widgets.contains(duration));
+    QVERIFY(!log.widgets.contains(window->view()));
+    const QRect labelArea(duration->mapTo(window, QPoint(0, 0)), duration->size());
+    QVERIFY2(labelArea.contains(log.painted.boundingRect()),
+             qPrintable(QStringLiteral("painted %1,%2 %3x%4 outside the label at %5,%6 %7x%8")
+                            .arg(log.painted.boundingRect().x()).arg(log.painted.boundingRect().y())
+                            .arg(log.painted.boundingRect().width()).arg(log.painted.boundingRect().height())
+                            .arg(labelArea.x()).arg(labelArea.y()).arg(labelArea.width()).arg(labelArea.height())));
+    // What the user sees there is the new text.
+    QCOMPARE(duration->text(), QStringLiteral("00:00:02"));
+}
+
+void TestViewerWindow::errorReconnectsAfterItsDelay()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    QSignalSpy started(thread, &QThread::started);
+    QElapsedTimer clock;
+    clock.start();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(mWindow->isReconnectPending());
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 100, "stopped before the error's delay");
+    QVERIFY(started.wait(5000));
+    QVERIFY(thread->isRunning());
+    // The restarted handler signs in again with the same session.
+    QCOMPARE(mWindow->connectionStatus(), 1);
+}
+
+void TestViewerWindow::laterErrorRestartsTheDelay()
+{
+    mWindow = makeWindow();
+    mWindow->setReconnectDelayScale(0.05); // 5000 ms -> 250 ms, 100 ms -> 5 ms
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error_Skv);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 240, "the earlier, shorter delay still ran");
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestViewerWindow::connectionCancelsPendingReconnect()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    mWindow->slotConnectionStateChanged(ConnectionState::Connected_Relay);
+    QVERIFY(!mWindow->isReconnectPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(thread->isRunning());
+}
+
+void TestViewerWindow::closingCancelsReconnect()
+{
+    mWindow = makeWindow();
+    mWindow->setReconnectRestartMs(200);
+    QThread *thread = mWindow->rfbThread();
+    QSignalSpy finished(thread, &QThread::finished);
+    QSignalSpy started(thread, &QThread::started);
+    // Stopped, waiting for the restart.
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(mWindow->isReconnectPending());
+    mWindow->close();
+    QVERIFY(!mWindow->isReconnectPending());
+    // Nothing may start the handler again once the window closes.
+    mWindow->slotActionConnect();
+    mWindow->slotReConnect();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error);
+    QVERIFY(!mWindow->isReconnectPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!thread->isRunning());
+}
+
+void TestViewerWindow::connectionErrorStopsWithoutReconnect()
+{
+    mWindow = makeWindow();
+    QThread *thread = mWindow->rfbThread();
+    mWindow->slotConnectionStateChanged(ConnectionState::Error_Skv);
+    QVERIFY(mWindow->isReconnectPending());
+    mWindow->slotConnectionError(QStringLiteral("kvr url is not valid"));
+    QVERIFY(!mWindow->isReconnectPending());
+    QVERIFY(!thread->isRunning());
+    QCOMPARE(mWindow->lastMessage(), QStringLiteral("kvr url is not valid"));
+    QCOMPARE(mWindow->connectionStatus(), 0);
+}
+
+// The handler blocks in a call into the window (a display pause) just as the
+// window stops its thread: the stop serves the call and the thread ends.
+void TestViewerWindow::stopServesBlockingCallOfTheHandler()
+{
+    mWindow = makeWindow();
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QThread *thread = mWindow->rfbThread();
+    QSemaphore emitting;
+    QMetaObject::invokeMethod(handler, [handler, &emitting] {
+        emitting.release();
+        emit handler->engine()->signalPauseDisplaying(true);
+    }, Qt::QueuedConnection);
+    QVERIFY(emitting.tryAcquire(1, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    mWindow->slotActionStop();
+    QVERIFY(!thread->isRunning());
+    QVERIFY2(clock.elapsed() < 2500, "the stop waited out its bound");
+}
+
+// The handler's thread ends only after the stop has stopped waiting for it:
+// the restart due meanwhile is not lost, it follows the thread's end.
+void TestViewerWindow::restartFollowsASlowStop()
+{
+    mWindow = makeWindow();
+    mWindow->setThreadStopWaitMs(100);
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QThread *thread = mWindow->rfbThread();
+    auto release = std::make_shared<QSemaphore>();
+    QSemaphore busy;
+    QMetaObject::invokeMethod(handler, [release, &busy] {
+        busy.release();
+        release->acquire();
+    }, Qt::QueuedConnection);
+    QVERIFY(busy.tryAcquire(1, 5000));
+
+    testsupport::LogCapture log;
+    QSignalSpy started(thread, &QThread::started);
+    mWindow->slotReConnect();
+    QVERIFY(thread->isRunning());
+    QVERIFY(mWindow->isReconnectPending());
+    // The restart comes while the thread still runs.
+    QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("RfbThread starting")); }, 5000));
+    QVERIFY(thread->isRunning());
+    QCOMPARE(started.count(), 0);
+
+    release->release();
+    QVERIFY(started.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(mWindow->connectionStatus(), 1, 5000);
+    QVERIFY(!mWindow->isReconnectPending());
+    QVERIFY(thread->isRunning());
+}
+
+void TestViewerWindow::closeTwiceReportsOnce()
+{
+    mWindow = makeWindow();
+    QSignalSpy aboutToClose(mWindow.get(), &SkvViewerWindow::signalAboutToClose);
+    QSignalSpy records(&telemetry::telvo::TelvoLogger::instance(), &telemetry::internal::LogProvider::sendEvent);
+    mWindow->close();
+    QVERIFY(!mWindow->rfbThread()->isRunning());
+    mWindow->close();
+    QCOMPARE(aboutToClose.count(), 1);
+    QCOMPARE(aboutToClose.at(0).at(0).value<IPCCommands::ViewerTerminationReason>(), IPCCommands::ClosedByViewer);
+    int sessionEnds = 0;
+    for (const QList<QVariant> &record : qAsConst(records)) {
+        const QJsonObject event = record.at(1).toJsonObject();
+        if (event.value(QStringLiteral("eventName")).toString() == QLatin1String("SessionEnd")) {
+            ++sessionEnds;
+            QCOMPARE(event.value(QStringLiteral("sessionId")).toString(), mWindow->sessionId());
+            QVERIFY(!event.contains(QStringLiteral("eventData"))); // no picture yet: 0 s
+        }
+    }
+    QCOMPARE(sessionEnds, 1);
+}
+
+void TestViewerWindow::stuckHandlerDoesNotKeepProcessAlive()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/window_stuck_child"), {QStringLiteral("300")});
+    QVERIFY(child.waitForFinished(20000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("RfbThread stoped:  false"), output.constData());
+    QVERIFY2(output.contains("ABOUT_TO_CLOSE 1"), output.constData());
+}
+
+void TestViewerWindow::linkIntake()
+{
+    mWindow = makeWindow(false);
+    SkvViewerWindow &window = *mWindow;
+    ActionsMenu *menu = window.actionBar()->actionsMenu();
+    QVERIFY(menu->ctrlAltDelAction());
+    window.setConnectionData(linkWith(QStringLiteral("os_type=4&features=") + QString::number(0x2000)), deadXmppOptions());
+    QVERIFY(!menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 4);
+    QVERIFY(menu->curtainModeAction()->isEnabled());
+    QVERIFY(!menu->userInputBlockAction()->isEnabled());
+    QVERIFY(window.actionBar()->form().actionsButton->isEnabled());
+
+    QThread *thread = window.rfbThread();
+    SkvViewer::RfbHandler *handler = window.rfbHandler();
+    window.setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x4000)), deadXmppOptions());
+    QVERIFY(menu->userInputBlockAction()->isEnabled());
+    QVERIFY(menu->ctrlAltDelAction());
+    QCOMPARE(window.view()->remoteOsType(), 3);
+    QCOMPARE(window.rfbThread(), thread);
+    QCOMPARE(window.rfbHandler(), handler);
+    QCOMPARE(thread->objectName(), QStringLiteral("rfb_handler_thread"));
+}
+
+void TestViewerWindow::invalidLink()
+{
+    mWindow = std::make_unique<SkvViewerWindow>();
+    KvrLink link;
+    link.link = QStringLiteral("kvr://x");
+    link.valid = link.parse(link.link);
+    QVERIFY(!link.valid);
+    mWindow->setConnectionData(link, deadXmppOptions());
+    QVERIFY(mWindow->form().statusText->text().startsWith(
+        QStringLiteral("Current version of Talvex Farolink doesn't support the format of TakeOver link provided.")));
+    QVERIFY(!mWindow->actionBar()->form().actionsButton->isEnabled());
+    // Shown, it still connects; the handler's own check ends it.
+    QSignalSpy started(mWindow->rfbThread(), &QThread::started);
+    mWindow->show();
+    QVERIFY(started.count() == 1 || started.wait());
+}
+
+void TestViewerWindow::specialKeysSavedOnClose()
+{
+    mWindow = makeWindow(false);
+    QAction *keys = mWindow->actionBar()->actionsMenu()->specialKeysAction();
+    QVERIFY(keys->isEnabled());
+    QVERIFY(keys->isChecked()); // the default
+    keys->setChecked(false);
+    QSignalSpy changed(&settings::Configuration::instance(), &settings::Configuration::sig_onConfigChanged);
+    mWindow->close();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toULongLong(), qulonglong(0x20000));
+    settings::ViewersSettings stored;
+    settings::Configuration::loadUserSettingsNode(stored);
+    QVERIFY(!stored.specialKeysChecked);
+    // A new window starts from the stored choice; closing it unchanged saves nothing.
+    mWindow = makeWindow(false);
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->specialKeysAction()->isChecked());
+    mWindow->close();
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestViewerWindow::curtainAnswers_data()
+{
+    QTest::addColumn<bool>("activate");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("blockedBefore"); // Block User Input checked before the request
+    QTest::addColumn<bool>("checked");       // Curtain Mode after the answer
+    QTest::addColumn<bool>("blocked");       // Block User Input after the answer
+    QTest::addColumn<QString>("message");
+    const QString later = QStringLiteral("Curtain mode is currently not available. Please try again later");
+    const QString failed = QStringLiteral("An error occurred while activating the curtain mode");
+    QTest::newRow("activated") << true << 0 << false << true << true << "";
+    QTest::newRow("deactivated") << false << 0 << true << false << false << "";
+    QTest::newRow("deactivated, input was blocked alone") << false << 0 << false << false << false << "";
+    QTest::newRow("in progress") << true << 1 << false << false << false << later;
+    QTest::newRow("denied") << true << -2 << false << false << false
+                            << "Curtain mode is not available due to security policies";
+    QTest::newRow("not supported") << true << -3 << false << false << false
+                                   << "Curtain mode is not supported by the device";
+    QTest::newRow("failed") << true << -1 << false << false << false << failed;
+    QTest::newRow("deactivation failed") << false << 7 << true << true << true << failed;
+    // A refusal leaves both items as they were: the device still blocks the input.
+    QTest::newRow("refused while input blocked") << true << -2 << true << false << true
+                                                 << "Curtain mode is not available due to security policies";
+    QTest::newRow("in progress while input blocked") << true << 1 << true << false << true << later;
+    QTest::newRow("deactivation failed, input free") << false << 7 << false << true << false << failed;
+}
+
+void TestViewerWindow::curtainAnswers()
+{
+    QFETCH(bool, activate);
+    QFETCH(int, result);
+    QFETCH(bool, blockedBefore);
+    QFETCH(bool, checked);
+    QFETCH(bool, blocked);
+    QFETCH(QString, message);
+    mWindow = makeWindow(false);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x6000)), deadXmppOptions());
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
+    QSignalSpy asked(mWindow.get(), &SkvViewerWindow::signalActivateCurtainMode);
+
+    // A deactivation starts from an active curtain; the input is blocked as the operator chose.
+    curtain->setChecked(!activate);
+    if (blockedBefore)
+        blockInput->trigger();
+    QCOMPARE(blockInput->isChecked(), blockedBefore);
+    QSignalSpy block(mWindow.get(), &SkvViewerWindow::signalDisableHostInput);
+    curtain->trigger();
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toBool(), activate);
+    QVERIFY(!curtain->isEnabled());
+
+    // The handler's answer.
+    QVERIFY(QMetaObject::invokeMethod(mWindow.get(), "slotCurtainModeChanged", Q_ARG(bool, activate), Q_ARG(int, result)));
+    QCOMPARE(block.count(), result == 0 ? 1 : 0);
+    if (result == 0)
+        QCOMPARE(block.at(0).at(0).toBool(), activate);
+    QVERIFY(curtain->isEnabled());
+    QCOMPARE(curtain->isChecked(), checked);
+    QVERIFY(blockInput->isEnabled());
+    QCOMPARE(blockInput->isChecked(), blocked);
+    if (message.isEmpty()) {
+        QVERIFY(!mWindow->findChild<QMessageBox *>());
+    } else {
+        QMessageBox *box = waitForMessageBox(mWindow.get());
+        QVERIFY(box);
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Talvex Farolink"));
+    }
+}
+
+void TestViewerWindow::curtainWithoutAnswer()
+{
+    mWindow = makeWindow(false);
+    mWindow->setCurtainAnswerWaitMs(200);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
+    ActionsMenu *menu = mWindow->actionBar()->actionsMenu();
+    QAction *curtain = menu->curtainModeAction();
+    QAction *blockInput = menu->userInputBlockAction();
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!blockInput->isEnabled());
+    curtain->trigger();
+    QVERIFY(curtain->isChecked());
+    QVERIFY(!curtain->isEnabled());
+    // No handler runs (the window was never shown): no answer comes.
+    QMessageBox *box = waitForMessageBox(mWindow.get());
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Curtain mode is currently not available. Please try again later"));
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!curtain->isChecked());
+    QVERIFY(!blockInput->isEnabled());
+    QVERIFY(!blockInput->isChecked());
+}
+
+void TestViewerWindow::recordingFailureBox()
+{
+    mWindow = makeWindow(false);
+    ScreenRecorder *recorder = mWindow->recorder();
+    recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(int(0x80070005)); });
+    QSignalSpy state(recorder, &ScreenRecorder::recordingStateChanged);
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_COMPARE(state.count(), 2);
+    QMessageBox *box = waitForMessageBox(mWindow.get());
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Screen Recording"));
+    QCOMPARE(box->text(), QStringLiteral("Recording failed: Access is denied. (0x80070005)"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(!mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
+}
+
+void TestViewerWindow::finishedRecordingShownInFolder()
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    mWindow = makeWindow(false);
+    ScreenRecorder *recorder = mWindow->recorder();
+    recorder->setImplFactory([](ScreenRecorder *) { return std::make_unique<FailingEncoder>(0); });
+    recorder->onExternalFrame(QImage(64, 48, QImage::Format_RGB32));
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_VERIFY(recorder->isRecording());
+    QVERIFY(mWindow->actionBar()->actionsMenu()->recordScreenAction()->isChecked());
+    mWindow->actionBar()->actionsMenu()->recordScreenAction()->trigger();
+    QTRY_COMPARE(sink.opened.count(), 1);
+    QCOMPARE(sink.opened.at(0), QUrl::fromLocalFile(QFileInfo(recorder->path()).absolutePath()));
+    QVERIFY(!mWindow->findChild<QMessageBox *>());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestViewerWindow::recordingTakesTheViewsFrames()
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    mWindow = makeWindow(false);
+    SkvViewWidget *view = mWindow->view();
+    ScreenRecorder *recorder = mWindow->recorder();
+    auto seen = std::make_shared<SeenFrames>();
+    recorder->setImplFactory([seen](ScreenRecorder *) { return std::make_unique<FrameSink>(seen); });
+    RfbFrameBuffer &fb = *view->frameBuffer();
+    QVERIFY(fb.reinit(64, 48, defaultPixelFormat));
+
+    // Without a recording nobody but the view holds its frame: one image.
+    fillFrameBuffer(fb, 0x112233);
+    view->slotRefreshBuffer();
+    QCoreApplication::processEvents();
+    QVERIFY(recorder->canvas().isNull());
+    QCOMPARE(view->imageCount(), 1);
+
+    // A recording starts from the frame the view shows and takes the next ones.
+    QAction *record = mWindow->actionBar()->actionsMenu()->recordScreenAction();
+    record->trigger();
+    QTRY_VERIFY(seen->contains(0xFF112233));
+    fillFrameBuffer(fb, 0x445566);
+    view->slotRefreshBuffer();
+    QTRY_VERIFY(seen->contains(0xFF445566));
+
+    // Afterwards its canvas goes, and the view is back to one image.
+    record->trigger();
+    QTRY_COMPARE(sink.opened.count(), 1);
+    QTRY_VERIFY(recorder->canvas().isNull());
+    fillFrameBuffer(fb, 0x778899);
+    view->slotRefreshBuffer();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->imageCount(), 1);
+    QCOMPARE(view->image().pixel(0, 0), 0xFF778899u);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+OSPRAY_TEST_MAIN(TestViewerWindow)
+#include "tst_viewerwindow.moc"
