@@ -19,7 +19,7 @@ fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-source "$(dirname "$0")/../../scripts/lib/procs.sh"
+source "$(dirname "$0")/../../../scripts/lib/procs.sh"
 
 # Only an Xorg that runs our own config counts, never a reused pid.
 stop_instance() { proc_stop_pidfile "$dir/xorg.pid" "$dir/xorg.conf"; }
