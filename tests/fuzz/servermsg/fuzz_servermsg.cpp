@@ -1,6 +1,7 @@
 // The parsers of everything a server sends, plus the client-message parsers.
 // Byte 0 picks where the stream starts (0: ProtocolVersion, 1: security
-// types, 2: ServerInit, otherwise server messages); the rest is the stream.
+// types (and the 3.3 type, a failure reason), 2: ServerInit, otherwise server
+// messages); the rest is the stream.
 // Each parser must stay inside its input, a complete message must be seen
 // as incomplete when its last byte is missing, and nothing may crash.
 #include "rfb/RfbEncoding.h"
@@ -111,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         left -= int(r.length);
     }
     if (start <= 1) {
+        // A 3.3 server names its one type; a refusal at any step carries a reason.
+        quint32 type = 0;
+        checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSecurityType(d, n, type); });
+        QByteArray reason;
+        checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseFailureReason(d, n, reason); });
         RfbSecurityTypes types;
         r = checked(p, left, [&](const uchar *d, int n) { return RfbMessages::parseSecurityTypes(d, n, types); });
         if (!r.isOk())
