@@ -305,6 +305,13 @@ void TestWindowWiring::perform(const QString &action)
         QWheelEvent wheel(QPointF(40, 30), QPointF(view->mapToGlobal(QPoint(40, 30))), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view, &wheel);
+    } else if (action.startsWith(QLatin1String("server copies "))) {
+        // The server's cut text reaches the local clipboard.
+        const QString text = action.mid(14);
+        mScreen.post(QStringLiteral("cuttext ") + text);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY2(QTest::qWaitFor([&] { return clipboard->text() == text; }, 10000),
+                 qPrintable(QStringLiteral("the local clipboard holds \"%1\"").arg(clipboard->text())));
     } else if (action.startsWith(QLatin1String("copy "))) {
         QGuiApplication::clipboard()->setText(action.mid(5));
     } else if (action == QLatin1String("save options: 256 colours")
@@ -382,6 +389,8 @@ QVariant TestWindowWiring::stateOf(const QString &name) const
         return window->isFullScreen();
     if (name == QLatin1String("status bar"))
         return window->statusBar()->isVisible();
+    if (name == QLatin1String("local clipboard"))
+        return QGuiApplication::clipboard()->text();
     if (name == QLatin1String("clipboard keys"))
         return bar->actionsMenu()->clipboardAsKeysAction()->isEnabled();
     if (name == QLatin1String("curtain"))
@@ -509,6 +518,11 @@ void TestWindowWiring::userActions_data()
     QTest::newRow("clipboard: text without keys")
         << QString::fromUtf8("copy \u20ac") << L{QStringLiteral("cuttext len=3 hex=e282ac")}
         << M{{"clipboard keys", false}} << L{} << L{};
+
+    // Nothing goes back: the server's own text is not echoed to it.
+    QTest::newRow("clipboard: from the server")
+        << "server copies remote42" << L{} << M{{"local clipboard", "remote42"}} << L{}
+        << L{};
 
     QTest::newRow("actions: Block User Input")
         << "trigger Block User Input" << L{QStringLiteral("disable-input flag=1")} << M{{"block input", "on"}}
