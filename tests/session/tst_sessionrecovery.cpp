@@ -218,11 +218,7 @@ private slots:
         const enginetest::FloodStream flood = enginetest::buildFlood(w, h, 24 * 1024 * 1024);
         QVERIFY(!flood.finalImage.isNull());
         const QString path = mDir.filePath(QStringLiteral("flood.bin"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(flood.bytes), qint64(flood.bytes.size()));
-        }
+        QVERIFY(enginetest::writeFlood(flood, path));
         TestServerProcess server;
         QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
                               QStringLiteral("640x480")}));

@@ -7,6 +7,7 @@
 #include "EngineTestSupport.h"
 #include "TightStreamBuilder.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace enginetest {
@@ -52,6 +53,13 @@ inline FloodStream buildFlood(int width, int height, qint64 minBytes)
     if (reference.handler.completedUpdates() == 4)
         flood.finalImage = reference.image();
     return flood;
+}
+
+// Writes the stream where a test server can send it from.
+inline bool writeFlood(const FloodStream &flood, const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(flood.bytes) == flood.bytes.size();
 }
 
 } // namespace enginetest
