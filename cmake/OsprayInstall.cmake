@@ -6,6 +6,9 @@
 #                            resolves it, so its folder stays lib/ospray
 #   <prefix>/share/applications/ospray.desktop
 #                            the desktop file that the launcher entry names
+#   <prefix>/share/doc/ospray/copyright
+#                            copyright and licences, as Debian's policy asks of
+#                            every package
 #   <prefix>/share/doc/ospray/deployment.ini.template
 #                            the deployment values to fill in; the filled-in
 #                            deployment.ini belongs beside the viewer, in
@@ -26,7 +29,8 @@ file(CREATE_LINK ../${OSPRAY_INSTALL_APP_DIR}/ospray ${PROJECT_BINARY_DIR}/insta
 install(FILES ${PROJECT_BINARY_DIR}/install-links/ospray DESTINATION bin)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ospray.desktop DESTINATION share/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/deployment.ini.template DESTINATION share/doc/ospray)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/deployment.ini.template
+  DESTINATION share/doc/ospray)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ospray)
@@ -38,6 +42,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TALVEX <packages@talvex.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
+# Debian ships stripped binaries; the debugging information stays in the build.
+set(CPACK_STRIP_FILES ON)
 # The Debian packages of the libraries that the viewer and its plug-in link,
 # found by dpkg-shlibdeps, and of FFmpeg's, which the screen recorder loads
 # when it first records (named after their major versions, as Debian names them).

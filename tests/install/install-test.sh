@@ -6,9 +6,10 @@
 # Installs the build into WORK_DIR/stage/usr (cmake --install --prefix),
 # checks the layout, then starts controller-sim (from the build) and the
 # installed viewer through its bin/ link, from a folder that holds none of its
-# files: AUTH, READY and STATUS reach the controller, the viewer loads the
-# plug-in from beside its installed executable and, on an Xvfb of its own,
-# animates its window icon with the installed animations; CLOSE ends it with
+# own files but files named as its animations: AUTH, READY and STATUS reach
+# the controller, the viewer loads the plug-in from beside its installed
+# executable and, on an Xvfb of its own, animates its window icon with the
+# installed animations, never with the folder's; CLOSE ends it with
 # ABOUT_TO_CLOSE:1 and exit status 0. Exit 0: passed; 1: the failed check is
 # named.
 set -euo pipefail
@@ -104,6 +105,16 @@ exec {controller_fd}<>"$work/controller.in"
 pids+=($!)
 controller_pid=$!
 wait_for 20 has_line "$controller_log" 'listening on ' || fail "controller-sim did not listen" "$controller_log"
+
+# The folder it starts in holds files named as its animations: a still
+# picture and one that is no GIF at all. The viewer never reads them.
+fixtures=$here/../ui/taskbar/fixtures
+for name in progress_indeterminate_normal.gif progress_normal.gif progress_state_stopped.gif; do
+    cp "$fixtures/one_frame_yellow.gif" "$work/run/$name"
+done
+for name in progress_indeterminate_stopped.gif progress_stopped.gif; do
+    cp "$fixtures/broken.gif" "$work/run/$name"
+done
 
 echo "start $stage/bin/ospray"
 (cd "$work/run" && exec "$stage/bin/ospray" install-session) >"$viewer_log" 2>&1 &

@@ -23,7 +23,7 @@ int TaskbarProgressView::defaultMode()
 TaskbarProgressView::TaskbarProgressView(int mode, QObject *parent)
     : QObject(parent)
     , mMode(mode == WindowIconMode ? WindowIconMode : TaskbarButtonMode)
-    , mDirectories{QString(), QCoreApplication::applicationDirPath()}
+    , mDirectories{QCoreApplication::applicationDirPath()}
 {
     mFrameTimer.setInterval(kFrameIntervalMs);
     connect(&mFrameTimer, &QTimer::timeout, this, &TaskbarProgressView::onFrameUpdate);
@@ -159,7 +159,7 @@ QStringList TaskbarProgressView::animationNames() const
 QString TaskbarProgressView::findAnimation(const QString &name) const
 {
     for (const QString &directory : mDirectories) {
-        const QString candidate = directory.isEmpty() ? name : QDir(directory).filePath(name);
+        const QString candidate = QDir(directory).filePath(name);
         if (QFileInfo::exists(candidate))
             return candidate;
     }

@@ -26,8 +26,10 @@ namespace common {
 // stopped when disconnected, nothing during a session. Both modes drive the
 // taskbar button's progress indicator, which the desktop's launcher entry
 // shows; mode 2 also animates the window's icon with the GIF files
-// progress_*.gif, found in the current directory or else beside the
-// executable. The state may change before attach(); attach() then applies it.
+// progress_*.gif that ship beside the executable (the install's lib/ospray).
+// They are never looked up in the working directory, where anyone who can
+// write there could replace the program's own icon. The state may change
+// before attach(); attach() then applies it.
 class TaskbarProgressView : public QObject
 {
     Q_OBJECT
@@ -60,12 +62,14 @@ public:
     // After attach(): the indicator driven.
     platform::taskbar::TaskbarProgress *progress() const { return mProgress; }
 
-    // Mode 2: where the animations are looked up (the current directory,
-    // then the executable's, unless one directory is set), whether the frame
-    // timer runs, and whether the window shows the static icon.
+    // Mode 2: where the animations are looked up (the executable's directory
+    // unless another is set), whether the frame timer runs, and whether the
+    // window shows the static icon.
     void setAnimationDirectory(const QString &directory) { mDirectories = QStringList{directory}; }
     QStringList animationDirectories() const { return mDirectories; }
     bool isAnimating() const { return mFrameTimer.isActive(); }
+    // Tests slow the frame timer down and step the frames themselves.
+    void setFrameIntervalMs(int ms) { mFrameTimer.setInterval(ms); }
     bool isStaticIconShown() const { return mStaticIconShown; }
     // The file names tried for the current state, in order.
     QStringList animationNames() const;
@@ -94,7 +98,7 @@ private:
     platform::taskbar::TaskbarProgress *mProgress = nullptr;
 
     QPointer<QWindow> mWindow;
-    QStringList mDirectories; // an empty entry: the current directory
+    QStringList mDirectories;
     std::map<QString, std::shared_ptr<QMovie>> mAnimations; // an empty entry: not a valid animation
     QTimer mFrameTimer;
     QIcon mStaticIcon;

@@ -241,13 +241,18 @@ private slots:
         QCOMPARE(TaskbarProgressView::defaultMode(), int(TaskbarProgressView::TaskbarButtonMode));
     }
 
-    // Relative names first, in the current directory; then beside the executable.
-    void looksInTheCurrentThenTheApplicationDirectory()
+    // The program's own files only: the animations beside the executable,
+    // never those of the working directory, whatever it holds.
+    void neverReadsTheWorkingDirectory()
     {
         TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
-        QCOMPARE(view.animationDirectories(), (QStringList{QString(), QCoreApplication::applicationDirPath()}));
+        const QString own = QCoreApplication::applicationDirPath();
+        QCOMPARE(view.animationDirectories(), QStringList{own});
+        // Nothing ships beside a test program: whatever shows came from elsewhere.
+        QVERIFY(QDir(own).entryList({QStringLiteral("progress_*.gif")}).isEmpty());
 
         place("three_frames.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        place("one_frame_yellow.gif", QStringLiteral("progress_normal.gif"));
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(mDir->path()));
         QWindow window;
@@ -255,7 +260,7 @@ private slots:
         applyStatus(view, Connecting);
         view.onFrameUpdate();
         QDir::setCurrent(before);
-        QCOMPARE(iconColour(window), kRed);
+        QVERIFY(window.icon().isNull());
     }
 
     // The animations shipped beside the viewer are valid.

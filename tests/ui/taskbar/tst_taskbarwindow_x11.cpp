@@ -1,8 +1,8 @@
 // The viewer window's taskbar indicator as a desktop sees it, on a private
 // Xvfb: the window's _NET_WM_ICON, read by another X client, runs through the
 // frames of the shipped animation while the window connects or is
-// disconnected, and is the static icon once connected. The window finds the
-// animations in its current directory (build/bin, where the build puts them).
+// disconnected, and is the static icon once connected. The animations are
+// the viewer's own, beside it in build/bin.
 #include "WindowTestSupport.h"
 #include "X11Probe.h"
 #include "XvfbDisplay.h"
@@ -55,7 +55,7 @@ private slots:
 
 private:
     // The animation frames that the window's icon shows, in the order shown,
-    // as indexes into frames (icons that are none of them are left out);
+    // as indexes into frames (icons that are none of them are left out),
     // stops at `distinct` different frames or after the time-out.
     QList<int> watchIcon(quint64 window, const QList<QImage> &frames, int distinct);
 
@@ -67,7 +67,6 @@ void TestTaskbarWindowX11::initTestCase()
     if (!testsupport::XvfbDisplay::current())
         QSKIP(qPrintable(testsupport::XvfbDisplay::skipReason()));
     QVERIFY(mProbe.isOpen());
-    QVERIFY(QDir::setCurrent(testsupport::TestEnvironment::binDir()));
     qApp->setQuitOnLastWindowClosed(false);
 }
 
@@ -105,6 +104,8 @@ void TestTaskbarWindowX11::iconShowsTheConnection()
     QVERIFY(connecting.size() >= 3 && frames.size() >= 3);
 
     SkvViewerWindow window;
+    // The viewer's animations ship beside it (build/bin), not beside the test.
+    window.taskbarProgress().setAnimationDirectory(testsupport::TestEnvironment::binDir());
     window.setThreadStopWaitMs(3000);
     // A link of the right form to an XMPP server that is not there: the
     // handler reports Connecting and keeps trying quietly.
@@ -115,19 +116,27 @@ void TestTaskbarWindowX11::iconShowsTheConnection()
     QVERIFY(QTest::qWaitFor([&] { return window.connectionStatus() == 1; }, 10000));
     const quint64 id = window.winId();
 
-    QVERIFY(!watchIcon(id, connecting, 1).isEmpty());
+    // The window's own timer animates the icon.
+    QVERIFY(watchIcon(id, connecting, 2).size() >= 2);
 
     window.slotConnectionStateChanged(ConnectionState(state));
-    const QList<int> seen = watchIcon(id, frames, 4);
-    QVERIFY2(QSet<int>(seen.begin(), seen.end()).size() >= 4,
-             qPrintable(QStringLiteral("%1 frames seen").arg(seen.size())));
-    // Frame by frame: each new icon is the next frame (or one a little later
-    // when the probe was slow).
-    for (int i = 1; i < seen.size(); ++i) {
-        const int step = (seen.at(i) - seen.at(i - 1) + frames.size()) % frames.size();
-        QVERIFY2(step >= 1 && step <= frames.size() / 2,
-                 qPrintable(QStringLiteral("frame %1 after %2").arg(seen.at(i)).arg(seen.at(i - 1))));
-    }
+    QVERIFY(watchIcon(id, frames, 2).size() >= 2);
+
+    // Frame by frame: with the timer held back, each step puts the next frame
+    // on the display. Sampling the running animation instead would depend on
+    // when the probe looks and when the window's requests reach the server.
+    common::TaskbarProgressView &progress = window.taskbarProgress();
+    progress.setFrameIntervalMs(3600 * 1000);
+    const auto stepAndRead = [&] {
+        progress.onFrameUpdate();
+        QGuiApplication::sync(); // the server has applied the new icon
+        return frames.indexOf(mProbe.windowIcon(id));
+    };
+    const int first = stepAndRead();
+    QVERIFY(first >= 0);
+    for (int step = 1; step <= frames.size(); ++step)
+        QCOMPARE(stepAndRead(), (first + step) % frames.size());
+    progress.setFrameIntervalMs(common::TaskbarProgressView::kFrameIntervalMs);
 
     // Connected: the static icon, the connecting animation's first frame
     // (also when the window started disconnected, as it does).
