@@ -7,7 +7,8 @@
 // translation and keep the label itself as icon text, which is also the name
 // the UI event carries. Each label is marked for translation under the class
 // name of the menu that shows it, the context that menu looks it up in;
-// ActionItemTable says which menu that is.
+// ActionItemTable says which menu that is. The key-sequence items have their
+// labels in their rows there.
 namespace ActionBarResources {
 
 inline constexpr char IconSendCtrlAltDel[] = ":/viewer/action_bar/icon-send-ctrl-alt-del.png";
@@ -30,9 +31,6 @@ inline constexpr char IconCurtainMode[] = ":/viewer/action_bar/icon-curtain-mode
 inline constexpr const char *IconBlockUserInput = IconSendCtrlAltDel;
 inline constexpr char StylePopupOpen[] = "QToolButton {background-color: #3c4147;}";
 
-inline constexpr char LabelSendCtrlAltDel[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Alt+Del");
-inline constexpr char LabelLockSession[] = QT_TRANSLATE_NOOP("ActionsMenu", "Lock Session");
-inline constexpr char LabelSendCtrlEsc[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Esc");
 inline constexpr char LabelSendClipboardAsKeys[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Clipboard As Keys");
 inline constexpr char LabelSendSpecialKeys[] = QT_TRANSLATE_NOOP("ActionsMenu", "Send Special Keys");
 // No item shows it, so it is not offered for translation.

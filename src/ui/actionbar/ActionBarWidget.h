@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -70,9 +71,8 @@ public:
     void setCursorPositionSource(std::function<QPoint()> source);
 
 signals:
-    void sigCtrlAltDel();
-    void sigCtrlEsc();
-    void sigWinLock();
+    // A key-sequence item was chosen: the chord to send (KeySequenceBuilder).
+    void sigSendKeys(const QVector<quint32> &keySyms);
     void sigClipboardAsKeys();
     void sigSpecialKeys(bool checked);
     void sigCurtainMode(bool checked);

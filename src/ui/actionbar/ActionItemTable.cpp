@@ -6,6 +6,7 @@
 #include "ui/actionbar/MultiScreenMenu.h"
 #include "ui/actionbar/OptionsMenu.h"
 #include "ui/actionbar/ViewMenu.h"
+#include "ui/view/KeySequenceBuilder.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,10 +14,12 @@
 #include <QIcon>
 
 using namespace ActionBarResources;
+using Key = SkvViewer::KeySequenceBuilder;
 
 namespace {
 
 using Route = ActionItemTable::Route;
+using Row = ActionItemTable::Row;
 
 template <typename Member>
 struct ClassOf;
@@ -28,7 +31,7 @@ struct ClassOf<void (Class::*)(Args...)>
 
 // The item's trigger reaches `Target`, a signal or handler of its menu.
 template <auto Target>
-void bindTo(QAction &item, QMenu &menu)
+void bindTo(const Row &, QAction &item, QMenu &menu)
 {
     using MenuClass = typename ClassOf<decltype(Target)>::Type;
     Q_ASSERT(qobject_cast<MenuClass *>(&menu));
@@ -66,6 +69,21 @@ constexpr Route menuOnly()
     return {&bindTo<MenuSignal>, nullptr};
 }
 
+// The trigger sends the row's chord through the one key-sequence signal of
+// the actions menu, which the bar re-emits.
+void bindKeys(const Row &row, QAction &item, QMenu &menu)
+{
+    Q_ASSERT(qobject_cast<ActionsMenu *>(&menu));
+    auto *actions = static_cast<ActionsMenu *>(&menu);
+    QObject::connect(&item, &QAction::triggered, actions,
+                     [actions, keys = row.keys] { emit actions->sigSendKeys(keys); });
+}
+
+constexpr Route sendsKeys()
+{
+    return {&bindKeys, &forwardTo<&ActionsMenu::sigSendKeys, &ActionBarWidget::sigSendKeys>};
+}
+
 } // namespace
 
 const std::vector<ActionItemTable::Row> &ActionItemTable::rows()
@@ -73,14 +91,15 @@ const std::vector<ActionItemTable::Row> &ActionItemTable::rows()
     using M = Menu;
     using P = Placement;
     static const std::vector<Row> table = {
-        // The actions menu. Send Ctrl+Esc is made and bound like the others,
-        // but nothing the user does reaches it.
-        {Item::CtrlAltDel, M::Actions, LabelSendCtrlAltDel, IconSendCtrlAltDel, 0, P::Shown,
-         toBar<&ActionsMenu::sigCtrlAltDel, &ActionBarWidget::sigCtrlAltDel>()},
-        {Item::LockSession, M::Actions, LabelLockSession, IconLockComputer, 0, P::Shown,
-         toBar<&ActionsMenu::sigWinLock, &ActionBarWidget::sigWinLock>()},
-        {Item::CtrlEsc, M::Actions, LabelSendCtrlEsc, IconSendCtrlAltDel, 0, P::Unplaced,
-         toBar<&ActionsMenu::sigCtrlEsc, &ActionBarWidget::sigCtrlEsc>()},
+        // The actions menu, key sequences first, each with its label and
+        // chord here. Send Ctrl+Esc is made and bound like the others, but
+        // nothing the user does reaches it.
+        {Item::CtrlAltDel, M::Actions, QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Alt+Del"), IconSendCtrlAltDel, 0,
+         P::Shown, sendsKeys(), {Key::kControlL, Key::kAltL, Key::kDelete}},
+        {Item::LockSession, M::Actions, QT_TRANSLATE_NOOP("ActionsMenu", "Lock Session"), IconLockComputer, 0,
+         P::Shown, sendsKeys(), {Key::kSuperL, Key::kLetterL}},
+        {Item::CtrlEsc, M::Actions, QT_TRANSLATE_NOOP("ActionsMenu", "Send Ctrl+Esc"), IconSendCtrlAltDel, 0,
+         P::Unplaced, sendsKeys(), {Key::kControlL, Key::kEscape}},
         {Item::ClipboardAsKeys, M::Actions, LabelSendClipboardAsKeys, IconSendClipboardAsKeys, Disabled, P::Shown,
          toBar<&ActionsMenu::sigClipboardAsKeys, &ActionBarWidget::sigClipboardAsKeys>()},
         {Item::SpecialKeys, M::Actions, LabelSendSpecialKeys, IconSpecialKeys,
@@ -173,7 +192,9 @@ QAction *ActionItemTable::addItem(const Row &row, QMenu &menu, QActionGroup *gro
     if (row.placement != Placement::Unplaced)
         menu.addAction(item);
 
-    row.route.bind(*item, menu);
+    // The chord and its route come together.
+    Q_ASSERT(row.keys.isEmpty() == (row.route.bind != &bindKeys));
+    row.route.bind(row, *item, menu);
     // After the command, so that a command goes out before its UI event.
     if (auto *bar = qobject_cast<ActionBarWidget *>(menu.parent()))
         QObject::connect(item, &QAction::triggered, bar, &ActionBarWidget::uiActionTelemetry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QVector>
 
 #include <vector>
 
@@ -14,13 +15,17 @@ class QMenu;
 // goes. The menus build their items from it and the bar forwards their
 // signals from it.
 //
-// To add a menu item: its label (QT_TRANSLATE_NOOP under the class name of
-// its menu, the context the menu looks it up in) and icon in
-// ActionBarResources.h; an Item and a row below (ActionItemTable.cpp), in
-// menu order; the menu's signal and the bar's signal the row names
-// (ActionsMenu.h, ActionBarWidget.h); the window's reaction to the bar's
-// signal. An accessor on the menu only when someone needs the QAction. Then
-// update and translate the .ts files (README, Translations).
+// To add an item that sends a key sequence: an Item and a row below
+// (ActionItemTable.cpp) with its label, icon and chord, routed by
+// sendsKeys(); the menu, the bar and the window send every chord through one
+// signal. Then update and translate the .ts files (README, Translations).
+//
+// To add any other menu item: its label (QT_TRANSLATE_NOOP under the class
+// name of its menu, the context the menu looks it up in) and icon in
+// ActionBarResources.h; an Item and a row below, in menu order; the menu's
+// signal and the bar's signal the row names (ActionsMenu.h,
+// ActionBarWidget.h); the window's reaction to the bar's signal. An accessor
+// on the menu only when someone needs the QAction. Then the .ts files.
 class ActionItemTable
 {
 public:
@@ -61,13 +66,15 @@ public:
         PerDisplay, // not made with the menu: the monitor menu makes one per remote display
     };
 
+    struct Row;
+
     // Where a trigger goes: `bind` joins the item's trigger to the menu's
     // signal (or to the menu's handler that emits it); `forward` joins that
     // menu signal to the bar's signal of the same meaning (null: the bar does
     // not forward it).
     struct Route
     {
-        void (*bind)(QAction &item, QMenu &menu);
+        void (*bind)(const Row &row, QAction &item, QMenu &menu);
         void (*forward)(QMenu &menu, ActionBarWidget &bar);
     };
 
@@ -75,13 +82,17 @@ public:
     {
         Item item;
         Menu menu;
-        // An ActionBarResources label: the item shows its translation and
-        // keeps the label itself as icon text, the name of its UI event.
+        // An ActionBarResources label, or for a key-sequence item its text
+        // marked right in the row: the item shows its translation and keeps
+        // the label itself as icon text, the name of its UI event.
         const char *label;
         const char *icon; // null: none
         unsigned flags;
         Placement placement;
         Route route;
+        // The X11 key symbols the item sends as one chord (KeySequenceBuilder),
+        // for the rows routed by sendsKeys(); empty for the others.
+        QVector<quint32> keys = {};
 
         bool has(Flag flag) const { return (flags & flag) != 0; }
     };

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QMenu>
+#include <QVector>
 
 class QAction;
 
@@ -39,9 +40,8 @@ public:
     bool blockInputAllowed() const { return mBlockInputAllowed; }
 
 signals:
-    void sigCtrlAltDel();
-    void sigWinLock();
-    void sigCtrlEsc();
+    // Every key-sequence item: the chord its row names.
+    void sigSendKeys(const QVector<quint32> &keySyms);
     void sigClipboardAsKeys();
     void sigSpecialKeys(bool checked);
     void sigCurtainMode(bool checked);

@@ -4,19 +4,15 @@
 
 namespace SkvViewer {
 
-QVector<KeySequenceBuilder::Stroke> KeySequenceBuilder::ctrlAltDelStrokes()
+QVector<KeySequenceBuilder::Stroke> KeySequenceBuilder::chordStrokes(const QVector<quint32> &chord)
 {
-    return {{kControlL, true}, {kAltL, true}, {kDelete, true}, {kDelete, false}, {kAltL, false}, {kControlL, false}};
-}
-
-QVector<KeySequenceBuilder::Stroke> KeySequenceBuilder::ctrlEscStrokes()
-{
-    return {{kControlL, true}, {kEscape, true}, {kEscape, false}, {kControlL, false}};
-}
-
-QVector<KeySequenceBuilder::Stroke> KeySequenceBuilder::winLockStrokes()
-{
-    return {{kSuperL, true}, {kLetterL, true}, {kLetterL, false}, {kSuperL, false}};
+    QVector<Stroke> strokes;
+    strokes.reserve(chord.size() * 2);
+    for (quint32 keySym : chord)
+        strokes.append({keySym, true});
+    for (auto it = chord.crbegin(); it != chord.crend(); ++it)
+        strokes.append({*it, false});
+    return strokes;
 }
 
 QVector<QByteArray> KeySequenceBuilder::messages(const QVector<Stroke> &strokes)

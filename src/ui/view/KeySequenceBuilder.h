@@ -5,8 +5,9 @@
 
 namespace SkvViewer {
 
-// The fixed key sequences of the Actions menu as KeyEvent messages, in the
-// order they are sent.
+// The fixed key sequences the Actions menu sends, as KeyEvent messages in
+// the order they are sent. A sequence is named by its chord: the X11 key
+// symbols held down together, in the order they go down.
 class KeySequenceBuilder
 {
 public:
@@ -19,14 +20,11 @@ public:
         bool down;
     };
 
-    static QVector<Stroke> ctrlAltDelStrokes();
-    static QVector<Stroke> ctrlEscStrokes();
-    static QVector<Stroke> winLockStrokes();
+    // Each key of the chord goes down in order, then up in reverse order, so
+    // that the modifiers are held around the last key.
+    static QVector<Stroke> chordStrokes(const QVector<quint32> &chord);
 
     static QVector<QByteArray> messages(const QVector<Stroke> &strokes);
-    static QVector<QByteArray> ctrlAltDel() { return messages(ctrlAltDelStrokes()); }
-    static QVector<QByteArray> ctrlEsc() { return messages(ctrlEscStrokes()); }
-    static QVector<QByteArray> winLock() { return messages(winLockStrokes()); }
 };
 
 } // namespace SkvViewer

@@ -208,9 +208,7 @@ void SkvViewerWindow::connectActionBar()
     connect(bar, &ActionBarWidget::sigFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
     connect(bar, &ActionBarWidget::sigScale, this, &SkvViewerWindow::slotActionScale);
     connect(bar, &ActionBarWidget::sigFitToOrign, this, &SkvViewerWindow::slotActionFitToOrigin);
-    connect(bar, &ActionBarWidget::sigCtrlAltDel, this, &SkvViewerWindow::slotActionSendCtrlAltDel);
-    connect(bar, &ActionBarWidget::sigCtrlEsc, this, &SkvViewerWindow::slotActionSendCtrlEsc);
-    connect(bar, &ActionBarWidget::sigWinLock, this, &SkvViewerWindow::slotActionSendWinLock);
+    connect(bar, &ActionBarWidget::sigSendKeys, this, &SkvViewerWindow::slotActionSendKeys);
     connect(bar, &ActionBarWidget::sigClipboardAsKeys, this, &SkvViewerWindow::slotActionSendClipboardAsKeys);
     // sigSpecialKeys needs no receiver: the view reads the item's state when a key comes.
     connect(bar, &ActionBarWidget::sigCurtainMode, this, &SkvViewerWindow::slotCurtainMode);
@@ -771,9 +769,10 @@ void SkvViewerWindow::sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::S
         sendKeyEvent(stroke.keySym, stroke.down);
 }
 
-void SkvViewerWindow::slotActionSendCtrlAltDel() { sendStrokes(SkvViewer::KeySequenceBuilder::ctrlAltDelStrokes()); }
-void SkvViewerWindow::slotActionSendCtrlEsc() { sendStrokes(SkvViewer::KeySequenceBuilder::ctrlEscStrokes()); }
-void SkvViewerWindow::slotActionSendWinLock() { sendStrokes(SkvViewer::KeySequenceBuilder::winLockStrokes()); }
+void SkvViewerWindow::slotActionSendKeys(const QVector<quint32> &keySyms)
+{
+    sendStrokes(SkvViewer::KeySequenceBuilder::chordStrokes(keySyms));
+}
 
 void SkvViewerWindow::slotActionSendClipboardAsKeys()
 {

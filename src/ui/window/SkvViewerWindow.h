@@ -169,9 +169,8 @@ public slots:
     void slotExitFullScreen();
     void slotActionMaximizeScreen();
     void slotSwitchButtonClicked();
-    void slotActionSendCtrlAltDel();
-    void slotActionSendCtrlEsc();
-    void slotActionSendWinLock();
+    // The action bar's key-sequence items: the chord their row names.
+    void slotActionSendKeys(const QVector<quint32> &keySyms);
     void slotActionSendClipboardAsKeys();
     void slotActionFitToWidth();
     void slotActionFitToHeight();

@@ -15,6 +15,7 @@
 #include "settings/XmppOptions.h"
 #include "ui/actionbar/ActionBarResources.h"
 #include "ui/actionbar/ActionBarWidget.h"
+#include "ui/actionbar/ActionItemTable.h"
 #include "ui/actionbar/ActionsMenu.h"
 #include "ui/actionbar/MultiScreenMenu.h"
 #include "ui/actionbar/OptionsMenu.h"
@@ -218,8 +219,18 @@ void TestLanguageWindow::collectWindow(SkvViewerWindow &window, QList<Shown> &sh
 void TestLanguageWindow::collectMenus(ActionBarWidget *bar, QList<Shown> &shown)
 {
     const QString suffix = QLatin1String(ActionBarResources::MenuItemSuffix);
-    const std::pair<QMenu *, int> menus[] = {
-        {bar->actionsMenu(), 8}, {bar->viewMenu(), 4}, {bar->multiScreenMenu(), 2}, {bar->optionsMenu(), 1}};
+    // Every item a menu makes from its rows; the monitor menu has no display items yet.
+    const auto rowsOf = [](ActionItemTable::Menu which) {
+        int count = 0;
+        for (const ActionItemTable::Row &row : ActionItemTable::rows())
+            count += row.menu == which && row.placement != ActionItemTable::Placement::PerDisplay;
+        return count;
+    };
+    using M = ActionItemTable::Menu;
+    const std::pair<QMenu *, int> menus[] = {{bar->actionsMenu(), rowsOf(M::Actions)},
+                                             {bar->viewMenu(), rowsOf(M::View)},
+                                             {bar->multiScreenMenu(), rowsOf(M::MultiScreen)},
+                                             {bar->optionsMenu(), rowsOf(M::Options)}};
     for (const auto &menu : menus) {
         const char *context = menu.first->metaObject()->className();
         int items = 0;

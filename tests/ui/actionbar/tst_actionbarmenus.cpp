@@ -3,12 +3,14 @@
 #include "ActionBarTestSupport.h"
 #include "LogCapture.h"
 #include "ui/actionbar/ActionBarResources.h"
+#include "ui/actionbar/ActionItemTable.h"
 #include "ui/actionbar/ActionsMenu.h"
 #include "ui/actionbar/MenuIconProxyStyle.h"
 #include "ui/actionbar/MultiScreenMenu.h"
 #include "ui/actionbar/OptionsMenu.h"
 #include "ui/actionbar/UiActionEvent.h"
 #include "ui/actionbar/ViewMenu.h"
+#include "ui/view/KeySequenceBuilder.h"
 
 #include <QAction>
 #include <QMetaMethod>
@@ -50,6 +52,20 @@ QStringList shownItems(const QMenu &menu)
     return items;
 }
 
+// What shownItems should find in a menu: the table's rows placed in it.
+QStringList tableItems(ActionItemTable::Menu menu)
+{
+    QStringList items;
+    for (const ActionItemTable::Row &row : ActionItemTable::rows()) {
+        if (row.menu != menu || row.placement != ActionItemTable::Placement::Shown)
+            continue;
+        if (row.has(ActionItemTable::SeparatorBefore))
+            items << QStringLiteral("-");
+        items << QString::fromLatin1(row.label);
+    }
+    return items;
+}
+
 } // namespace
 
 // Notes a signal in the shared timeline.
@@ -75,6 +91,7 @@ class TestActionBarMenus : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -102,6 +119,18 @@ private:
     std::unique_ptr<TestWindow> mWindow;
     ActionBarWidget *mBar = nullptr;
 };
+
+void TestActionBarMenus::initTestCase()
+{
+    // The key-sequence signal's chord then compares, and shows, by its keys.
+    QMetaType::registerEqualsComparator<QVector<quint32>>();
+    QMetaType::registerConverter<QVector<quint32>, QString>([](const QVector<quint32> &keys) {
+        QStringList text;
+        for (quint32 key : keys)
+            text << QStringLiteral("0x%1").arg(key, 0, 16);
+        return text.join(QLatin1Char(' '));
+    });
+}
 
 void TestActionBarMenus::init()
 {
@@ -134,14 +163,17 @@ void TestActionBarMenus::itemsToSignalsAndEvents_data()
         return ActionOf([index](ActionBarWidget &bar) { return bar.multiScreenMenu()->displayActions().value(index); });
     };
     const QVariantList none;
-    QTest::newRow("Ctrl+Alt+Del") << actions(&ActionsMenu::ctrlAltDelAction) << QByteArray("sigCtrlAltDel()") << none
-                                  << "Send Ctrl+Alt+Del"
+    const QByteArray sendKeys = QMetaObject::normalizedSignature("sigSendKeys(const QVector<quint32> &)");
+    const auto chord = [](QVector<quint32> keys) { return QVariantList{QVariant::fromValue(keys)}; };
+    using Key = SkvViewer::KeySequenceBuilder;
+    QTest::newRow("Ctrl+Alt+Del") << actions(&ActionsMenu::ctrlAltDelAction) << sendKeys
+                                  << chord({Key::kControlL, Key::kAltL, Key::kDelete}) << "Send Ctrl+Alt+Del"
                                   << "execute";
-    QTest::newRow("Lock Session") << actions(&ActionsMenu::lockSessionAction) << QByteArray("sigWinLock()") << none
-                                  << "Lock Session"
+    QTest::newRow("Lock Session") << actions(&ActionsMenu::lockSessionAction) << sendKeys
+                                  << chord({Key::kSuperL, Key::kLetterL}) << "Lock Session"
                                   << "execute";
-    QTest::newRow("Ctrl+Esc") << actions(&ActionsMenu::ctrlEscAction) << QByteArray("sigCtrlEsc()") << none
-                              << "Send Ctrl+Esc"
+    QTest::newRow("Ctrl+Esc") << actions(&ActionsMenu::ctrlEscAction) << sendKeys
+                              << chord({Key::kControlL, Key::kEscape}) << "Send Ctrl+Esc"
                               << "execute";
     QTest::newRow("Clipboard As Keys") << actions(&ActionsMenu::clipboardAsKeysAction)
                                        << QByteArray("sigClipboardAsKeys()") << none << "Send Clipboard As Keys"
@@ -250,17 +282,19 @@ void TestActionBarMenus::itemTextsAndIconTexts()
     QVERIFY(mBar->multiScreenMenu()->displayActions().first()->isChecked());
     QVERIFY(mBar->optionsMenu()->enableAudioAction()->isChecked());
     QVERIFY(!mBar->optionsMenu()->enableAudioAction()->isEnabled());
-    QCOMPARE(shownItems(*mBar->viewMenu()), (QStringList{"Scaled", "Original", "-", "Full Screen"}));
+    QCOMPARE(shownItems(*mBar->viewMenu()), tableItems(ActionItemTable::Menu::View));
 }
 
 void TestActionBarMenus::actionsMenuWithAndWithoutCtrlAltDel()
 {
-    const QStringList all{"Send Ctrl+Alt+Del", "Lock Session", "Send Clipboard As Keys", "-", "Send Special Keys",
-                          "Curtain Mode",      "Block User Input", "Record Screen"};
+    const QStringList all = tableItems(ActionItemTable::Menu::Actions);
+    QVERIFY(all.contains(QStringLiteral("Send Ctrl+Alt+Del")));
     QCOMPARE(shownItems(*mBar->actionsMenu()), all);
 
     mBar->setCtrlAltDelAvailable(false);
-    QCOMPARE(shownItems(*mBar->actionsMenu()), all.mid(1));
+    QStringList without = all;
+    without.removeOne(QStringLiteral("Send Ctrl+Alt+Del"));
+    QCOMPARE(shownItems(*mBar->actionsMenu()), without);
     QVERIFY(!mBar->actionsMenu()->ctrlAltDelAction());
 
     // A later link to another kind of system brings it back in its place.

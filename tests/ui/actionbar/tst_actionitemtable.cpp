@@ -1,6 +1,7 @@
 // The action bar's item table against the menus the real bar builds from it:
 // every row stands in its menu as the row says, and its trigger reaches the
-// menu's signal, the bar's signal and the UI events.
+// menu's signal, the bar's signal (for a key-sequence row, with its chord)
+// and the UI events.
 #include "TestMain.h"
 
 #include "ActionBarTestSupport.h"
@@ -191,12 +192,17 @@ void TestActionItemTable::rowTriggersItsSignals()
     item->setEnabled(true);
     const auto menuSpies = spyOwnSignals(menuOf(*mBar, row->menu));
     const auto barSpies = spyOwnSignals(mBar);
+    QSignalSpy keys(mBar, &ActionBarWidget::sigSendKeys);
     UiEventLog log;
     item->trigger();
 
     QCOMPARE(emitted(menuSpies).size(), 1);
     // Forwarded rows reach exactly one signal of the bar, the others none.
     QCOMPARE(emitted(barSpies).size(), row->route.forward ? 1 : 0);
+    // A key-sequence row sends its own chord, no other row sends keys.
+    QCOMPARE(keys.count(), row->keys.isEmpty() ? 0 : 1);
+    if (!row->keys.isEmpty())
+        QCOMPARE(keys.at(0).at(0).value<QVector<quint32>>(), row->keys);
     QCOMPARE(log.names(), QStringList{iconTextOf(*row)});
 }
 
@@ -214,9 +220,18 @@ QStringList TestActionItemTable::barSignalsOf(const Row &row)
 void TestActionItemTable::eachRouteHasABarSignalOfItsOwn()
 {
     // Rows share a bar signal only when they share their route (the display
-    // items); a row routed to another row's signal would be a copy slip.
+    // items, the key sequences); a row routed to another row's signal would
+    // be a copy slip, and so would a key sequence sending another's chord.
     QMap<QString, const Row *> owner;
+    QMap<QVector<quint32>, const Row *> chordOwner;
     for (const Row &row : ActionItemTable::rows()) {
+        if (!row.keys.isEmpty()) {
+            const Row *first = chordOwner.value(row.keys);
+            QVERIFY2(!first,
+                     qPrintable(QStringLiteral("%1 and %2 send one chord")
+                                    .arg(QLatin1String(first ? first->label : ""), QLatin1String(row.label))));
+            chordOwner.insert(row.keys, &row);
+        }
         if (!row.route.forward)
             continue;
         const QStringList names = barSignalsOf(row);

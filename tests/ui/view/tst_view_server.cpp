@@ -187,10 +187,11 @@ void TestViewServer::fixedSequencesInOrder()
     std::unique_ptr<ViewSession> s;
     QVERIFY(startSession(server, s));
     // The window sends them through its own signal, also while not connected.
-    for (const QVector<QByteArray> &sequence :
-         {SkvViewer::KeySequenceBuilder::ctrlAltDel(), SkvViewer::KeySequenceBuilder::ctrlEsc(),
-          SkvViewer::KeySequenceBuilder::winLock()}) {
-        for (const QByteArray &message : sequence)
+    using B = SkvViewer::KeySequenceBuilder;
+    for (const QVector<quint32> &chord : {QVector<quint32>{B::kControlL, B::kAltL, B::kDelete},
+                                          QVector<quint32>{B::kControlL, B::kEscape},
+                                          QVector<quint32>{B::kSuperL, B::kLetterL}}) {
+        for (const QByteArray &message : B::messages(B::chordStrokes(chord)))
             s->engine.slotSendMessageToVncServer(message);
     }
     const QStringList lines = waitForEvents(server, QStringLiteral("key"), 14);

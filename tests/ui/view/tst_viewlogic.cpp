@@ -322,10 +322,12 @@ void TestViewLogic::nothingBeforeTheSizeIsKnown()
 
 void TestViewLogic::fixedSequences()
 {
-    QCOMPARE(keysOf(KeySequenceBuilder::ctrlAltDel()),
+    using B = KeySequenceBuilder;
+    const auto chord = [](const QVector<quint32> &keys) { return B::messages(B::chordStrokes(keys)); };
+    QCOMPARE(keysOf(chord({B::kControlL, B::kAltL, B::kDelete})),
              (Keys{d(0xFFE3), d(0xFFE9), d(0xFFFF), u(0xFFFF), u(0xFFE9), u(0xFFE3)}));
-    QCOMPARE(keysOf(KeySequenceBuilder::ctrlEsc()), (Keys{d(0xFFE3), d(0xFF1B), u(0xFF1B), u(0xFFE3)}));
-    QCOMPARE(keysOf(KeySequenceBuilder::winLock()), (Keys{d(0xFFEB), d(0x004C), u(0x004C), u(0xFFEB)}));
+    QCOMPARE(keysOf(chord({B::kControlL, B::kEscape})), (Keys{d(0xFFE3), d(0xFF1B), u(0xFF1B), u(0xFFE3)}));
+    QCOMPARE(keysOf(chord({B::kSuperL, B::kLetterL})), (Keys{d(0xFFEB), d(0x004C), u(0x004C), u(0xFFEB)}));
 }
 
 void TestViewLogic::keyPath_data()
