@@ -62,7 +62,7 @@ void ViewerSession::create(const QString &orvoUser)
     }
     if (mHandler)
         return;
-    mHandler = std::make_shared<RfbHandler>(mView->frameBuffer());
+    mHandler = std::make_shared<RfbHandler>(mView->sharedFrameBuffer());
     mHandler->slotOrvoUserNameChanged(orvoUser);
     mHandler->moveToThread(mThread);
     RfbHandler *handler = mHandler.get();
