@@ -220,10 +220,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The session connects the handler to the window's slots.
-    friend class ViewerSession;
-
     void createRfbHandler();
+    // The connections of one run between the window's side (the window, its
+    // view and its session timer) and the handler with its engine; the
+    // session makes them on each start of the handler and removes them again.
+    QList<QMetaObject::Connection> connectHandler(SkvViewer::RfbHandler *handler);
     void connectActionBar();
     void disconnectRfbHandler();
     void stopLoadingMovie();

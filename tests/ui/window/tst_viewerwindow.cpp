@@ -125,6 +125,8 @@ private slots:
 
     void closeTwiceReportsOnce();
     void stuckHandlerDoesNotKeepProcessAlive();
+    void destroyedOpenWithHandlerCallsPending();
+    void closeLeavesNothingOfTheRunConnected();
 
     void linkIntake();
     void invalidLink();
@@ -499,6 +501,53 @@ void TestViewerWindow::stuckHandlerDoesNotKeepProcessAlive()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("RfbThread stoped:  false"), output.constData());
     QVERIFY2(output.contains("ABOUT_TO_CLOSE 1"), output.constData());
+}
+
+// The main loop ends with the window open (an exit requested from the
+// handler's thread) and its cleanup destroys the window without closing it,
+// while calls the handler posted to the window wait: a start notice and an
+// error state. The window stops its session first, while it is whole.
+void TestViewerWindow::destroyedOpenWithHandlerCallsPending()
+{
+    mWindow = makeWindow();
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QSignalSpy finished(mWindow->rfbThread(), &QThread::finished);
+    QSemaphore posted;
+    QMetaObject::invokeMethod(handler, [handler, &posted] {
+        emit handler->signalHandlerStarted();
+        emit handler->signalConnectionStateChanged(ConnectionState::Error);
+        posted.release();
+    }, Qt::QueuedConnection);
+    QVERIFY(posted.tryAcquire(1, 5000));
+    mWindow.reset();
+    // Stopped in the destructor within its bound, not left running.
+    QCOMPARE(finished.count(), 1);
+}
+
+// Once closed, nothing the engine still says reaches the view: neither a
+// framebuffer description nor the direct wake of its resting refresh.
+void TestViewerWindow::closeLeavesNothingOfTheRunConnected()
+{
+    mWindow = makeWindow(); // the handler has started: the run's connections exist
+    SkvViewer::RfbEngine *engine = mWindow->rfbHandler()->engine();
+    SkvViewWidget *view = mWindow->view();
+    mWindow->close();
+    QVERIFY(!mWindow->rfbThread()->isRunning());
+
+    SkvViewer::RfbServerSettings settings;
+    settings.pixelFormat = defaultPixelFormat;
+    settings.width = 320;
+    settings.height = 200;
+    emit engine->signalSendRfbInitData(settings);
+    emit engine->signalUpdateRfbData(settings);
+    // A tick that finds nothing new lets the refresh rest.
+    view->slotRefreshBuffer();
+    QVERIFY(!view->isRefreshRunning());
+    emit engine->signalUpdateCompleted(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->remoteWidth(), -1);
+    QCOMPARE(view->remoteHeight(), -1);
+    QVERIFY(!view->isRefreshRunning());
 }
 
 void TestViewerWindow::linkIntake()
