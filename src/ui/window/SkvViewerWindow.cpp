@@ -365,6 +365,10 @@ void SkvViewerWindow::slotActionStop()
         return;
     qDebug("RfbThread stopping...");
     mRfbSession->stop();
+    // A curtain request of the run that ended gets no answer: it must not
+    // answer itself as "not available" during the next one.
+    if (mCurtain.isPending())
+        showCurtainItems(mCurtain.cancel());
 
     mSessionTimer.stop();
     if (mRecorder)
@@ -678,8 +682,13 @@ void SkvViewerWindow::showCurtainOutcome(const CurtainRequest::Outcome &outcome)
         emit signalDisableHostInput(outcome.activate);
     else
         showMessageBox(QMessageBox::Information, productName(), outcome.message);
-    mActionBar->slotCurtainModeStateChanged(outcome.items.curtain.enabled, outcome.items.curtain.checked);
-    mActionBar->slotUserInputBlockStateChanged(outcome.items.block.enabled, outcome.items.block.checked);
+    showCurtainItems(outcome.items);
+}
+
+void SkvViewerWindow::showCurtainItems(const CurtainRequest::Items &items)
+{
+    mActionBar->slotCurtainModeStateChanged(items.curtain.enabled, items.curtain.checked);
+    mActionBar->slotUserInputBlockStateChanged(items.block.enabled, items.block.checked);
 }
 
 void SkvViewerWindow::slotInputUserBlockMode(bool checked)

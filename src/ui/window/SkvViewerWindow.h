@@ -233,6 +233,7 @@ private:
     void sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::Stroke> &strokes);
     CurtainRequest::Items curtainItems() const;
     void showCurtainOutcome(const CurtainRequest::Outcome &outcome);
+    void showCurtainItems(const CurtainRequest::Items &items);
     void saveSpecialKeysChoice();
     void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;

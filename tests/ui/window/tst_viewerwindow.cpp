@@ -27,6 +27,7 @@
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -127,6 +128,7 @@ private slots:
     void stuckHandlerDoesNotKeepProcessAlive();
     void destroyedOpenWithHandlerCallsPending();
     void closeLeavesNothingOfTheRunConnected();
+    void stopCancelsAWaitingCurtainRequest();
 
     void linkIntake();
     void invalidLink();
@@ -548,6 +550,38 @@ void TestViewerWindow::closeLeavesNothingOfTheRunConnected()
     QCOMPARE(view->remoteWidth(), -1);
     QCOMPARE(view->remoteHeight(), -1);
     QVERIFY(!view->isRefreshRunning());
+}
+
+// A curtain request still waiting when the session stops gets no answer:
+// its items go back at once, and no "not available" box follows once the
+// connection is made again.
+void TestViewerWindow::stopCancelsAWaitingCurtainRequest()
+{
+    mWindow = makeWindow(false);
+    mWindow->setCurtainAnswerWaitMs(200);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
+    mWindow->show();
+    QTRY_COMPARE_WITH_TIMEOUT(mWindow->connectionStatus(), 1, 10000);
+    QAction *curtain = mWindow->actionBar()->actionsMenu()->curtainModeAction();
+    curtain->trigger();
+    QVERIFY(!curtain->isEnabled());
+    // Ends well after the request's wait would have: what that wait shows is
+    // shown by then.
+    QTimer waitOver;
+    waitOver.setSingleShot(true);
+    waitOver.setTimerType(Qt::PreciseTimer);
+    QSignalSpy over(&waitOver, &QTimer::timeout);
+    waitOver.start(400);
+
+    mWindow->slotActionStop();
+    QSignalSpy started(mWindow->rfbThread(), &QThread::started);
+    mWindow->slotActionConnect();
+    QVERIFY(started.count() == 1 || started.wait(5000));
+    QVERIFY(over.count() == 1 || over.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(!mWindow->findChild<QMessageBox *>());
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!curtain->isChecked());
 }
 
 void TestViewerWindow::linkIntake()
