@@ -59,9 +59,9 @@ RfbEncodingOptions loadEncodingOptions()
 
 } // namespace
 
-RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
+RfbHandler::RfbHandler(std::shared_ptr<RfbFrameBuffer> frameBuffer)
     : QObject(nullptr)
-    , mFrameBuffer(frameBuffer)
+    , mFrameBuffer(std::move(frameBuffer))
 {
     RfbServerSettings::registerMetaType();
     qRegisterMetaType<SkvViewer::ConnectionState>("SkvViewer::ConnectionState");
@@ -69,7 +69,7 @@ RfbHandler::RfbHandler(RfbFrameBuffer *frameBuffer)
     qRegisterMetaType<XmppPingCheckResult>("XmppPingCheckResult");
     qRegisterMetaType<SkvViewer::RfbPseudoEncoding>("SkvViewer::RfbPseudoEncoding");
 
-    mEngine = new RfbEngine(frameBuffer, this);
+    mEngine = new RfbEngine(mFrameBuffer.get(), this);
     mEngine->setTransport(&mTransport);
     mTransport.setEngine(mEngine);
     connect(mEngine, &RfbEngine::signalSendRfbInitData, this, &RfbHandler::onServerInit);
@@ -94,6 +94,11 @@ RfbHandler::~RfbHandler()
     // Normally gone with the thread's finish; here when the thread never ran.
     mTransport.attach(nullptr);
     mXmppClient.reset();
+    // The engine's decoders let go of the framebuffer record as they go: before
+    // this handler's share of it does (children would go after the members).
+    mTransport.setEngine(nullptr);
+    delete mEngine;
+    mEngine = nullptr;
 }
 
 // ------------------------------------------------------------------ thread start and finish

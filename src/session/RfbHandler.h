@@ -41,8 +41,9 @@ class RfbEngine;
 // adds: the connection states, the link check, the curtain requests, and the
 // client messages, which are dropped while no stream runs.
 //
-// The window's session creates it with the address of the view's framebuffer
-// record and moves it to the thread "rfb_handler_thread": the thread's started
+// The window's session creates it with the view's framebuffer record, which
+// it shares (a thread left to end after its window keeps the record it
+// writes), and moves it to the thread "rfb_handler_thread": the thread's started
 // signal runs slotStartHandler (which builds the XMPP session), its finished
 // signal runs slotFinishHandler (which tears it down again, on this thread
 // while it ends). Each start is one connection attempt.
@@ -64,7 +65,7 @@ public:
     // The address and port the agent connects its screen-server client to.
     static constexpr quint16 kScreenServerPort = 5910;
 
-    explicit RfbHandler(RfbFrameBuffer *frameBuffer);
+    explicit RfbHandler(std::shared_ptr<RfbFrameBuffer> frameBuffer);
     ~RfbHandler() override;
 
     // For tests and tools; all of it belongs to the handler's thread.
@@ -151,8 +152,8 @@ private:
     void disconnectChannelSignals();
     void applyEncodingSettings();
 
-    RfbFrameBuffer *mFrameBuffer = nullptr;
-    RfbEngine *mEngine = nullptr; // child
+    std::shared_ptr<RfbFrameBuffer> mFrameBuffer;
+    RfbEngine *mEngine = nullptr; // child, deleted while the record is held
     DataChannelTransport mTransport;
     std::unique_ptr<XmppClient> mXmppClient;
     QString mAgentJid;

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -108,6 +109,8 @@ private slots:
     void secretsStayOutOfTheLog();
     void librariesASessionDoesNotNeed_data();
     void librariesASessionDoesNotNeed();
+    void exitWithTheWindowOpen_data();
+    void exitWithTheWindowOpen();
 
 private:
     void startViewer(const QStringList &arguments = {QStringLiteral("session-42")});
@@ -330,6 +333,48 @@ void TestViewerProcess::librariesASessionDoesNotNeed()
     QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
     QVERIFY(waitForExit());
     QCOMPARE(mViewer->exitCode(), 0);
+}
+
+void TestViewerProcess::exitWithTheWindowOpen_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("plugin"); // the plug-in beside the executable
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("unsupported protocol version") << QStringList{QStringLiteral("--prot-ver"), QStringLiteral("5")} << true << 1;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--no-such-option")} << true << 1;
+    QTest::newRow("missing plug-in") << QStringList{} << false << 2;
+}
+
+// The handler's thread asks the main loop to end while the window is open;
+// the window is then destroyed without being closed: the process ends with
+// the code asked for and without a sanitizer's report.
+void TestViewerProcess::exitWithTheWindowOpen()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, plugin);
+    QFETCH(int, exitCode);
+    // Logging slows the main thread: more of the handler's calls are then
+    // still under way when the loop ends.
+    enableDebugLog();
+    QString program = viewerPath();
+    QTemporaryDir alone;
+    if (!plugin) {
+        QVERIFY(alone.isValid());
+        program = alone.filePath(QStringLiteral("ospray"));
+        QVERIFY(QFile::copy(viewerPath(), program));
+    }
+    mViewer->setProcessChannelMode(QProcess::MergedChannels);
+    Controller controller;
+    QVERIFY(controller.listening);
+    mViewer->start(program, QStringList{QStringLiteral("session-42")} + options);
+    QVERIFY(mViewer->waitForStarted(10000));
+    QVERIFY(controller.waitForMessage("AUTH:session-42"));
+    controller.send(startPayload());
+    QVERIFY(waitForExit());
+    const QByteArray output = mViewer->readAll();
+    QVERIFY2(mViewer->exitStatus() == QProcess::NormalExit, output.constData());
+    QVERIFY2(!output.contains("runtime error") && !output.contains("Sanitizer"), output.constData());
+    QCOMPARE(mViewer->exitCode(), exitCode);
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestViewerProcess)

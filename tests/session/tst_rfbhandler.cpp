@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace SkvViewer;
 using testsupport::LogCapture;
@@ -52,8 +53,7 @@ struct StartedHandler
         handler.slotStartHandler();
     }
     ~StartedHandler() { handler.slotFinishHandler(); }
-    RfbFrameBuffer frameBuffer;
-    RfbHandler handler{&frameBuffer};
+    RfbHandler handler{std::make_shared<RfbFrameBuffer>()};
 };
 
 } // namespace
@@ -194,8 +194,8 @@ private slots:
     // made at the start: the peer check carries it.
     void userNameBeforeStart()
     {
-        RfbFrameBuffer frameBuffer;
-        RfbHandler handler(&frameBuffer);
+        const auto frameBuffer = std::make_shared<RfbFrameBuffer>();
+        RfbHandler handler(frameBuffer);
         handler.setXmppArguments({QStringLiteral("ospray")});
         handler.slotOrvoUserNameChanged(QStringLiteral("operator7"));
         handler.slotStartHandler();
@@ -213,8 +213,8 @@ private slots:
 
     void slotsWithoutSession()
     {
-        RfbFrameBuffer frameBuffer;
-        RfbHandler handler(&frameBuffer);
+        const auto frameBuffer = std::make_shared<RfbFrameBuffer>();
+        RfbHandler handler(frameBuffer);
         QTest::ignoreMessage(QtWarningMsg, "Error: unexpected call for uninitialized mXmppClient. Fn: slotConnectToServer");
         QVERIFY(!handler.slotConnectToServer(QStringLiteral("kvr://%1.x@acme.example.com").arg(kToken), kToken,
                                              QString(), unreachableServer()));
@@ -319,8 +319,8 @@ private slots:
         QFETCH(SkvViewer::ConnectionState, state);
         QFETCH(QString, message);
         QFETCH(QString, log);
-        RfbFrameBuffer frameBuffer;
-        RfbHandler handler(&frameBuffer);
+        const auto frameBuffer = std::make_shared<RfbFrameBuffer>();
+        RfbHandler handler(frameBuffer);
         QSignalSpy states(&handler, &RfbHandler::signalConnectionStateChanged);
         LogCapture capture;
         QJsonParseError error;
@@ -425,8 +425,8 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(bool, activate);
         QFETCH(int, result);
-        RfbFrameBuffer frameBuffer;
-        RfbHandler handler(&frameBuffer);
+        const auto frameBuffer = std::make_shared<RfbFrameBuffer>();
+        RfbHandler handler(frameBuffer);
         QSignalSpy answers(&handler, &RfbHandler::signalCurtainModeActivated);
         handler.slotActionDataReceived(QStringLiteral("agent@example.com/windows"),
                                        QJsonDocument::fromJson(reply).object());

@@ -2,8 +2,6 @@
 
 #include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
-#include "ui/view/SkvViewWidget.h"
-#include "ui/window/SkvViewerWindow.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,28 +15,33 @@ namespace {
 constexpr int kThreadPollMs = 10;
 }
 
-ViewerSession::ViewerSession(SkvViewerWindow *window, SkvViewWidget *view, QTimer *sessionTimer)
+ViewerSession::ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, HandlerWiring wiring)
     : QObject(nullptr)
     , mWindow(window)
-    , mView(view)
-    , mSessionTimer(sessionTimer)
+    , mFrameBuffer(std::move(frameBuffer))
+    , mWiring(std::move(wiring))
 {
     mReconnectTimer.setSingleShot(true);
-    connect(&mReconnectTimer, &QTimer::timeout, window, &SkvViewerWindow::slotReConnect);
+    connect(&mReconnectTimer, &QTimer::timeout, this, &ViewerSession::reconnectDue);
     mRestartTimer.setSingleShot(true);
     mRestartTimer.setInterval(kReconnectRestartMs);
-    connect(&mRestartTimer, &QTimer::timeout, window, &SkvViewerWindow::slotActionConnect);
+    connect(&mRestartTimer, &QTimer::timeout, this, &ViewerSession::restartDue);
 }
 
 ViewerSession::~ViewerSession()
 {
     beginClose();
-    disconnectFromWindow();
     if (mThread) {
-        if (mThread->isRunning() && !stop()) {
+        // Not waited for again when a stop has given up on it already.
+        if (mThread->isRunning() && !mThreadStopPending) {
+            mThread->quit();
+            mThread->wait(mThreadStopWaitMs);
+        }
+        if (mThread->isRunning()) {
             // Deleting a running thread (or the handler on it) would take the
             // process down; both are handed to the thread, which lets them go
-            // once it ends.
+            // once it ends. The handler keeps its share of the framebuffer
+            // record until then.
             qWarning("rfb_handler_thread did not end; it is left running");
             QThread *thread = mThread;
             std::shared_ptr<RfbHandler> handler = std::move(mHandler);
@@ -62,16 +65,12 @@ void ViewerSession::create(const QString &orvoUser)
     }
     if (mHandler)
         return;
-    mHandler = std::make_shared<RfbHandler>(mView->frameBuffer());
+    mHandler = std::make_shared<RfbHandler>(mFrameBuffer);
     mHandler->slotOrvoUserNameChanged(orvoUser);
     mHandler->moveToThread(mThread);
     RfbHandler *handler = mHandler.get();
     connect(mThread, &QThread::started, handler, &RfbHandler::slotStartHandler);
     connect(mThread, &QThread::finished, handler, &RfbHandler::slotFinishHandler);
-    connect(handler, &RfbHandler::signalHandlerStarted, mWindow, &SkvViewerWindow::slotRfbHandlerStarted,
-            Qt::QueuedConnection);
-    connect(handler, &RfbHandler::signalHandlerStoped, mWindow, &SkvViewerWindow::slotRfbHandlerStoped,
-            Qt::QueuedConnection);
     // After the handler's own finish: its stopped notice comes first.
     connect(mThread, &QThread::finished, this, &ViewerSession::onThreadFinished, Qt::QueuedConnection);
 }
@@ -95,7 +94,7 @@ void ViewerSession::onThreadFinished()
     if (!mStartWhenStopped)
         return;
     mStartWhenStopped = false;
-    mWindow->slotActionConnect();
+    emit restartDue();
 }
 
 bool ViewerSession::attach(const QString &orvoUser)
@@ -112,59 +111,10 @@ bool ViewerSession::attach(const QString &orvoUser)
         return false;
     }
     RfbHandler *handler = mHandler.get();
-    mConnections += connectHandler(mWindow, mView, mSessionTimer, handler);
+    mConnections += mWiring(handler);
     QMetaObject::invokeMethod(handler, [handler, orvoUser] { handler->slotOrvoUserNameChanged(orvoUser); },
                               Qt::QueuedConnection);
     return true;
-}
-
-QList<QMetaObject::Connection> ViewerSession::connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
-                                                             QTimer *sessionTimer, RfbHandler *handler)
-{
-    using W = SkvViewerWindow;
-    using H = RfbHandler;
-    using E = RfbEngine;
-    RfbEngine *engine = handler->engine();
-    const auto unique = Qt::UniqueConnection;
-    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
-    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    QList<QMetaObject::Connection> made;
-    const auto add = [&made](const QMetaObject::Connection &connection) {
-        if (connection)
-            made.append(connection);
-    };
-    // The handler sets the session up, its engine speaks the protocol; both
-    // live on the handler's thread: every connection with the window or the
-    // view is queued, and only the two blocking ones make it wait for the window.
-    add(QObject::connect(engine, &E::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(QObject::connect(engine, &E::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(QObject::connect(engine, &E::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
-    add(QObject::connect(engine, &E::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
-    add(QObject::connect(engine, &E::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
-    add(QObject::connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
-    add(QObject::connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
-    add(QObject::connect(engine, &E::signalReConnect, window, &W::slotReConnect, unique));
-    add(QObject::connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
-    add(QObject::connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(QObject::connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(QObject::connect(sessionTimer, &QTimer::timeout, engine, &E::slotCheckServerTimeout, unique));
-    // A finished update wakes the view's resting refresh: called on the
-    // handler's thread, it only posts to the view, and only when it rests.
-    add(QObject::connect(engine, &E::signalUpdateCompleted, view, [view] { view->wakeRefresh(); },
-                         Qt::DirectConnection));
-    add(QObject::connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
-    add(QObject::connect(window, &W::signalPauseStreaming, engine, &E::slotPauseStreaming, unique));
-    add(QObject::connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
-    add(QObject::connect(window, &W::signalUpdatePixelFormat, handler, &H::slotUpdatePixelFormat, unique));
-    add(QObject::connect(window, &W::signalOrvoUserChanged, handler, &H::slotOrvoUserNameChanged, unique));
-    add(QObject::connect(window, &W::signalActivateCurtainMode, handler, &H::slotCurtainModeActivate, unique));
-    add(QObject::connect(engine, &E::signalSetClipboardText, window, &W::slotSetClipboardText, unique));
-    add(QObject::connect(engine, &E::signalViewPortStateChanged, window, &W::slotDisplaySwitchMonitorButton, unique));
-    add(QObject::connect(engine, &E::signalViewPortStateChanged, window, &W::signalViewPortStateChanged, unique));
-    add(QObject::connect(handler, &H::signalCurtainModeActivated, window, &W::slotCurtainModeChanged, unique));
-    add(QObject::connect(window, &W::signalSetViewPortToDisplay, engine, &E::slotSetViewPortToDisplay, queued));
-    add(QObject::connect(window, &W::signalDisableHostInput, engine, &E::slotDisableHostInput, queued));
-    return made;
 }
 
 void ViewerSession::detach()
@@ -173,6 +123,11 @@ void ViewerSession::detach()
         qWarning("mRfbHandler is nullptr");
         return;
     }
+    disconnectRun();
+}
+
+void ViewerSession::disconnectRun()
+{
     for (const QMetaObject::Connection &connection : qAsConst(mConnections))
         disconnect(connection);
     mConnections.clear();
@@ -214,27 +169,22 @@ bool ViewerSession::stop()
     return ended;
 }
 
-void ViewerSession::disconnectFromWindow()
-{
-    if (!mHandler)
-        return;
-    disconnect(mHandler.get(), nullptr, mWindow, nullptr);
-    disconnect(mHandler->engine(), nullptr, mWindow, nullptr);
-}
-
 void ViewerSession::beginClose()
 {
     mClosing = true;
     cancelReconnect();
+    // The run's connections (the view's and the direct ones among them) and
+    // whatever else of the handler or its engine reaches the window.
+    disconnectRun();
+    if (mHandler) {
+        disconnect(mHandler.get(), nullptr, mWindow, nullptr);
+        disconnect(mHandler->engine(), nullptr, mWindow, nullptr);
+    }
 }
 
 bool ViewerSession::close()
 {
     beginClose();
-    if (mHandler) {
-        disconnectFromWindow();
-        mConnections.clear();
-    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return stop();
 }

@@ -5,22 +5,23 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QThread;
-class SkvViewerWindow;
-class SkvViewWidget;
+class RfbFrameBuffer;
 
 namespace SkvViewer {
 class RfbHandler;
 }
 
 // The window's remote session, without a widget of its own: the RFB handler
-// on its thread "rfb_handler_thread", the connections between the handler
-// (and its engine) and the window's side that exist while the thread runs,
-// the bounded stops, the reconnection timers and the teardown. The window
-// keeps its widgets and its reactions to states; it starts, stops and closes
-// the session through this class.
+// on its thread "rfb_handler_thread", the connections of each run between the
+// handler (and its engine) and the window's side, the bounded stops, the
+// reconnection timers and the teardown. It knows the window only as the
+// object whose queued calls from the handler it delivers while it waits, and
+// as the owner of the wiring it is given; what the window must do, it asks
+// for by its signals.
 //
 // Every wait for the thread is bounded and keeps delivering the calls the
 // handler makes into the window meanwhile (two of them block the handler until
@@ -35,12 +36,18 @@ public:
     static constexpr int kThreadStopWaitMs = 5000;
     static constexpr int kReconnectRestartMs = 1000;
 
-    // The window's restart and reconnection slots are reached from the
-    // timers; the view's framebuffer record is what the handler writes.
-    ViewerSession(SkvViewerWindow *window, SkvViewWidget *view, QTimer *sessionTimer);
-    // Nothing of the handler reaches the window any more; the thread is
-    // stopped within its bound, or, still running, handed the thread and the
-    // handler to let go of once it ends.
+    // Makes the connections of one run between the window's side and the
+    // handler, and returns them.
+    using HandlerWiring = std::function<QList<QMetaObject::Connection>(SkvViewer::RfbHandler *handler)>;
+
+    // window: whose queued calls from the handler a stop delivers; the
+    // handler writes into frameBuffer, and shares it, so that a thread left
+    // running keeps it.
+    ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, HandlerWiring wiring);
+    // The owner stops the session while it is whole (close(), or beginClose()
+    // and stop()). Nothing is delivered to the window from here: a thread
+    // still running after one more bounded wait is handed the thread and the
+    // handler, to let go of once it ends.
     ~ViewerSession() override;
 
     // The thread and the handler, made once; the handler starts with this user name.
@@ -61,15 +68,15 @@ public:
     bool stop();
     bool isStopping() const { return mStopping; }
 
-    // Closing: no reconnection any more, and no start notice is taken.
+    // Closing: no reconnection any more, no start notice is taken, and every
+    // connection between the handler and the window's side is removed.
     void beginClose();
-    // Removes every connection from the handler to the window, lets what is
-    // under way be delivered, then stops the thread. True when it ended.
+    // beginClose(), lets what is under way be delivered, then stops the
+    // thread. True when it ended.
     bool close();
 
-    // A reconnection after an error state: the window's slotReConnect after
-    // the delay (scaled for tests). One at a time; a later one starts the
-    // delay again.
+    // A reconnection after an error state: reconnectDue after the delay
+    // (scaled for tests). One at a time; a later one starts the delay again.
     void scheduleReconnect(int delayMs);
     // The connection is up again: the pending reconnection is not needed.
     void stopReconnectDelay() { mReconnectTimer.stop(); }
@@ -77,7 +84,7 @@ public:
     void cancelReconnect();
     // A reconnection begins: false while closing. Counted.
     bool beginReconnect();
-    // The start that follows a reconnection's stop, after the restart pause.
+    // restartDue after the restart pause that follows a reconnection's stop.
     void restartLater();
     bool isReconnectPending() const;
     int reconnections() const { return mReconnections; }
@@ -88,19 +95,21 @@ public:
     // Off: error states are shown but start no reconnection.
     void setReconnectOnErrorStates(bool on) { mReconnectOnErrorStates = on; }
 
-    // The connections between the window's side and the handler that exist
-    // while the handler's thread runs.
-    static QList<QMetaObject::Connection> connectHandler(SkvViewerWindow *window, SkvViewWidget *view,
-                                                         QTimer *sessionTimer, SkvViewer::RfbHandler *handler);
+signals:
+    // The delay after an error state is over: the window reconnects.
+    void reconnectDue();
+    // The handler's thread is to start again: after a reconnection's pause,
+    // or once a thread that a stop gave up on has ended.
+    void restartDue();
 
 private:
     void onThreadFinished();
-    void disconnectFromWindow();
+    void disconnectRun();
     void deliverWindowCalls();
 
-    SkvViewerWindow *mWindow;
-    SkvViewWidget *mView;
-    QTimer *mSessionTimer;
+    QObject *mWindow;
+    std::shared_ptr<RfbFrameBuffer> mFrameBuffer;
+    HandlerWiring mWiring;
     std::shared_ptr<SkvViewer::RfbHandler> mHandler;
     QThread *mThread = nullptr;
     QList<QMetaObject::Connection> mConnections; // made on each handler start

@@ -53,7 +53,8 @@ SkvViewWidget::~SkvViewWidget()
     mSpecialKeys.reset(); // gives the keyboard back
     mTyper.reset();
     mRefreshTimer.stop();
-    mFrameBuffer.release();
+    // The record is not released here: only the engine's thread changes its
+    // memory, and it may still run; its last owner frees it.
 }
 
 // ------------------------------------------------------------------ fit
@@ -125,7 +126,7 @@ void SkvViewWidget::slotRefreshBuffer()
     // Before looking: an update that ends from here on finds the flag and wakes
     // the refresh; one that ended before has marked its rectangles already.
     mRefreshResting.store(true);
-    const ViewFrameCopier::Result result = mCopier.refresh(mFrameBuffer);
+    const ViewFrameCopier::Result result = mCopier.refresh(*mFrameBuffer);
     if (result.changed.isEmpty()) {
         mRefreshTimer.stop();
         return;

@@ -35,7 +35,7 @@ class SpecialKeyCapture;
 class WindowKeyFilter;
 } // namespace SkvViewer
 
-// The remote screen. It owns the framebuffer record that the engine's
+// The remote screen. It shares the framebuffer record that the engine's
 // decoders write into; every 25 ms between a display resume and the next
 // pause it copies what changed into its own image, hands the changed frame
 // on for the recorder and repaints the changed area, 1:1 or scaled into the
@@ -56,8 +56,10 @@ public:
                   std::unique_ptr<platform::KeyboardGrab> grab);
     ~SkvViewWidget() override;
 
-    // Handed to the engine, which writes into it on its own thread.
-    RfbFrameBuffer *frameBuffer() { return &mFrameBuffer; }
+    // Handed to the engine, which writes into it on its own thread. Shared:
+    // a handler's thread that outlives the view keeps it until it ends.
+    RfbFrameBuffer *frameBuffer() { return mFrameBuffer.get(); }
+    std::shared_ptr<RfbFrameBuffer> sharedFrameBuffer() const { return mFrameBuffer; }
 
     // --- fit
     // Stores the fit type and target and reports the change (the window's first frame).
@@ -162,7 +164,7 @@ private:
     QSize remoteSize() const { return QSize(mRemoteWidth, mRemoteHeight); }
     QSize pointerArea() const;
 
-    RfbFrameBuffer mFrameBuffer;
+    const std::shared_ptr<RfbFrameBuffer> mFrameBuffer = std::make_shared<RfbFrameBuffer>();
     SkvViewer::ViewFrameCopier mCopier;
     // The image at the display's size while that differs from the image's.
     SkvViewer::ViewScaler mScaler;

@@ -64,6 +64,13 @@ CurtainRequest::Outcome CurtainRequest::expire()
     return outcome;
 }
 
+CurtainRequest::Items CurtainRequest::cancel()
+{
+    mTimer.stop();
+    mPending = false;
+    return mBefore;
+}
+
 QString CurtainRequest::refusalText(CurtainResult result)
 {
     switch (result) {

@@ -50,7 +50,9 @@ public:
     Outcome answer(bool activate, SkvViewer::CurtainResult result, const Items &current);
     // No answer came: both items as before the request.
     Outcome expire();
-    void cancel() { mTimer.stop(); }
+    // The session stopped: no answer is to come, nor the box of its absence;
+    // both items as before the request.
+    Items cancel();
     bool isPending() const { return mPending; }
 
     // The text a refused request shows.

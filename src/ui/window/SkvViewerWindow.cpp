@@ -106,7 +106,10 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
             action->setEnabled(available);
     });
 
-    mRfbSession = std::make_unique<ViewerSession>(this, view, &mSessionTimer);
+    mRfbSession = std::make_unique<ViewerSession>(this, view->sharedFrameBuffer(),
+                                                  [this](RfbHandler *handler) { return connectHandler(handler); });
+    connect(mRfbSession.get(), &ViewerSession::reconnectDue, this, &SkvViewerWindow::slotReConnect);
+    connect(mRfbSession.get(), &ViewerSession::restartDue, this, &SkvViewerWindow::slotActionConnect);
     mSessionTimer.setInterval(1000);
     connect(&mCurtain, &CurtainRequest::answerOverdue, this, [this] {
         qWarning("Curtain mode request got no answer");
@@ -130,6 +133,12 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     slotConnectionStateChanged(ConnectionState::Idle, tr("Initializing"));
 
     createRfbHandler();
+    // The handler's start and stop notices, for every run; queued, as all
+    // that comes from its thread.
+    connect(rfbHandler(), &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted,
+            Qt::QueuedConnection);
+    connect(rfbHandler(), &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped,
+            Qt::QueuedConnection);
 
     slotDisplaySwitchMonitorButton();
 
@@ -145,15 +154,23 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
 
 SkvViewerWindow::~SkvViewerWindow()
 {
-    mRfbSession->beginClose();
-    mClosing = true;
+    // A window destroyed without being closed (the main loop ended with it
+    // open) stops its session here, first: the stop delivers the calls the
+    // handler has posted to the window, and they find every member whole.
+    if (!mClosing) {
+        mClosing = true;
+        mRfbSession->beginClose();
+        mCurtain.cancel();
+        mSessionTimer.stop();
+        mRfbSession->stop();
+    }
     if (mLoadingMovie) {
         mLoadingMovie->stop();
         delete mLoadingMovie;
         mLoadingMovie = nullptr;
     }
-    // The handler's thread ends (or is left to end) before the view whose
-    // framebuffer record it writes.
+    // A thread the stop gave up on keeps the handler, and the handler its
+    // share of the view's framebuffer record, until it ends.
     mRfbSession.reset();
     delete mRecorder;
     mRecorder = nullptr;
@@ -199,6 +216,55 @@ void SkvViewerWindow::setConnectionData(const KvrLink &link, const settings::Xmp
 void SkvViewerWindow::createRfbHandler()
 {
     mRfbSession->create(mOrvoUser);
+}
+
+QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(RfbHandler *handler)
+{
+    using W = SkvViewerWindow;
+    using H = RfbHandler;
+    using E = SkvViewer::RfbEngine;
+    W *window = this;
+    SkvViewWidget *view = mForm.skvWidget;
+    E *engine = handler->engine();
+    const auto unique = Qt::UniqueConnection;
+    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
+    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+    QList<QMetaObject::Connection> made;
+    const auto add = [&made](const QMetaObject::Connection &connection) {
+        if (connection)
+            made.append(connection);
+    };
+    // The handler sets the session up, its engine speaks the protocol; both
+    // live on the handler's thread: every connection with the window or the
+    // view is queued, and only the two blocking ones make it wait for the window.
+    add(connect(engine, &E::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(connect(engine, &E::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
+    add(connect(engine, &E::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
+    add(connect(engine, &E::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
+    add(connect(engine, &E::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
+    add(connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
+    add(connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
+    add(connect(engine, &E::signalReConnect, window, &W::slotReConnect, unique));
+    add(connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
+    add(connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
+    add(connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
+    add(connect(&mSessionTimer, &QTimer::timeout, engine, &E::slotCheckServerTimeout, unique));
+    // A finished update wakes the view's resting refresh: called on the
+    // handler's thread, it only posts to the view, and only when it rests.
+    add(connect(engine, &E::signalUpdateCompleted, view, [view] { view->wakeRefresh(); }, Qt::DirectConnection));
+    add(connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
+    add(connect(window, &W::signalPauseStreaming, engine, &E::slotPauseStreaming, unique));
+    add(connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
+    add(connect(window, &W::signalUpdatePixelFormat, handler, &H::slotUpdatePixelFormat, unique));
+    add(connect(window, &W::signalOrvoUserChanged, handler, &H::slotOrvoUserNameChanged, unique));
+    add(connect(window, &W::signalActivateCurtainMode, handler, &H::slotCurtainModeActivate, unique));
+    add(connect(engine, &E::signalSetClipboardText, window, &W::slotSetClipboardText, unique));
+    add(connect(engine, &E::signalViewPortStateChanged, window, &W::slotDisplaySwitchMonitorButton, unique));
+    add(connect(engine, &E::signalViewPortStateChanged, window, &W::signalViewPortStateChanged, unique));
+    add(connect(handler, &H::signalCurtainModeActivated, window, &W::slotCurtainModeChanged, unique));
+    add(connect(window, &W::signalSetViewPortToDisplay, engine, &E::slotSetViewPortToDisplay, queued));
+    add(connect(window, &W::signalDisableHostInput, engine, &E::slotDisableHostInput, queued));
+    return made;
 }
 
 void SkvViewerWindow::connectActionBar()
@@ -297,6 +363,10 @@ void SkvViewerWindow::slotActionStop()
         return;
     qDebug("RfbThread stopping...");
     mRfbSession->stop();
+    // A curtain request of the run that ended gets no answer: it must not
+    // answer itself as "not available" during the next one.
+    if (mCurtain.isPending())
+        showCurtainItems(mCurtain.cancel());
 
     mSessionTimer.stop();
     if (mRecorder)
@@ -610,8 +680,13 @@ void SkvViewerWindow::showCurtainOutcome(const CurtainRequest::Outcome &outcome)
         emit signalDisableHostInput(outcome.activate);
     else
         showMessageBox(QMessageBox::Information, productName(), outcome.message);
-    mActionBar->slotCurtainModeStateChanged(outcome.items.curtain.enabled, outcome.items.curtain.checked);
-    mActionBar->slotUserInputBlockStateChanged(outcome.items.block.enabled, outcome.items.block.checked);
+    showCurtainItems(outcome.items);
+}
+
+void SkvViewerWindow::showCurtainItems(const CurtainRequest::Items &items)
+{
+    mActionBar->slotCurtainModeStateChanged(items.curtain.enabled, items.curtain.checked);
+    mActionBar->slotUserInputBlockStateChanged(items.block.enabled, items.block.checked);
 }
 
 void SkvViewerWindow::slotInputUserBlockMode(bool checked)

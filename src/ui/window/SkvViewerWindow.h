@@ -219,10 +219,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The session connects the handler to the window's slots.
-    friend class ViewerSession;
-
     void createRfbHandler();
+    // The connections of one run between the window's side (the window, its
+    // view and its session timer) and the handler with its engine; the
+    // session makes them on each start of the handler and removes them again.
+    QList<QMetaObject::Connection> connectHandler(SkvViewer::RfbHandler *handler);
     void connectActionBar();
     void disconnectRfbHandler();
     void stopLoadingMovie();
@@ -231,6 +232,7 @@ private:
     void sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::Stroke> &strokes);
     CurtainRequest::Items curtainItems() const;
     void showCurtainOutcome(const CurtainRequest::Outcome &outcome);
+    void showCurtainItems(const CurtainRequest::Items &items);
     void saveSpecialKeysChoice();
     void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;

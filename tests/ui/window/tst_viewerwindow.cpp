@@ -27,6 +27,7 @@
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -125,6 +126,9 @@ private slots:
 
     void closeTwiceReportsOnce();
     void stuckHandlerDoesNotKeepProcessAlive();
+    void destroyedOpenWithHandlerCallsPending();
+    void closeLeavesNothingOfTheRunConnected();
+    void stopCancelsAWaitingCurtainRequest();
 
     void linkIntake();
     void invalidLink();
@@ -499,6 +503,85 @@ void TestViewerWindow::stuckHandlerDoesNotKeepProcessAlive()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("RfbThread stoped:  false"), output.constData());
     QVERIFY2(output.contains("ABOUT_TO_CLOSE 1"), output.constData());
+}
+
+// The main loop ends with the window open (an exit requested from the
+// handler's thread) and its cleanup destroys the window without closing it,
+// while calls the handler posted to the window wait: a start notice and an
+// error state. The window stops its session first, while it is whole.
+void TestViewerWindow::destroyedOpenWithHandlerCallsPending()
+{
+    mWindow = makeWindow();
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QSignalSpy finished(mWindow->rfbThread(), &QThread::finished);
+    QSemaphore posted;
+    QMetaObject::invokeMethod(handler, [handler, &posted] {
+        emit handler->signalHandlerStarted();
+        emit handler->signalConnectionStateChanged(ConnectionState::Error);
+        posted.release();
+    }, Qt::QueuedConnection);
+    QVERIFY(posted.tryAcquire(1, 5000));
+    mWindow.reset();
+    // Stopped in the destructor within its bound, not left running.
+    QCOMPARE(finished.count(), 1);
+}
+
+// Once closed, nothing the engine still says reaches the view: neither a
+// framebuffer description nor the direct wake of its resting refresh.
+void TestViewerWindow::closeLeavesNothingOfTheRunConnected()
+{
+    mWindow = makeWindow(); // the handler has started: the run's connections exist
+    SkvViewer::RfbEngine *engine = mWindow->rfbHandler()->engine();
+    SkvViewWidget *view = mWindow->view();
+    mWindow->close();
+    QVERIFY(!mWindow->rfbThread()->isRunning());
+
+    SkvViewer::RfbServerSettings settings;
+    settings.pixelFormat = defaultPixelFormat;
+    settings.width = 320;
+    settings.height = 200;
+    emit engine->signalSendRfbInitData(settings);
+    emit engine->signalUpdateRfbData(settings);
+    // A tick that finds nothing new lets the refresh rest.
+    view->slotRefreshBuffer();
+    QVERIFY(!view->isRefreshRunning());
+    emit engine->signalUpdateCompleted(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->remoteWidth(), -1);
+    QCOMPARE(view->remoteHeight(), -1);
+    QVERIFY(!view->isRefreshRunning());
+}
+
+// A curtain request still waiting when the session stops gets no answer:
+// its items go back at once, and no "not available" box follows once the
+// connection is made again.
+void TestViewerWindow::stopCancelsAWaitingCurtainRequest()
+{
+    mWindow = makeWindow(false);
+    mWindow->setCurtainAnswerWaitMs(200);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
+    mWindow->show();
+    QTRY_COMPARE_WITH_TIMEOUT(mWindow->connectionStatus(), 1, 10000);
+    QAction *curtain = mWindow->actionBar()->actionsMenu()->curtainModeAction();
+    curtain->trigger();
+    QVERIFY(!curtain->isEnabled());
+    // Ends well after the request's wait would have: what that wait shows is
+    // shown by then.
+    QTimer waitOver;
+    waitOver.setSingleShot(true);
+    waitOver.setTimerType(Qt::PreciseTimer);
+    QSignalSpy over(&waitOver, &QTimer::timeout);
+    waitOver.start(400);
+
+    mWindow->slotActionStop();
+    QSignalSpy started(mWindow->rfbThread(), &QThread::started);
+    mWindow->slotActionConnect();
+    QVERIFY(started.count() == 1 || started.wait(5000));
+    QVERIFY(over.count() == 1 || over.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(!mWindow->findChild<QMessageBox *>());
+    QVERIFY(curtain->isEnabled());
+    QVERIFY(!curtain->isChecked());
 }
 
 void TestViewerWindow::linkIntake()

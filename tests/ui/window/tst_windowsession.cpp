@@ -28,9 +28,13 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <memory>
 
 using remote::ipc::IpcLocalServer;
 using remote::ipc::SocketDescriptor;
@@ -81,6 +85,7 @@ class TestWindowSession : public QObject
 private slots:
     void initTestCase();
     void sessionInformationAndRemoteClose();
+    void threadLeftRunningOutlivesTheWindow();
     void controllerHearsTheSession();
     void authErrorWaitsForTheOperator();
 
@@ -220,6 +225,48 @@ void TestWindowSession::sessionInformationAndRemoteClose()
     QVERIFY(!window.isVisible());
     QVERIFY(!window.rfbThread()->isRunning());
     QVERIFY(!log.all().contains(XmppFixture::linkToken(kSessionAccount), Qt::CaseInsensitive));
+}
+
+// A stop that gives up after its bound leaves the handler's thread running:
+// the window and its view go, and what the thread touches as it ends (the
+// decoders let go of the framebuffer record, the handler goes) must still be
+// there.
+void TestWindowSession::threadLeftRunningOutlivesTheWindow()
+{
+    TestHttpServer http;
+    QVERIFY(http.listenLocal());
+    TestServerProcess screen;
+    QVERIFY(screen.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"), QStringLiteral("640x480")}));
+    AgentProcess agent(mServer, XmppFixture::linkAgent(kSessionAccount),
+                       {QStringLiteral("--rfb-port"), QString::number(screen.port())});
+    QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+
+    auto window = std::make_unique<SkvViewerWindow>(http.url(QStringLiteral("/rd/log")).toString(), kApiKey);
+    shortenHandler(window->rfbHandler());
+    window->setConnectionData(parsedLink(linkFor(mServer, kSessionAccount)), testsupport::xmppOptionsFor(mServer));
+    window->show();
+    QVERIFY2(waitFor([&] { return window->isStreaming(); }), qPrintable(window->lastMessage()));
+    // The picture is in: the decoders hold the record.
+    QTemporaryDir dir;
+    const QImage expected = screen.dumpImage(dir.path());
+    QVERIFY(waitFor([&] { return testsupport::differingPixels(window->view()->image(), expected) == 0; }));
+
+    // The handler's thread is held past the bound of the stop.
+    window->setThreadStopWaitMs(100);
+    auto release = std::make_shared<QSemaphore>();
+    QSemaphore held;
+    QMetaObject::invokeMethod(window->rfbHandler(), [release, &held] {
+        held.release();
+        release->acquire();
+    }, Qt::QueuedConnection);
+    QVERIFY(held.tryAcquire(1, 5000));
+    QPointer<QThread> thread = window->rfbThread();
+    window.reset();
+    QVERIFY(thread && thread->isRunning());
+
+    // Let go, the thread ends its session and is deleted once it has ended.
+    release->release();
+    QVERIFY(waitFor([&] { return thread.isNull(); }));
 }
 
 void TestWindowSession::controllerHearsTheSession()
