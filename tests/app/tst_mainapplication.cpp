@@ -10,6 +10,8 @@
 #include "telemetry/AuditLogger.h"
 #include "ui/window/SkvViewerWindow.h"
 
+#include <QWidget>
+
 using remote::ipc::IpcLocalServer;
 using remote::ipc::SocketDescriptor;
 
@@ -28,6 +30,7 @@ private slots:
     void startIsLoggedMasked_data();
     void startIsLoggedMasked();
     void largeMessageIsLoggedOnceBounded();
+    void bringWindowToTopActivatesThatWindow();
 
 private:
     bool waitForMessage(const QString &message);
@@ -195,6 +198,39 @@ void TestMainApplication::largeMessageIsLoggedOnceBounded()
     QVERIFY2(carrying.first().contains(QStringLiteral("(%1 bytes)").arg(message.size())), qPrintable(carrying.first()));
     for (const QString &line : lines)
         QVERIFY2(line.size() < 2 * remote::ipc::kLogBeginning + 200, qPrintable(line.left(400)));
+}
+
+void TestMainApplication::bringWindowToTopActivatesThatWindow()
+{
+    SkvViewerWindow *viewer = mApp->window();
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    // Another window of this process, by its native id; the viewer's own is
+    // the active one until then.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    viewer->activateWindow();
+    QTRY_VERIFY(viewer->isActiveWindow());
+
+    // What SHOW does to the viewer's window (minimise, activate) must not happen.
+    class StateChanges : public QObject
+    {
+    public:
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::WindowStateChange;
+            return false;
+        }
+    } stateChanges;
+    viewer->installEventFilter(&stateChanges);
+
+    mServer.send(mClient, QStringLiteral("BRING_WINDOW_TO_TOP:%1").arg(quintptr(other.winId())));
+    QTRY_VERIFY(other.isActiveWindow());
+    QCOMPARE(stateChanges.count, 0);
+    viewer->removeEventFilter(&stateChanges);
 }
 
 OSPRAY_TEST_MAIN_IMPL(TestMainApplication, MainApplication)
