@@ -120,13 +120,11 @@ void MainApplication::sltIpcDisconnected()
 
 void MainApplication::sltReceiveMessage(const QString &data)
 {
-    // Decoded once: what is logged (masked) is what is dispatched.
+    // Decoded once: what is logged (masked) is what is dispatched. One line
+    // a message, bounded: a message may run to megabytes.
     const IpcMessage message = IpcMessage::fromText(data);
-    const QString logged = remote::ipc::ipcLogText(message);
-    qDebug().noquote() << "MainAppication#slReceiveMessage: " << logged;
-    const int colon = logged.indexOf(QLatin1Char(':'));
-    qDebug().noquote() << "Received command" << message.command << "from Pallock: "
-                       << (colon < 0 ? QString() : logged.mid(colon + 1).trimmed());
+    qDebug().noquote() << "Received command" << remote::ipc::ipcLogBeginning(message.command) << "from Pallock: "
+                       << remote::ipc::ipcLogLine(message, data);
 
     // A name without a handler has had its log lines; nothing more.
     remote::ipc::IpcCommandTable::dispatch(*this, message);

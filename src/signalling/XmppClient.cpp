@@ -14,9 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDomDocument>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <QXmppPresence.h>
@@ -29,7 +27,6 @@ constexpr char kDeploymentGroup[] = "Xmpp";
 constexpr char kFallbackPasswordKey[] = "FallbackPassword";
 constexpr char kStunHostKey[] = "StunHost";
 constexpr int kStunPort = 19302;
-constexpr char kMask[] = "***";
 
 WebRtcLoggingData readLoggingData()
 {
@@ -194,16 +191,17 @@ bool XmppClient::connectToServer(const XmppConnectionData &data)
 {
     const QXmppConfiguration config = configurationFor(data);
 
-    mSecrets.clear();
-    if (!config.password().isEmpty())
-        mSecrets << config.password() << xmlEscaped(config.password());
+    // The password also as XML would carry it, for library texts that quote
+    // a stanza.
+    QStringList secrets{config.password(), xmlEscaped(config.password())};
     // The resource carries the link's token after its first hyphen.
     const int hyphen = data.resource.indexOf(QLatin1Char('-'));
-    if (hyphen >= 0 && hyphen + 1 < data.resource.size())
-        mSecrets << data.resource.mid(hyphen + 1);
+    if (hyphen >= 0)
+        secrets << data.resource.mid(hyphen + 1);
+    mLogMasker.setSecrets(secrets);
 
-    qDebug().noquote().nospace() << maskSecrets(QStringLiteral("Xmpp connect: ") + config.user() + QLatin1Char('@')
-                                                + config.domain());
+    qDebug().noquote().nospace() << mLogMasker.text(QStringLiteral("Xmpp connect: ") + config.user() + QLatin1Char('@')
+                                                    + config.domain());
     mConnector->connectToServer(config, QXmppPresence(QXmppPresence::Available), data.useDirectConnectionFallback);
     return true;
 }
@@ -260,48 +258,12 @@ void XmppClient::onWebRtcError(const QString &error)
     emit webRtcError(error);
 }
 
-QString XmppClient::maskSecrets(const QString &msg) const
-{
-    // Every SASL element with content: what the client proves and what the
-    // server challenges and confirms with.
-    static const QRegularExpression sasl(QStringLiteral("(<(auth|response|challenge|success)\\b[^>]*>).*?(</\\2>)"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression password(QStringLiteral("(<password\\b[^>]*>).*?(</password>)"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression cred(
-        QStringLiteral("(<rtc\\b[^>]*\\bcommand\\s*=\\s*[\"']cred[\"'][^>]*>).*?(</rtc>)"),
-        QRegularExpression::DotMatchesEverythingOption);
-
-    QString text = msg;
-    text.replace(sasl, QStringLiteral("\\1***\\3"));
-    text.replace(password, QStringLiteral("\\1***\\2"));
-    text.replace(cred, QStringLiteral("\\1<body>***</body>\\2"));
-    for (const QString &secret : mSecrets) {
-        if (!secret.isEmpty())
-            text.replace(secret, QLatin1String(kMask));
-    }
-    // Tokens in any address, also the ones that no link of ours carried.
-    return AgentToken::redacted(text);
-}
-
-QString XmppClient::prettyXml(const QString &msg)
-{
-    QDomDocument doc;
-    if (!doc.setContent(msg, false))
-        return msg;
-    // The document element alone, without a declaration the text may hold.
-    QDomDocument element;
-    element.appendChild(element.importNode(doc.documentElement(), true));
-    return element.toString(2).trimmed();
-}
-
 void XmppClient::onXmppLogMessage(QXmppLogger::MessageType type, const QString &msg)
 {
-    const QString text = maskSecrets(msg);
     if (type & QXmppLogger::ReceivedMessage)
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• <<< • " << prettyXml(text);
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• <<< • " << mLogMasker.stanzas(msg);
     else if (type & QXmppLogger::SentMessage)
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• >>> • " << prettyXml(text);
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• >>> • " << mLogMasker.stanzas(msg);
     else
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• " << text;
+        qCDebug(lcXmppTraffic).noquote().nospace() << "• " << mLogMasker.text(msg);
 }

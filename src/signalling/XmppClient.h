@@ -2,6 +2,7 @@
 
 #include "signalling/ProtocolVersion.h"
 #include "signalling/XmppConnectionData.h"
+#include "signalling/XmppLogMasker.h"
 #include "signalling/XmppPingCheckResult.h"
 #include "signalling/XmppReconnectionDelays.h"
 
@@ -60,11 +61,6 @@ public:
     // Asks the helper for the channel statistics; answered by statsNotify.
     void requestChannelStats();
 
-    // The traffic-log form of one library message: secrets masked, XML
-    // re-indented by two spaces per level.
-    static QString prettyXml(const QString &msg);
-    QString maskSecrets(const QString &msg) const;
-
 public slots:
     void onChannelConnected(const QString &peer_jid, const QString &label);
     void onXmppError(QXmppClient::Error error);
@@ -97,5 +93,5 @@ private:
     ProtocolVersion mProtocolVersion = kProtocolRaw;
     XmppConnector *mConnector = nullptr;   // child of mClient
     QXmppLogger *mLogger = nullptr;        // child of mClient
-    QStringList mSecrets;                  // texts never written to the log
+    XmppLogMasker mLogMasker;              // knows the session's secrets
 };

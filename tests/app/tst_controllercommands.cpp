@@ -1,6 +1,6 @@
 // The application object against the controller command table: every
 // command from the controller has its handler, and names that have none are
-// logged and ignored.
+// logged (once) and ignored.
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -48,11 +48,10 @@ void TestControllerCommands::namesWithoutHandlerAreLoggedAndIgnored()
     testsupport::LogCapture log;
     // Not started: a handler would find no window.
     app->sltReceiveMessage(message);
-    QVERIFY(log.contains(QStringLiteral("MainAppication#slReceiveMessage: ")));
     QVERIFY(log.contains(QStringLiteral("Received command %1 from Pallock: ").arg(command)));
     QCOMPARE(app->AgentLinkState(), int(MainApplication::Initial));
     QVERIFY(!app->window());
-    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.lines().size(), 1);
 }
 
 OSPRAY_TEST_MAIN_IMPL(TestControllerCommands, MainApplication)

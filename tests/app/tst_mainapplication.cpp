@@ -5,9 +5,12 @@
 
 #include "app/MainApplication.h"
 #include "app/ipc/IpcLocalServer.h"
+#include "app/ipc/IpcLogText.h"
 #include "app/ipc/IpcServerName.h"
 #include "telemetry/AuditLogger.h"
 #include "ui/window/SkvViewerWindow.h"
+
+#include <QWidget>
 
 using remote::ipc::IpcLocalServer;
 using remote::ipc::SocketDescriptor;
@@ -26,6 +29,8 @@ private slots:
     void telemetryRecordsAreFramed();
     void startIsLoggedMasked_data();
     void startIsLoggedMasked();
+    void largeMessageIsLoggedOnceBounded();
+    void bringWindowToTopActivatesThatWindow();
 
 private:
     bool waitForMessage(const QString &message);
@@ -171,6 +176,61 @@ void TestMainApplication::telemetryRecordsAreFramed()
 {
     telemetry::audit::AuditLogger::instance().log(QJsonObject{{QStringLiteral("event"), QStringLiteral("TestEvent")}});
     QTRY_VERIFY_WITH_TIMEOUT(!mReceived.filter(QRegularExpression(QStringLiteral("^LOG_AUDIT:\\{.*\\}$"))).isEmpty(), 10000);
+}
+
+void TestMainApplication::largeMessageIsLoggedOnceBounded()
+{
+    // Near the size of a real controller's largest DEVICE_INFO, under the
+    // frame cap.
+    const QString head = QStringLiteral("DEVICE_INFO:{\"deviceName\":\"pc-large\",\"deviceId\":11,\"inventory\":\"");
+    const QString message = head + QString(11800000, QLatin1Char('i')) + QStringLiteral("\"}");
+    testsupport::LogCapture log;
+    mServer.send(mClient, message);
+    // The message still works.
+    QTRY_COMPARE_WITH_TIMEOUT(mApp->window()->windowTitle(), QStringLiteral("pc-large - Talvex Farolink"), 30000);
+    QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceId")).toInt(), 11);
+
+    // One line carries the message: its command, its length and its beginning.
+    const QStringList lines = log.lines();
+    const QStringList carrying = lines.filter(QStringLiteral("iiii"));
+    QCOMPARE(carrying.size(), 1);
+    QVERIFY2(carrying.first().contains(head), qPrintable(carrying.first()));
+    QVERIFY2(carrying.first().contains(QStringLiteral("(%1 bytes)").arg(message.size())), qPrintable(carrying.first()));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() < 2 * remote::ipc::kLogBeginning + 200, qPrintable(line.left(400)));
+}
+
+void TestMainApplication::bringWindowToTopActivatesThatWindow()
+{
+    SkvViewerWindow *viewer = mApp->window();
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    // Another window of this process, by its native id; the viewer's own is
+    // the active one until then.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    viewer->activateWindow();
+    QTRY_VERIFY(viewer->isActiveWindow());
+
+    // What SHOW does to the viewer's window (minimise, activate) must not happen.
+    class StateChanges : public QObject
+    {
+    public:
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::WindowStateChange;
+            return false;
+        }
+    } stateChanges;
+    viewer->installEventFilter(&stateChanges);
+
+    mServer.send(mClient, QStringLiteral("BRING_WINDOW_TO_TOP:%1").arg(quintptr(other.winId())));
+    QTRY_VERIFY(other.isActiveWindow());
+    QCOMPARE(stateChanges.count, 0);
+    viewer->removeEventFilter(&stateChanges);
 }
 
 OSPRAY_TEST_MAIN_IMPL(TestMainApplication, MainApplication)

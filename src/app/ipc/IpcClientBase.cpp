@@ -38,7 +38,7 @@ bool IpcClientBase::sendData(const QByteArray &bytes)
         return false;
     if (mTexts.logMessages) {
         const int end = bytes.indexOf('\0');
-        qDebug("IPC: >>> '%s'", ipcLogText(end < 0 ? bytes : bytes.left(end)).constData());
+        qDebug("IPC: >>> %s", qUtf8Printable(ipcLogLine(end < 0 ? bytes : bytes.left(end))));
     }
     QByteArray framed = bytes;
     framed.append('\0');
@@ -73,10 +73,8 @@ void IpcClientBase::incomingData()
     bool overflow = false;
     const QList<QByteArray> messages = mPending.feed(mSocket->readAll(), &overflow);
     for (const QByteArray &message : messages) {
-        const QString text = QString::fromUtf8(message);
-        if (mTexts.logMessages)
-            qDebug("IPC: <<< '%s'", qUtf8Printable(ipcLogText(text)));
-        emit onReceiveMessage(text);
+        // Logged once, by whoever decodes and handles it.
+        emit onReceiveMessage(QString::fromUtf8(message));
         if (!mSocket)
             return; // a handler closed the link
     }

@@ -35,7 +35,7 @@ protected:
         const char *openState; // isOpen(), followed by its answer
         const char *connected;
         const char *closed;
-        bool logMessages; // "IPC: >>> '%s'" and "IPC: <<< '%s'" for every message
+        bool logMessages; // "IPC: >>> " and ipcLogLine for every message sent
     };
 
     IpcClientBase(const Texts &texts, QObject *parent);

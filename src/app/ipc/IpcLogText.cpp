@@ -64,6 +64,74 @@ QString ipcLogText(const IpcMessage &message)
     return message.toText();
 }
 
+QString ipcLogBeginning(const QString &text)
+{
+    QString shown;
+    shown.reserve(kLogBeginning + 16);
+    int i = 0;
+    for (; i < text.size() && i < kLogBeginning; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (i < text.size()) {
+        // Never half a surrogate pair.
+        if (text.at(i - 1).isHighSurrogate())
+            shown.chop(1);
+        shown += QLatin1String("...");
+    }
+    return shown;
+}
+
+namespace {
+
+// The message cut a little past the bound; its full text is never built.
+IpcMessage beginningOf(const IpcMessage &message)
+{
+    constexpr int kChars = kLogBeginning + 1;
+    QVariant payload = message.payload;
+    if (payload.userType() == QMetaType::QByteArray)
+        payload = payload.toByteArray().left(4 * kChars); // UTF-8: at most 4 bytes a character
+    else if (payload.userType() == QMetaType::QString)
+        payload = payload.toString().left(kChars);
+    return IpcMessage{message.command.left(kChars), payload};
+}
+
+qint64 utf8Size(const QString &text)
+{
+    qint64 size = 0;
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return size;
+}
+
+QString logLine(const IpcMessage &message, qint64 bytes)
+{
+    // Only what carries a secret is masked whole before it is cut.
+    const QString text = secretOf(message) == Secret::None ? beginningOf(message).toText() : ipcLogText(message);
+    return QStringLiteral("'%1' (%2 bytes)").arg(ipcLogBeginning(text), QString::number(bytes));
+}
+
+} // namespace
+
+QString ipcLogLine(const IpcMessage &message, const QString &text)
+{
+    return logLine(message, utf8Size(text));
+}
+
+QString ipcLogLine(const QByteArray &message)
+{
+    return logLine(IpcMessage::fromText(QString::fromUtf8(message)), message.size());
+}
+
 QString ipcLogText(const QString &text)
 {
     const IpcMessage decoded = IpcMessage::fromText(text);

@@ -22,4 +22,15 @@ QString ipcLogText(const IpcMessage &message);
 QString ipcLogText(const QString &text);
 QByteArray ipcLogText(const QByteArray &message);
 
+// How a message shows in a log line, whatever its size (the frame cap lets
+// one run to megabytes): the beginning of its masked text, quoted, control
+// characters escaped, then its length in bytes, for example
+// 'DEVICE_INFO:{"deviceName":"pc-7",...' (11834567 bytes).
+inline constexpr int kLogBeginning = 200;
+// `message` as decoded from `text`; the length is the text's in UTF-8.
+QString ipcLogLine(const IpcMessage &message, const QString &text);
+QString ipcLogLine(const QByteArray &message);
+// A text from the link (a command name) cut and escaped the same way.
+QString ipcLogBeginning(const QString &text);
+
 } // namespace remote::ipc

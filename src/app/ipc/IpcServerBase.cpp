@@ -35,7 +35,7 @@ void IpcServerBase::incomingData()
     }
     for (const QByteArray &message : messages) {
         if (mTexts.logMessages)
-            qDebug("IPC: <<< '%s'", ipcLogText(message).constData());
+            qDebug("IPC: <<< %s", qUtf8Printable(ipcLogLine(message)));
         emit sigMessageReceived(descriptor, QString::fromUtf8(message));
     }
     if (result == IpcClientTable<QIODevice>::ReadResult::Overflow) {

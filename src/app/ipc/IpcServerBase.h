@@ -31,7 +31,7 @@ protected:
         const char *duplicate;  // a connection with a descriptor already known
         const char *readDead;   // bytes from a socket that is no client
         const char *closeDead;  // a disconnect from a socket that is no client
-        bool logMessages;       // "IPC: <<< '%s'" for every message
+        bool logMessages;       // "IPC: <<< " and ipcLogLine for every message
     };
 
     IpcServerBase(const Texts &texts, QObject *parent);

@@ -19,6 +19,8 @@ private slots:
     void pendingCap();
     void logText_data();
     void logText();
+    void logLine_data();
+    void logLine();
 };
 
 void TestIpcCodec::decode_data()
@@ -116,6 +118,41 @@ void TestIpcCodec::logText()
 {
     QFETCH(QByteArray, message);
     QTEST(remote::ipc::ipcLogText(message), "logged");
+}
+
+void TestIpcCodec::logLine_data()
+{
+    using remote::ipc::kLogBeginning;
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("short") << QByteArray("AUTH:session-1") << "'AUTH:session-1' (14 bytes)";
+    QTest::newRow("empty") << QByteArray() << "':' (0 bytes)";
+    QTest::newRow("length in bytes") << QByteArray("DEVICE_INFO:\xC3\xA9") << "'DEVICE_INFO:\u00E9' (14 bytes)";
+    QTest::newRow("one line") << QByteArray("STATUS:{\n\t\"a\":\r1\x01}\n")
+                              << R"('STATUS:{\n\t"a":\r1\x01}' (19 bytes))";
+    const QByteArray large = "DEVICE_INFO:{\"deviceName\":\"" + QByteArray(1 << 20, 'x') + "\"}";
+    QTest::newRow("large") << large
+                           << "'" + QString::fromLatin1(large.left(kLogBeginning)) + "...' (" + QString::number(large.size())
+            + " bytes)";
+    // Cut before a pair that the bound would split.
+    const QByteArray emoji = "DEVICE_INFO:" + QByteArray(kLogBeginning - 13, 'x') + "\xF0\x9F\x98\x80tail";
+    QTest::newRow("never half a pair") << emoji
+                                       << "'DEVICE_INFO:" + QString(kLogBeginning - 13, QLatin1Char('x')) + "...' ("
+            + QString::number(emoji.size()) + " bytes)";
+    // Masked first, then cut.
+    const QByteArray start = R"(START:{"xmpp":{"password":"pw"},"link":"kvr://)" + QByteArray(4096, 's') + "\"}";
+    QTest::newRow("masked, then cut") << start << "'START:{\"link\":\"***\",\"xmpp\":{\"password\":\"***\"}}' ("
+            + QString::number(start.size()) + " bytes)";
+    QTest::newRow("placeholders kept") << QByteArray("A:%1 %2") << "'A:%1 %2' (7 bytes)";
+}
+
+void TestIpcCodec::logLine()
+{
+    QFETCH(QByteArray, message);
+    QTEST(remote::ipc::ipcLogLine(message), "logged");
+    // The same from the text the dispatcher decodes.
+    const QString text = QString::fromUtf8(message);
+    QTEST(remote::ipc::ipcLogLine(IpcMessage::fromText(text), text), "logged");
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestIpcCodec)

@@ -100,7 +100,8 @@ void TestIpcCommandTable::secretsNeverReachTheLog()
     QSignalSpy atController(&mServer, &IpcLocalServer::sigMessageReceived);
     QSignalSpy atViewer(&mClient, &IpcLocalClient::onReceiveMessage);
 
-    // Both ways through the real link; each end logs what it sends and reads.
+    // Both ways through the real link; the viewer logs what it sends (what
+    // it reads, its dispatcher logs), the controller what it reads.
     QVERIFY(mClient.send(message));
     QVERIFY(atController.wait());
     QCOMPARE(atController.at(0).at(1).toString(), message);
@@ -108,10 +109,10 @@ void TestIpcCommandTable::secretsNeverReachTheLog()
     QVERIFY(atViewer.wait());
     QCOMPARE(atViewer.at(0).at(0).toString(), message);
     // The dispatcher's own log line.
-    const QString dispatched = ipcLogText(IpcMessage::fromText(message));
+    const QString dispatched = ipcLogLine(IpcMessage::fromText(message), message);
 
     QStringList lines = log.lines().filter(QStringLiteral("IPC: "));
-    QCOMPARE(lines.size(), 3); // the viewer's >>> and <<<, the controller's <<<
+    QCOMPARE(lines.size(), 2); // the viewer's >>>, the controller's <<<
     QVERIFY(!log.all().contains(kSecret));
     for (const QString &line : lines << dispatched) {
         QVERIFY2(!line.contains(kSecret), qPrintable(line));

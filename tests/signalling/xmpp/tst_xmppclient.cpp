@@ -36,6 +36,8 @@ private slots:
     void trafficLog_data();
     void trafficLog();
     void trafficLogMasksSessionSecrets();
+    void trafficLogMasksWhatDoesNotRead_data();
+    void trafficLogMasksWhatDoesNotRead();
     void reconnectionDelays_data();
     void reconnectionDelays();
 
@@ -279,6 +281,74 @@ void TestXmppClient::trafficLog_data()
         << QStringLiteral("• >>> • <iq type=\"set\">\n  <query xmlns=\"jabber:iq:auth\">\n    <password>***</password>\n"
                           "  </query>\n</iq>")
         << QStringLiteral(">pw<");
+
+    // Secrets however the stanza spells them: the log reads it as the peer does.
+    QTest::newRow("password end tag spaced")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><password>secret</password ></query></iq>")
+        << QStringLiteral("\n    <password>***</password>\n") << QStringLiteral("secret");
+    QTest::newRow("password with a prefix")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<iq type='set'><a:query xmlns:a='jabber:iq:auth'><a:password>secret</a:password></a:query></iq>")
+        << QStringLiteral("<a:password>***</a:password>") << QStringLiteral("secret");
+    QTest::newRow("cred command by a character reference")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command='&#99;red'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
+    QTest::newRow("cred command by a hexadecimal reference, prefixed")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq><x:rtc xmlns:x='urn:xmpp:rtc' x:command=\"cr&#x65;d\"><x:body>turn:h:1</x:body></x:rtc></iq>")
+        << QStringLiteral("<x:body>***</x:body>") << QStringLiteral("turn:");
+    QTest::newRow("cred after an attribute holding >")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq><rtc xmlns='urn:xmpp:rtc' id='a>b' command='cred'><body>turn:h:1</body></rtc></iq>")
+        << QStringLiteral("<body>***</body>") << QStringLiteral("turn:");
+    QTest::newRow("response end tag across lines")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>Yz1iaXdzLHI9</response\n>")
+        << QStringLiteral("• >>> • <response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</response>")
+        << QStringLiteral("Yz1iaXdz");
+    QTest::newRow("end tag inside CDATA")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<query xmlns='jabber:iq:auth'><password><![CDATA[x</password>]]>secret</password></query>")
+        << QStringLiteral("<password>***</password>") << QStringLiteral("secret");
+    QTest::newRow("end tag inside a comment")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<query xmlns='jabber:iq:auth'><password><!-- </password> -->secret</password></query>")
+        << QStringLiteral("<password>***</password>") << QStringLiteral("secret");
+    QTest::newRow("secret element nested in one")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><response>a</response>c2VjcmV0</response>")
+        << QStringLiteral("• >>> • <response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">\n  <response>***</response>***</response>")
+        << QStringLiteral("c2VjcmV0");
+    QTest::newRow("empty secret element, then a secret")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<query xmlns='jabber:iq:auth'><password/><digest>d1g3st</digest ></query>")
+        << QStringLiteral("<password/>\n  <digest>***</digest>") << QStringLiteral("d1g3st");
+    QTest::newRow("two stanzas in one piece")
+        << int(QXmppLogger::SentMessage)
+        << QStringLiteral("<presence/><iq type='set'><query xmlns='jabber:iq:auth'><password>secret</password\t></query></iq>")
+        << QStringLiteral("• >>> • <presence/><iq type=\"set\"><query xmlns=\"jabber:iq:auth\"><password>***</password></query></iq>")
+        << QStringLiteral("secret");
+    QTest::newRow("stream header with a secret after it")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' to='d'>"
+                          "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>dj1ybUY5</success >")
+        << QStringLiteral("• <<< • <stream:stream xmlns:stream=\"http://etherx.jabber.org/streams\" to=\"d\">"
+                          "<success xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">***</success>")
+        << QStringLiteral("dj1ybUY5");
+    // Pieces of the stream that hold no secret stay as they came.
+    QTest::newRow("stream header and features unchanged")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s1'>"
+                          "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN"
+                          "</mechanism></mechanisms></stream:features>")
+        << QStringLiteral("• <<< • <?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+                          "id='s1'><stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>"
+                          "PLAIN</mechanism></mechanisms></stream:features>")
+        << QString();
+    QTest::newRow("stream end unchanged") << int(QXmppLogger::SentMessage) << QStringLiteral("</stream:stream>")
+                                          << QStringLiteral("• >>> • </stream:stream>") << QString();
 }
 
 void TestXmppClient::trafficLog()
@@ -316,13 +386,63 @@ void TestXmppClient::trafficLogMasksSessionSecrets()
     client.connectToServer(data);
     client.onXmppLogMessage(QXmppLogger::SentMessage, QStringLiteral("<x>p&amp;ss&lt;word&gt;</x>"));
     client.onXmppLogMessage(QXmppLogger::InformationMessage, QStringLiteral("odd p&ss<word> text"));
+    // Spelled with character references, as the peer still reads them.
+    client.onXmppLogMessage(QXmppLogger::ReceivedMessage,
+                            QStringLiteral("<presence from='kestrel-&#48;123456789abcdef0123456789abcdef.acme@d.test'>"
+                                           "<status>p&#38;ss&lt;word></status></presence>"));
 
     const QString all = capture.all();
     QVERIFY(capture.contains(QStringLiteral("Xmpp connect: kestrel-***.acme@d.test")));
     QVERIFY(!all.contains(QStringLiteral("0123456789abcdef0123456789abcdef")));
     QVERIFY(!all.contains(QStringLiteral("p&ss<word>")));
     QVERIFY(!all.contains(QStringLiteral("p&amp;ss&lt;word&gt;")));
+    QVERIFY2(!all.contains(QStringLiteral("123456789abcdef0123456789abcdef")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("p&#38;ss")), qPrintable(all));
+    QVERIFY(capture.contains(QStringLiteral("<status>***</status>"), QStringLiteral("xmpp")));
     QVERIFY(capture.contains(QStringLiteral("• odd *** text"), QStringLiteral("xmpp")));
+}
+
+void TestXmppClient::trafficLogMasksWhatDoesNotRead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+
+    const int in = QXmppLogger::ReceivedMessage;
+    const int out = QXmppLogger::SentMessage;
+    QTest::newRow("cut inside a password") << out << QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><password>secret");
+    QTest::newRow("cut inside a tag") << in << QStringLiteral("<presence/><iq type='get' to='secret");
+    QTest::newRow("stanza left open") << in << QStringLiteral("<message><body>secret</body>");
+    QTest::newRow("element left open after the stream header")
+        << in << QStringLiteral("<stream:stream to='d'><message><body>secret</body>");
+    QTest::newRow("two streams left open") << in << QStringLiteral("<stream:stream><stream:stream><a>secret</a>");
+    QTest::newRow("end tag mismatched") << out << QStringLiteral("<password>secret</passwd>");
+    QTest::newRow("end tag without start") << in << QStringLiteral("</iq><a>secret</a>");
+    QTest::newRow("stanza after the stream's end") << in << QStringLiteral("</stream:stream><message>secret</message>");
+    QTest::newRow("undeclared entity") << out << QStringLiteral("<password>&secret;</password>");
+    QTest::newRow("entity declared in a DTD")
+        << in << QStringLiteral("<!DOCTYPE x [<!ENTITY p 'secret'>]><password>&p;</password>");
+    QTest::newRow("attribute without quotes") << in << QStringLiteral("<iq><rtc command=cred><body>turn:secret</body></rtc></iq>");
+    QTest::newRow("attribute twice") << in << QStringLiteral("<rtc command='ping' command='cred'><body>turn:secret</body></rtc>");
+    QTest::newRow("control character") << in << QStringLiteral("<a>\x01secret</a>");
+    QTest::newRow("comment left open") << in << QStringLiteral("<a/><!-- secret");
+    QTest::newRow("declaration left open") << out << QStringLiteral("<?xml version='1.0' <a>secret</a>");
+    QTest::newRow("declaration not first") << out << QStringLiteral(" <?xml version='1.0'?><a>secret</a>");
+    QTest::newRow("plain text") << in << QStringLiteral("secret text");
+    QTest::newRow("text after a stanza") << in << QStringLiteral("<a/>secret");
+}
+
+void TestXmppClient::trafficLogMasksWhatDoesNotRead()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    LogCapture capture;
+    client.onXmppLogMessage(static_cast<QXmppLogger::MessageType>(type), message);
+    const QStringList lines = capture.messages(QStringLiteral("xmpp"));
+    QCOMPARE(lines.size(), 1);
+    const QString prefix = type == QXmppLogger::SentMessage ? QStringLiteral("• >>> • ") : QStringLiteral("• <<< • ");
+    QCOMPARE(lines.first(), prefix + QStringLiteral("*** (not XML, %1 characters)").arg(message.size()));
 }
 
 void TestXmppClient::reconnectionDelays_data()
