@@ -105,9 +105,16 @@ step "the title names the device of DEVICE_INFO; the window has its icon"
 title=$(DISPLAY=$STACK_VIEWER_DISPLAY xdotool getwindowname "$window" 2>/dev/null || true)
 [[ "$title" == "$STACK_DEVICE_NAME - "* ]] || fail "the viewer's title is \"$title\", not \"$STACK_DEVICE_NAME - ...\"" "$controller_log" "$viewer_log"
 # The animations beside the executable gave the window its icon (the viewer
-# runs from another folder).
-DISPLAY=$STACK_VIEWER_DISPLAY xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' ||
-    fail "the viewer's window has no icon" "$viewer_log"
+# runs from another folder). The property is read whole before it is looked
+# at, and waited for: the window sets it from its own event loop.
+window_icon() {
+    local icon
+    icon=$(DISPLAY=$STACK_VIEWER_DISPLAY xprop -id "$window" _NET_WM_ICON 2>&1) || true
+    printf '%s\n' "$icon" | head -n 1 >"$shots/icon.txt"
+    [[ "$icon" == *"Icon (32 x 32)"* ]]
+}
+stack_wait 10 "${STACK_PID[viewer]}" window_icon ||
+    fail "the viewer's window has no icon (xprop: $(cat "$shots/icon.txt"))" "$viewer_log"
 
 # The viewer-screen point that shows desktop point X Y.
 to_viewer() {

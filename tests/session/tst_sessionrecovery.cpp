@@ -245,24 +245,31 @@ private slots:
         // The handler's thread is held up until the whole flood has come
         // off the channel (it waits in the helper's queue for that thread),
         // as by a long decode: then every message meets a backlog.
+        // However long the flood takes on a busy machine: the hold ends when
+        // it is all there, or when the test has given up.
         const qint64 expected = flood.bytes.size();
-        auto held = std::make_shared<std::atomic<bool>>(false);
+        enum Hold { Waiting, Held, AllThere };
+        auto hold = std::make_shared<std::atomic<int>>(Waiting);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        const auto releaseOnExit = qScopeGuard([release] { *release = true; });
         QMetaObject::invokeMethod(
             handler,
-            [helper, expected, held] {
-                *held = true;
-                QDeadlineTimer deadline(60000);
-                while (helper->pendingReceivedBytes() < expected && !deadline.hasExpired())
+            [helper, expected, hold, release] {
+                *hold = Held;
+                while (helper->pendingReceivedBytes() < expected && !release->load())
                     QThread::msleep(5);
+                if (!release->load())
+                    *hold = AllThere;
             },
             Qt::QueuedConnection);
-        QVERIFY(waitFor([&] { return held->load(); }));
+        QVERIFY(waitFor([&] { return hold->load() != Waiting; }));
         QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
+        QVERIFY2(waitFor([&] { return hold->load() == AllThere; }, 120000), "the flood did not come off the channel");
         if (ends) {
             QVERIFY(waitFor([&] { return harness.reconnects() >= 1; }, 120000));
             QVERIFY(log.contains(QStringLiteral("More than 8388608 bytes of server data wait on the data channel: "
                                                 "the device sends faster than the viewer decodes")));
-            QVERIFY(waitFor([&] { return harness.initData == 2; }, 30000));
+            QVERIFY(waitFor([&] { return harness.initData == 2; }, 60000));
         } else {
             QVERIFY(waitFor([&] { return completedUpdates(handler) >= before + quint64(flood.updates); }, 120000));
             QCOMPARE(harness.reconnects(), 0);

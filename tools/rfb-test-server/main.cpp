@@ -8,7 +8,9 @@
 // connected", "client gone", "key down=<0|1> sym=0x<hex>", "pointer mask=<m>
 // x=<x> y=<y>", "cuttext len=<n> hex=<bytes>", "enum-displays",
 // "set-viewport mode=<m> display=<d> extra=<e>", "disable-input flag=<f>",
-// and "ok <command>" once a command from standard input has taken effect.
+// "encodings preferred=<e> copyrect=<0|1> quality=<q> compress=<c>" for each
+// SetEncodings (as libvncserver took it), and "ok <command>" once a command
+// from standard input has taken effect.
 //
 // Commands on standard input, one per line:
 //   draw [SEED]              redraw the scene
@@ -20,6 +22,9 @@
 //   viewmode-reply M D E     push a SetViewModeReply
 //   send-raw HEX             push raw bytes to every client
 //   send-file PATH           push the bytes of a file to every client, as fast as they are taken
+//   hold | release           keep what the server sends (from the first byte of a new client's
+//                            handshake on) from reaching the clients, then let it go on: a
+//                            server that falls silent, or a handshake held up
 //   bell | cuttext TEXT | quit
 #include "Scenes.h"
 
@@ -75,6 +80,7 @@ FILE *gEventLog = nullptr;
 std::mutex gOutMutex;
 std::atomic<bool> gRecordTaken{false};
 std::string gRecordPath;
+std::atomic<bool> gHold{false};
 
 void out(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void out(const char *fmt, ...)
@@ -243,13 +249,39 @@ void onCutText(char *str, int len, rfbClientPtr)
     out("cuttext len=%d hex=%s", len, hex.c_str());
 }
 
-void onClientGone(rfbClientPtr)
+// SetEncodings messages of a client already reported.
+struct ClientData
 {
+    uint32_t encodingsSeen = 0;
+};
+
+void onClientGone(rfbClientPtr cl)
+{
+    delete static_cast<ClientData *>(cl->clientData);
+    cl->clientData = nullptr;
     out("client gone");
+}
+
+// libvncserver has no hook for SetEncodings: its message count and what it
+// made of the list are read after each round of message handling.
+void reportEncodings()
+{
+    rfbClientIteratorPtr it = rfbGetClientIterator(gScreen);
+    while (rfbClientPtr cl = rfbClientIteratorNext(it)) {
+        auto *data = static_cast<ClientData *>(cl->clientData);
+        if (!data)
+            continue;
+        const uint32_t count = uint32_t(rfbStatGetMessageCountRcvd(cl, rfbSetEncodings));
+        for (; data->encodingsSeen < count; ++data->encodingsSeen)
+            out("encodings preferred=%d copyrect=%d quality=%d compress=%d", cl->preferredEncoding,
+                cl->useCopyRect ? 1 : 0, cl->tightQualityLevel, cl->tightCompressLevel);
+    }
+    rfbReleaseClientIterator(it);
 }
 
 rfbNewClientAction onNewClient(rfbClientPtr cl)
 {
+    cl->clientData = new ClientData;
     cl->clientGoneHook = onClientGone;
     out("client connected");
     return RFB_CLIENT_ACCEPT;
@@ -407,6 +439,10 @@ bool command(const std::string &line)
         ok = bool(in >> path) && readFile(path, &bytes);
         if (ok)
             sendToAll(bytes);
+    } else if (cmd == "hold") {
+        gHold = true;
+    } else if (cmd == "release") {
+        gHold = false;
     } else if (cmd == "bell") {
         rfbSendBell(gScreen);
     } else if (cmd == "cuttext") {
@@ -427,13 +463,33 @@ bool command(const std::string &line)
 
 // Moves bytes between the viewer's TCP connection and libvncserver's end of a
 // socket pair, keeping a copy of what the server sends when asked to.
+bool writeAll(int fd, const char *bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = write(fd, bytes + done, size - done);
+        if (w <= 0)
+            return false;
+        done += size_t(w);
+    }
+    return true;
+}
+
 void pump(int tcp, int pair, FILE *record)
 {
     pollfd fds[2] = {{tcp, POLLIN, 0}, {pair, POLLIN, 0}};
     char buf[65536];
+    // The server's bytes kept back by "hold", in order.
+    std::string held;
     bool running = true;
     while (running) {
-        if (poll(fds, 2, -1) < 0) {
+        if (!held.empty() && !gHold) {
+            running = writeAll(tcp, held.data(), held.size());
+            held.clear();
+            if (!running)
+                break;
+        }
+        // While bytes are held, "release" is looked for now and then.
+        if (poll(fds, 2, held.empty() ? -1 : 10) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -446,15 +502,10 @@ void pump(int tcp, int pair, FILE *record)
                 running = false;
                 break;
             }
-            const int to = i == 0 ? pair : tcp;
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = write(to, buf + done, size_t(n - done));
-                if (w <= 0) {
-                    running = false;
-                    break;
-                }
-                done += w;
-            }
+            if (i == 1 && (gHold || !held.empty()))
+                held.append(buf, size_t(n));
+            else
+                running = writeAll(i == 0 ? pair : tcp, buf, size_t(n));
             if (i == 1 && record) {
                 std::fwrite(buf, 1, size_t(n), record);
                 std::fflush(record);
@@ -634,6 +685,7 @@ int main(int argc, char **argv)
             }
         }
         rfbProcessEvents(gScreen, 5000);
+        reportEncodings();
     }
     rfbShutdownServer(gScreen, TRUE);
     close(listener);

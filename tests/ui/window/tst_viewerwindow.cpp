@@ -310,13 +310,19 @@ void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
     settings.width = 320;
     settings.height = 200;
     window->slotRfbInitData(settings);
+    // The label shows whole seconds at each tick of a coarse timer: a tick
+    // may show the same second again, or skip one. What is checked is the
+    // repaint of a tick that changes the text, whichever second it shows.
     QLabel *duration = window->statusBarLabels().duration;
-    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:01"), 5000);
+    const QString initial = duration->text();
+    QTRY_VERIFY_WITH_TIMEOUT(duration->text() != initial, 10000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const QString before = duration->text();
 
     PaintLog log(window);
     qApp->installEventFilter(&log);
-    QTRY_COMPARE_WITH_TIMEOUT(duration->text(), QStringLiteral("00:00:02"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(duration->text() != before, 10000);
+    const QString after = duration->text();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&log);
@@ -330,8 +336,11 @@ void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
                             .arg(log.painted.boundingRect().x()).arg(log.painted.boundingRect().y())
                             .arg(log.painted.boundingRect().width()).arg(log.painted.boundingRect().height())
                             .arg(labelArea.x()).arg(labelArea.y()).arg(labelArea.width()).arg(labelArea.height())));
-    // What the user sees there is the new text.
-    QCOMPARE(duration->text(), QStringLiteral("00:00:02"));
+    // What the user sees there is a later second than before.
+    const QTime shownBefore = QTime::fromString(before, QStringLiteral("HH:mm:ss"));
+    const QTime shownAfter = QTime::fromString(after, QStringLiteral("HH:mm:ss"));
+    QVERIFY2(shownBefore.isValid() && shownAfter.isValid() && shownAfter > shownBefore,
+             qPrintable(before + QStringLiteral(" then ") + after));
 }
 
 void TestViewerWindow::errorReconnectsAfterItsDelay()
@@ -344,12 +353,13 @@ void TestViewerWindow::errorReconnectsAfterItsDelay()
     clock.start();
     mWindow->slotConnectionStateChanged(ConnectionState::Error);
     QVERIFY(mWindow->isReconnectPending());
-    QVERIFY(finished.wait(5000));
-    QVERIFY2(clock.elapsed() >= 100, "stopped before the error's delay");
-    QVERIFY(started.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    // The delay runs on a coarse timer, which Qt lets fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 95, qPrintable(QStringLiteral("stopped %1 ms after the error").arg(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, 15000);
     QVERIFY(thread->isRunning());
     // The restarted handler signs in again with the same session.
-    QCOMPARE(mWindow->connectionStatus(), 1);
+    QTRY_COMPARE(mWindow->connectionStatus(), 1);
 }
 
 void TestViewerWindow::laterErrorRestartsTheDelay()

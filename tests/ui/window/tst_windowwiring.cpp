@@ -15,6 +15,8 @@
 
 #include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
+#include "settings/Configuration.h"
+#include "settings/OspraySettings.h"
 #include "signalling/WebRtcHelper.h"
 #include "telemetry/AuditLogger.h"
 #include "telemetry/TelvoLogger.h"
@@ -25,17 +27,20 @@
 #include "ui/actionbar/ViewMenu.h"
 #include "ui/options/OptionsDialog.h"
 #include "ui/options/OptionsDialogForm.h"
+#include "ui/recorder/ScreenRecorder.h"
 #include "ui/view/SkvViewWidget.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolButton>
@@ -43,6 +48,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using SkvViewer::ConnectionState;
 using testsupport::AgentProcess;
@@ -83,17 +89,68 @@ QString pointer(int mask, const QPoint &p)
     return QStringLiteral("pointer mask=%1 x=%2 y=%3").arg(mask).arg(p.x()).arg(p.y());
 }
 
-// What the server logs of the input it receives; display enumeration and
-// framebuffer traffic are left out.
+// What the server logs of the input and the encodings it receives; display
+// enumeration and framebuffer traffic are left out.
 bool isInputLine(const QString &line)
 {
-    static const char *const kinds[] = {"key ", "pointer ", "cuttext ", "disable-input ", "set-viewport "};
+    static const char *const kinds[] = {"key ", "pointer ", "cuttext ", "disable-input ", "set-viewport ",
+                                        "encodings "};
     for (const char *kind : kinds) {
         if (line.startsWith(QLatin1String(kind)))
             return true;
     }
     return false;
 }
+
+// SetEncodings as the server takes it: Tight first, CopyRect on, and the
+// JPEG quality and compression levels of the settings.
+QString encodings(int quality, int compression)
+{
+    return QStringLiteral("encodings preferred=7 copyrect=1 quality=%1 compress=%2").arg(quality).arg(compression);
+}
+
+// The engine's clock for its server time-out: real time, or twenty times as
+// fast while a test waits for the time-out of a server gone silent. It never
+// goes back.
+class EngineClock
+{
+public:
+    EngineClock() { mElapsed.start(); }
+    qint64 now()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const qint64 elapsed = mElapsed.elapsed();
+        return elapsed + mAhead + (mFastSince >= 0 ? (elapsed - mFastSince) * (kSpeed - 1) : 0);
+    }
+    void setFast(bool fast)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const qint64 elapsed = mElapsed.elapsed();
+        if (fast && mFastSince < 0) {
+            mFastSince = elapsed;
+        } else if (!fast && mFastSince >= 0) {
+            mAhead += (elapsed - mFastSince) * (kSpeed - 1);
+            mFastSince = -1;
+        }
+    }
+
+private:
+    static constexpr qint64 kSpeed = 20;
+    std::mutex mMutex;
+    QElapsedTimer mElapsed;
+    qint64 mAhead = 0;
+    qint64 mFastSince = -1;
+};
+
+// Where a finished recording's folder would be shown.
+class FolderSink : public QObject
+{
+    Q_OBJECT
+public:
+    int shown = 0;
+public slots:
+    void open(const QUrl &) { ++shown; }
+};
 
 } // namespace
 
@@ -113,7 +170,8 @@ private:
     QStringList newInput();
     QStringList newRecords() const { return mRecords.mid(mRecordsSeen); }
     QStringList newSessionEvents() const;
-    void saveOptions(bool use256Colors);
+    void saveOptions(bool use256Colors, int quality, int compression);
+    void showWhileTheScreenIsHeld();
     QAction *monitorItem(int display) const;
 
     XmppFixture mServer;
@@ -122,6 +180,8 @@ private:
     std::unique_ptr<AgentProcess> mAgent;
     std::unique_ptr<SkvViewerWindow> mWindow;
     QSize mInitialMaxViewSize;
+    std::shared_ptr<EngineClock> mEngineClock = std::make_shared<EngineClock>();
+    FolderSink mFolders;
 
     int mInputSeen = 0;
     QStringList mInput;
@@ -176,12 +236,23 @@ void TestWindowWiring::initTestCase()
                 mRecords << QStringLiteral("ui:") + event.value(QStringLiteral("name")).toString();
             });
 
+    // The user's JPEG quality and compression levels, set apart from each other and from the defaults.
+    settings::OspraySettings encoding;
+    settings::Configuration::loadUserSettingsNode(encoding);
+    encoding.imageQualityLevel = 3;
+    encoding.imageCompLevel = 8;
+    QVERIFY(settings::Configuration::instance().saveAndAnnounce(encoding));
+    // A finished recording shows its folder.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &mFolders, "open");
+
     mWindow = std::make_unique<SkvViewerWindow>(mHttp.url(QStringLiteral("/rd/log")).toString(),
                                                 QStringLiteral("wiring-test-key"));
     SkvViewerWindow *window = mWindow.get();
     SkvViewer::RfbHandler::Timings timings;
     timings.refusalDelay = 100;
     window->rfbHandler()->setTimings(timings);
+    // Set while the handler's thread has not started yet.
+    window->rfbHandler()->engine()->setClock([clock = mEngineClock] { return clock->now(); });
     window->rfbHandler()->setXmppArguments({QStringLiteral("ospray")});
     KvrLink link;
     link.link = linkFor(mServer);
@@ -210,6 +281,7 @@ void TestWindowWiring::cleanupTestCase()
     mWindow.reset();
     mAgent.reset();
     mScreen.stop();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 QStringList TestWindowWiring::newInput()
@@ -244,7 +316,7 @@ QAction *TestWindowWiring::monitorItem(int display) const
 }
 
 // The options dialog, as the user saves it from the bar's options button.
-void TestWindowWiring::saveOptions(bool use256Colors)
+void TestWindowWiring::saveOptions(bool use256Colors, int quality, int compression)
 {
     QTimer answer;
     answer.setInterval(5);
@@ -254,6 +326,8 @@ void TestWindowWiring::saveOptions(bool use256Colors)
             return;
         answer.stop();
         dialog->form().cbUse256Colors->setChecked(use256Colors);
+        dialog->form().sldImageQualityLevel->setValue(quality);
+        dialog->form().sldImageCompLevel->setValue(compression);
         dialog->form().buttonSave->click();
     });
     answer.start();
@@ -265,8 +339,8 @@ void TestWindowWiring::perform(const QString &action)
     SkvViewerWindow *window = mWindow.get();
     ActionBarWidget *bar = window->actionBar();
     SkvViewWidget *view = window->view();
-    if (action == QLatin1String("show")) {
-        window->show();
+    if (action == QLatin1String("show, typing while the screen is held")) {
+        showWhileTheScreenIsHeld();
     } else if (action.startsWith(QLatin1String("trigger "))) {
         // A menu item, as the user chooses it.
         const QString label = action.mid(8);
@@ -314,10 +388,17 @@ void TestWindowWiring::perform(const QString &action)
                  qPrintable(QStringLiteral("the local clipboard holds \"%1\"").arg(clipboard->text())));
     } else if (action.startsWith(QLatin1String("copy "))) {
         QGuiApplication::clipboard()->setText(action.mid(5));
-    } else if (action == QLatin1String("save options: 256 colours")
-               || action == QLatin1String("save options: true colour")) {
-        const bool colours256 = action.endsWith(QLatin1String("256 colours"));
-        saveOptions(colours256);
+    } else if (action.startsWith(QLatin1String("server resizes to "))) {
+        const QStringList size = action.mid(18).split(QLatin1Char('x'));
+        QVERIFY(mScreen.command(QStringLiteral("resize %1 %2").arg(size.value(0), size.value(1))));
+    } else if (action.startsWith(QLatin1String("save options: "))) {
+        // "save options: <256 colours|true colour>, quality Q, compression C"
+        const QRegularExpressionMatch options =
+            QRegularExpression(QStringLiteral("^save options: (256 colours|true colour), quality (\\d), compression (\\d)$"))
+                .match(action);
+        QVERIFY2(options.hasMatch(), qPrintable(action));
+        const bool colours256 = options.captured(1) == QLatin1String("256 colours");
+        saveOptions(colours256, options.captured(2).toInt(), options.captured(3).toInt());
         if (!window->isStreaming())
             return;
         // The new format comes with the updates that follow the next update
@@ -330,20 +411,50 @@ void TestWindowWiring::perform(const QString &action)
     } else if (action == QLatin1String("device info")) {
         // The controller's DEVICE_INFO, as the application object hands it on.
         window->slotRemoteHostNameChanged(QStringLiteral("desk-7"));
-    } else if (action == QLatin1String("server time-out")) {
+    } else if (action == QLatin1String("server goes silent")) {
         // The session timer counts from the first picture: let it count a while.
         QVERIFY(QTest::qWaitFor([&] { return mFirstPicture.elapsed() >= 4000; }, 10000));
         // The restart waits until the test has looked at the stopped window.
         window->setReconnectRestartMs(60000);
-        SkvViewer::RfbHandler *handler = window->rfbHandler();
-        QMetaObject::invokeMethod(handler, [handler] { emit handler->engine()->signalReConnect(); }, Qt::QueuedConnection);
+        // Nothing of the server reaches the viewer any more, not even the
+        // answer to the full update the first stage of the time-out asks
+        // for; the window's own session timer ticks the engine's check,
+        // whose clock runs fast from now on.
+        QVERIFY(mScreen.command(QStringLiteral("hold")));
+        mEngineClock->setFast(true);
         QVERIFY(QTest::qWaitFor([&] { return !window->rfbThread()->isRunning() && !window->isStreaming(); }, 15000));
+        QVERIFY(!mScreen.waitForLine(QRegularExpression(QStringLiteral("^client gone$"))).isEmpty());
     } else if (action == QLatin1String("restart")) {
         QVERIFY(window->isReconnectPending());
+        mEngineClock->setFast(false);
+        QVERIFY(mScreen.command(QStringLiteral("release")));
         window->setReconnectRestartMs(1);
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
     }
+}
+
+// The first show, with the screen server's handshake held up: keys typed
+// while the channel is open but the stream has not started must not reach
+// the server, whose handshake they would break; once the server speaks, the
+// handshake completes.
+void TestWindowWiring::showWhileTheScreenIsHeld()
+{
+    SkvViewerWindow *window = mWindow.get();
+    QVERIFY(mScreen.command(QStringLiteral("hold")));
+    window->show();
+    // The agent has connected to the server: the viewer's channel is open.
+    QVERIFY(!mScreen.waitForLine(QRegularExpression(QStringLiteral("^client connected$")), 30000).isEmpty());
+    QVERIFY(!window->isStreaming());
+    constexpr quint32 letterQ = 'Q';
+    window->sendKeyEvent(letterQ, true);
+    window->sendKeyEvent(letterQ, false);
+    // The handler has handled them once a call queued after them has run.
+    SkvViewer::RfbHandler *handler = window->rfbHandler();
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(handler, [handled] { *handled = true; }, Qt::QueuedConnection);
+    QVERIFY(QTest::qWaitFor([&] { return handled->load(); }, 10000));
+    QVERIFY(mScreen.command(QStringLiteral("release")));
 }
 
 QVariant TestWindowWiring::stateOf(const QString &name) const
@@ -385,6 +496,29 @@ QVariant TestWindowWiring::stateOf(const QString &name) const
             return QStringLiteral("fills area");
         return QStringLiteral("%1x%2 in %3x%4").arg(target.width()).arg(target.height()).arg(area.width()).arg(area.height());
     }
+    if (name == QLatin1String("target shape")) {
+        // The fit target has the shape of the desktop the view shows now.
+        const QSize target = view->fitTarget();
+        const QSize remote = view->image().size();
+        if (remote.isEmpty() || target.isEmpty())
+            return QStringLiteral("none");
+        const qint64 skew = qAbs(qint64(target.width()) * remote.height() - qint64(target.height()) * remote.width());
+        // Within a pixel of rounding on either side.
+        if (skew <= qMax(remote.width(), remote.height()))
+            return QStringLiteral("remote's");
+        return QStringLiteral("%1x%2 for a remote of %3x%4")
+            .arg(target.width()).arg(target.height()).arg(remote.width()).arg(remote.height());
+    }
+    if (name == QLatin1String("remote size"))
+        return QStringLiteral("%1x%2").arg(window->remoteSize().width()).arg(window->remoteSize().height());
+    if (name == QLatin1String("reconnections"))
+        return window->reconnections();
+    if (name == QLatin1String("recording"))
+        return window->recorder()->isRecording() ? QStringLiteral("on") : QStringLiteral("off");
+    if (name == QLatin1String("record item"))
+        return bar->actionsMenu()->recordScreenAction()->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    if (name == QLatin1String("recording folders shown"))
+        return mFolders.shown;
     if (name == QLatin1String("full screen"))
         return window->isFullScreen();
     if (name == QLatin1String("status bar"))
@@ -461,13 +595,15 @@ void TestWindowWiring::userActions_data()
     constexpr quint32 ctrl = 0xFFE3, alt = 0xFFE9, del = 0xFFFF, esc = 0xFF1B, super = 0xFFEB, letterL = 0x4C;
 
     // The first show connects; the first picture sizes the window to the
-    // screen: a desktop larger than the screen is scaled into it.
+    // screen: a desktop larger than the screen is scaled into it. Keys typed
+    // before the stream runs go nowhere: the handshake completes at the first
+    // attempt, and the stream starts with the encodings of the settings.
     QTest::newRow("first show")
-        << "show" << L{}
+        << "show, typing while the screen is held" << L{encodings(3, 8)}
         << M{{"streaming", true}, {"status", "Connected"}, {"connection", "P2P"}, {"fit", 3}, {"checked fit", "Scaled"},
              {"scroll bars", "off"}, {"target", "fills area"}, {"view connected", true}, {"view maximum", "limited"},
              {"monitor button", true}, {"type changes", 1}, {"vantor sessionId", "$sessionId"},
-             {"vantor agentId", token}, {"vantor Connection state", "Connected_P2P"}}
+             {"vantor agentId", token}, {"vantor Connection state", "Connected_P2P"}, {"reconnections", 0}}
         << L{"audit:10002 ->P2P"} << L{"ConnectedPeer", "Connecting"};
 
     QTest::newRow("actions: Send Ctrl+Alt+Del")
@@ -499,6 +635,15 @@ void TestWindowWiring::userActions_data()
         << L{"ui:Scaled"} << L{};
     QTest::newRow("window resized, scaled")
         << "enlarge window" << L{} << M{{"fit", 3}, {"target", "fills area"}} << L{} << L{};
+    // The remote desktop changes its size: the window fits the new shape.
+    QTest::newRow("remote desktop resized")
+        << "server resizes to 1280x1024" << L{}
+        << M{{"remote size", "1280x1024"}, {"fit", 3}, {"target", "fills area"}, {"target shape", "remote's"}} << L{}
+        << L{};
+    QTest::newRow("remote desktop resized back")
+        << "server resizes to 1280x720" << L{}
+        << M{{"remote size", "1280x720"}, {"fit", 3}, {"target", "fills area"}, {"target shape", "remote's"}} << L{}
+        << L{};
 
     QTest::newRow("full-screen button")
         << "full-screen button" << L{} << M{{"full screen", true}, {"status bar", false}}
@@ -554,24 +699,33 @@ void TestWindowWiring::userActions_data()
         << "trigger Switch Screen" << L{QStringLiteral("set-viewport mode=4 display=2 extra=0")}
         << M{{"checked monitor", 2}} << L{"ui:Switch Screen"} << L{};
 
+    // Saved options reach the server at once: the encodings with their levels, and the pixel format.
     QTest::newRow("options while streaming: 256 colours")
-        << "save options: 256 colours" << L{} << M{{"option requests", 1}, {"image format", "8 bits"}} << L{} << L{};
+        << "save options: 256 colours, quality 2, compression 5" << L{encodings(2, 5)}
+        << M{{"option requests", 1}, {"image format", "8 bits"}, {"view blank", false}} << L{} << L{};
     QTest::newRow("options while streaming: true colour")
-        << "save options: true colour" << L{} << M{{"option requests", 2}, {"image format", "32 bits"}} << L{} << L{};
+        << "save options: true colour, quality 9, compression 0" << L{encodings(9, 0)}
+        << M{{"option requests", 2}, {"image format", "32 bits"}, {"view blank", false}} << L{} << L{};
 
     QTest::newRow("session duration") << "device info" << L{}
                                       << M{{"device", "desk-7"}, {"duration", "counts from the first picture"}} << L{} << L{};
-    // The handler asks for a new session (its server time-out): the window
-    // stops and waits before it starts again.
+    QTest::newRow("actions: Record Screen")
+        << "trigger Record Screen" << L{} << M{{"recording", "on"}, {"record item", "checked"}}
+        << L{"ui:Record Screen"} << L{};
+    // The server falls silent: the window's session timer runs the engine's
+    // server time-out, which asks for a new session. The window stops (and
+    // the recording with it) and waits before it starts again.
     QTest::newRow("server time-out: stopped")
-        << "server time-out" << L{}
+        << "server goes silent" << L{}
         << M{{"streaming", false}, {"status", "Disconnected"}, {"connection", "None"}, {"device", "None"},
-             {"view connected", false}, {"view blank", true}, {"view maximum", "initial"}}
+             {"view connected", false}, {"view blank", true}, {"view maximum", "initial"}, {"reconnections", 1},
+             {"recording", "off"}, {"record item", "unchecked"}, {"recording folders shown", 1}}
         << L{} << L{};
+    // Taken at the next start.
     QTest::newRow("options while not streaming")
-        << "save options: 256 colours" << L{} << M{{"option requests", 2}} << L{} << L{};
+        << "save options: 256 colours, quality 4, compression 6" << L{} << M{{"option requests", 2}} << L{} << L{};
     QTest::newRow("server time-out: restarted")
-        << "restart" << L{}
+        << "restart" << L{encodings(4, 6)}
         << M{{"streaming", true}, {"status", "Connected"}, {"connection", "P2P"}, {"view connected", true},
              {"view maximum", "limited"}, {"type changes", 2}, {"image format", "8 bits"},
              {"duration", "counts from the first picture"}, {"vantor Connection state", "Connected_P2P"},
