@@ -373,7 +373,8 @@ void TestViewerWindow::laterErrorRestartsTheDelay()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(finished.wait(5000));
-    QVERIFY2(clock.elapsed() >= 240, "the earlier, shorter delay still ran");
+    // 5 ms against 250 ms; the coarse timer may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 200, "the earlier, shorter delay still ran");
     QCOMPARE(finished.count(), 1);
 }
 
