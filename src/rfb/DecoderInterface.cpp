@@ -1,13 +1,21 @@
 #include "rfb/DecoderInterface.h"
 
+#include "rfb/RfbFrameBuffer.h"
+
+#include <QMutexLocker>
+
 namespace SkvViewer {
 
-DecoderInterface::DecoderInterface(QObject *parent)
-    : QObject(parent)
-{
-}
-
 DecoderInterface::~DecoderInterface() = default;
+
+bool DecoderInterface::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
+{
+    mFrameBuffer = frameBuffer;
+    if (!frameBuffer)
+        return false;
+    QMutexLocker locker(&frameBuffer->lock);
+    return frameBuffer->initialized;
+}
 
 RfbParseResult DecoderInterface::measure(const uchar *, qint64, const RfbRect &)
 {
