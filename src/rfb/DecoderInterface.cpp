@@ -19,7 +19,7 @@ bool DecoderInterface::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
 
 RfbParseResult DecoderInterface::measure(const uchar *, qint64, const RfbRect &)
 {
-    return RfbParseResult::invalid("Length unknown before decoding");
+    return RfbParseResult::invalid(kLengthUnknown);
 }
 
 RfbParseResult DecoderInterface::readArea(const uchar *, qint64, const RfbRect &, RfbRect *area)

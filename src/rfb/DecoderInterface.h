@@ -76,8 +76,10 @@ public:
 
     // The payload's length, read from the `available` bytes at `payload`
     // without decoding: Ok, NeedMore with the least length known, or Invalid
-    // for a rectangle that would be refused (or cannot be told).
+    // for a rectangle that would be refused, or with kLengthUnknown from a
+    // decoder that cannot tell (this one).
     virtual RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect);
+    static constexpr const char *kLengthUnknown = "Length unknown before decoding";
     // The area the rectangle reads besides the one it writes (empty: none);
     // NeedMore while its payload does not tell yet.
     virtual RfbParseResult readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area);
