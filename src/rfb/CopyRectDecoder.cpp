@@ -4,33 +4,10 @@
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cstring>
 
 namespace SkvViewer {
-
-CopyRectDecoder::CopyRectDecoder(QObject *parent)
-    : DecoderInterface(parent)
-{
-}
-
-CopyRectDecoder::~CopyRectDecoder()
-{
-    if (mFrameBuffer)
-        mFrameBuffer->release();
-}
-
-bool CopyRectDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
-{
-    mFrameBuffer = frameBuffer;
-    if (!frameBuffer)
-        return mInitialized = false;
-    QMutexLocker locker(&frameBuffer->lock);
-    mInitialized = frameBuffer->initialized;
-    return mInitialized;
-}
 
 int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
 {
@@ -44,20 +21,16 @@ int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     RfbMessages::parseCopyRectPayload(buffer.data() + RfbMessages::kRectHeaderLength,
                                       RfbMessages::kCopyRectPayloadLength, sx, sy);
     buffer.consume(kLength);
-    if (!mFrameBuffer)
+    // The target is clipped to the framebuffer, and empty without memory.
+    if (rect.isEmpty())
         return Done;
 
     // The caller holds the lock (see DecoderInterface).
     RfbFrameBuffer &fb = *mFrameBuffer;
-    if (!fb.allocated || !fb.pixels)
-        return Done;
-    // Clip in int: x + width must not wrap at 16 bits.
     const int x = rect.x, y = rect.y;
-    const int maxX = std::max(x, int(sx));
-    const int maxY = std::max(y, int(sy));
-    const int w = maxX < fb.width ? std::min(int(rect.width), fb.width - maxX) : 0;
-    const int h = maxY < fb.height ? std::min(int(rect.height), fb.height - maxY) : 0;
-    if (w <= 0 || h <= 0)
+    const int w = std::clamp(fb.width - int(sx), 0, int(rect.width));
+    const int h = std::clamp(fb.height - int(sy), 0, int(rect.height));
+    if (w == 0 || h == 0)
         return Done;
 
     const int bpp = fb.bytesPerPixel();
@@ -90,11 +63,6 @@ RfbParseResult CopyRectDecoder::readArea(const uchar *payload, qint64 available,
     if (r.isOk())
         *area = RfbRect::fromGeometry(sx, sy, rect.width, rect.height);
     return r;
-}
-
-bool CopyRectDecoder::copyRectTo(const RfbRect &, RfbFrameBuffer *)
-{
-    return false;
 }
 
 } // namespace SkvViewer

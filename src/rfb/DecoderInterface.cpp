@@ -1,17 +1,25 @@
 #include "rfb/DecoderInterface.h"
 
-namespace SkvViewer {
+#include "rfb/RfbFrameBuffer.h"
 
-DecoderInterface::DecoderInterface(QObject *parent)
-    : QObject(parent)
-{
-}
+#include <QMutexLocker>
+
+namespace SkvViewer {
 
 DecoderInterface::~DecoderInterface() = default;
 
+bool DecoderInterface::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
+{
+    mFrameBuffer = frameBuffer;
+    if (!frameBuffer)
+        return false;
+    QMutexLocker locker(&frameBuffer->lock);
+    return frameBuffer->initialized;
+}
+
 RfbParseResult DecoderInterface::measure(const uchar *, qint64, const RfbRect &)
 {
-    return RfbParseResult::invalid("Length unknown before decoding");
+    return RfbParseResult::invalid(kLengthUnknown);
 }
 
 RfbParseResult DecoderInterface::readArea(const uchar *, qint64, const RfbRect &, RfbRect *area)

@@ -5,7 +5,6 @@
 #include "rfb/RfbPixelFormat.h"
 #include "rfb/RfbRect.h"
 
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -16,20 +15,24 @@ namespace SkvViewer {
 
 class RfbInputBuffer;
 
-// A rectangle decoder for one encoding. The engine calls decode() with the
-// input buffer positioned at the rectangle's 12-byte header; the decoder
-// reads the payload in place and writes into the framebuffer; the caller
-// holds the framebuffer's lock while a reader may run (RfbFrameBuffer) and
-// marks the rectangle dirty afterwards.
+// A rectangle decoder for one encoding, made and owned by RfbDecoderTable
+// from its row of RfbEncodingTable. The engine calls decode() with the input
+// buffer positioned at the rectangle's 12-byte header; the decoder reads the
+// payload in place and writes into the framebuffer. The owner has checked the
+// rectangle against the framebuffer before (RfbDecoderTable::decode), holds
+// the framebuffer's lock while a reader may run (RfbFrameBuffer), marks the
+// rectangle dirty afterwards and releases the framebuffer when it drops its
+// decoders. Pixels in the server's data are read with
+// RfbPixelFormat::readServerPixel.
 //
 // Beside decoding, a decoder tells the engine's scheduling what it needs to
 // know of a rectangle from its payload (the bytes after the header), so that
 // the engine and the decode manager name no encoding: how long it is, which
 // area it reads besides the one it writes (the areas it conflicts with), and
-// whether it may be decoded aside, on a worker.
-class DecoderInterface : public QObject
+// whether it may be decoded aside, on a worker. A decoder that overrides none
+// of these is decoded in order, on the protocol thread.
+class DecoderInterface
 {
-    Q_OBJECT
 public:
     enum Result {
         Done = 0,     // decoded; header and payload consumed from the buffer
@@ -37,19 +40,19 @@ public:
         Refused = 2   // malformed; see errorString(); nothing consumed
     };
 
-    explicit DecoderInterface(QObject *parent = nullptr);
-    ~DecoderInterface() override;
+    DecoderInterface() = default;
+    virtual ~DecoderInterface();
+    DecoderInterface(const DecoderInterface &) = delete;
+    DecoderInterface &operator=(const DecoderInterface &) = delete;
 
-    // Takes the framebuffer for the following rectangles; false when the
-    // framebuffer is not initialised or its format cannot be decoded into.
-    virtual bool init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer) = 0;
+    // Takes the framebuffer for the following rectangles (again after each
+    // re-allocation); false when it is not initialised or its format cannot
+    // be decoded into. This one takes any initialised framebuffer.
+    virtual bool init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer);
 
     // One of Result. The pixel memory is looked up for every rectangle, so a
     // re-allocation (or a failed one) never leaves a decoder with a stale pointer.
     virtual int decode(RfbInputBuffer &buffer, const RfbRect &rect) = 0;
-
-    // Copies the rectangle from this decoder's framebuffer to the same place of target.
-    virtual bool copyRectTo(const RfbRect &rect, RfbFrameBuffer *target) = 0;
 
     // Why the last rectangle was refused.
     QString errorString() const { return mErrorString; }
@@ -73,8 +76,10 @@ public:
 
     // The payload's length, read from the `available` bytes at `payload`
     // without decoding: Ok, NeedMore with the least length known, or Invalid
-    // for a rectangle that would be refused (or cannot be told).
+    // for a rectangle that would be refused, or with kLengthUnknown from a
+    // decoder that cannot tell (this one).
     virtual RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect);
+    static constexpr const char *kLengthUnknown = "Length unknown before decoding";
     // The area the rectangle reads besides the one it writes (empty: none);
     // NeedMore while its payload does not tell yet.
     virtual RfbParseResult readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area);
@@ -89,16 +94,12 @@ public:
     // solid fill, for one, has not); `available` is at least 1.
     virtual bool hasWorkOfItsOwn(const uchar *payload, qint64 available, const RfbRect &rect);
 
-signals:
-    void updateNotify();
-
 protected:
     void setErrorString(const QString &text) { mErrorString = text; }
     void setNeededBytes(qint64 bytes) { mNeededBytes = bytes; }
 
-    // The framebuffer that init() took, and whether it was initialised then.
+    // The framebuffer that init() took.
     RfbFrameBuffer *mFrameBuffer = nullptr;
-    bool mInitialized = false;
 
 private:
     QString mErrorString;

@@ -1,34 +1,22 @@
 #include "rfb/PseudoDecoder.h"
 
 #include "rfb/DecoderInterface.h"
-#include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
 
 namespace SkvViewer {
 
-PseudoDecoder::PseudoDecoder(RfbFrameBuffer *frameBuffer)
-    : mFrameBuffer(frameBuffer)
-{
-}
-
-PseudoDecoder::~PseudoDecoder() = default;
-
 int PseudoDecoder::handle(RfbInputBuffer &buffer, const RfbRect &rect, qint32 encoding,
                           const DesktopSizeHandler &applyDesktopSize)
 {
-    switch (encoding) {
-    case RfbEncoding::PointerPos:
-    case RfbEncoding::LastRect:
-    case RfbEncoding::DesktopSize:
-        break;
-    default:
+    const RfbEncodingTable::Row *row = RfbEncodingTable::find(encoding);
+    if (!row || row->kind != RfbEncodingTable::Kind::Pseudo)
         return DecoderInterface::Refused;
-    }
     if (buffer.size() < RfbMessages::kRectHeaderLength)
         return DecoderInterface::NeedMore;
     buffer.consume(RfbMessages::kRectHeaderLength);
-    if (encoding == RfbEncoding::DesktopSize && applyDesktopSize)
+    if (row->pseudo == RfbEncodingTable::Pseudo::ResizesDesktop && applyDesktopSize)
         applyDesktopSize(rect.width, rect.height);
     return DecoderInterface::Done;
 }

@@ -1,47 +1,74 @@
 #pragma once
 
 #include "rfb/DecoderInterface.h"
+#include "rfb/RfbEncodingTable.h"
 
-#include <QList>
-#include <QMap>
+#include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class RfbFrameBuffer;
 
 namespace SkvViewer {
 
-// The engine's decoders by encoding. Its rows (RfbDecoderTable.cpp) are the
-// one list of the encodings that carry pixels: a new encoding is a decoder
-// class and a row there. Clearing the table destroys the decoders, which
-// release the framebuffer.
+// The decoders of one stream, one for each pixel encoding of RfbEncodingTable,
+// and what they share: the framebuffer. Every rectangle is checked against
+// the framebuffer here, before its decoder sees it, as its row says (refused
+// when it reaches past the framebuffer, or clipped to it); dropping the
+// decoders releases the framebuffer, so every stream starts from an empty one.
 class RfbDecoderTable
 {
 public:
-    struct Row
+    struct Entry
     {
-        qint32 encoding;
-        const char *name; // as logged
-        std::shared_ptr<DecoderInterface> (*create)();
+        const RfbEncodingTable::Row *row;
+        std::unique_ptr<DecoderInterface> decoder;
     };
 
-    // Creates a decoder for every row (replacing any present).
-    void createDecoders();
-    void clear();
-    bool isEmpty() const { return mDecoders.isEmpty(); }
+    explicit RfbDecoderTable(RfbFrameBuffer *frameBuffer);
+    ~RfbDecoderTable();
+    RfbDecoderTable(const RfbDecoderTable &) = delete;
+    RfbDecoderTable &operator=(const RfbDecoderTable &) = delete;
 
-    QList<qint32> ids() const { return mDecoders.keys(); }
-    DecoderInterface *decoder(qint32 encoding) const;
+    // Creates a decoder for every pixel encoding (replacing any present).
+    void createDecoders();
+    // Drops the decoders; when there were any, releases the framebuffer.
+    void clear();
+    bool isEmpty() const { return mEntries.empty(); }
+
+    // The decoder of an encoding and its row; null when it has none.
+    const Entry *find(qint32 encoding) const
+    {
+        for (const Entry &entry : mEntries) {
+            if (entry.row->encoding == encoding)
+                return &entry;
+        }
+        return nullptr;
+    }
 
     // init() of every decoder; the encoding of the first one that refuses, or nothing.
-    std::optional<qint32> initAll(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer);
+    std::optional<qint32> initAll(const RfbPixelFormat &format);
 
-    // The row's name of an encoding; null for one without a row.
-    static const char *name(qint32 encoding);
+    // Whether the rectangle lies inside the framebuffer's memory.
+    bool inside(const RfbRect &rect) const;
+    // Whether the rectangle may go to its decoder as it lies: inside, or
+    // anywhere for an encoding whose rectangles are clipped.
+    bool accepts(const Entry &entry, const RfbRect &rect) const
+    {
+        return entry.row->outside == RfbEncodingTable::Outside::Clipped || inside(rect);
+    }
+    // The rectangle checked against the framebuffer, then decoded: the
+    // decoder's Result, or Refused (errorString() says why).
+    int decode(const Entry &entry, RfbInputBuffer &buffer, const RfbRect &rect);
+    // Why the last rectangle was refused.
+    QString errorString() const { return mErrorString; }
 
 private:
-    QMap<qint32, std::shared_ptr<DecoderInterface>> mDecoders;
+    RfbFrameBuffer *mFrameBuffer;
+    std::vector<Entry> mEntries;
+    QString mErrorString;
 };
 
 } // namespace SkvViewer

@@ -5,7 +5,9 @@
 
 namespace SkvViewer {
 
-// Encodings and pseudo-encodings of the dialect (S32 on the wire).
+// The numbers of the encodings and pseudo-encodings (S32 on the wire); what
+// the viewer does with each, and in which order it asks for them, is
+// RfbEncodingTable's.
 namespace RfbEncoding {
 inline constexpr qint32 Tight = 7;
 inline constexpr qint32 CopyRect = 1;
@@ -16,12 +18,9 @@ inline constexpr qint32 CompressLevel0 = -256; // -256 + level, 0..9
 inline constexpr qint32 QualityLevel0 = -32;   // -32 + level, 0..9
 } // namespace RfbEncoding
 
-// The pseudo-encodings as a type of their own (a slot argument of the session).
-enum class RfbPseudoEncoding : qint32 {
-    PointerPos = RfbEncoding::PointerPos,
-    LastRect = RfbEncoding::LastRect,
-    DesktopSize = RfbEncoding::DesktopSize,
-};
+// A pseudo-encoding by its number, as a type of its own (a slot argument of
+// the session).
+enum class RfbPseudoEncoding : qint32 {};
 
 // First byte of every server message once the handshake is over.
 namespace RfbServerMessage {

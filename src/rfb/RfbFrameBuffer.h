@@ -20,8 +20,10 @@
 // it themselves and run on the protocol thread only, never while a worker
 // writes; since nobody else changes the memory's address, the protocol
 // thread's decoders read the fields without the lock and notice a
-// re-allocation by `generation`.
-// Rows run top to bottom, each exactly width x bytesPerPixel bytes. Bits
+// re-allocation by `generation`. The owner of the decoders (RfbDecoderTable)
+// checks each rectangle against the record and releases it when it drops them.
+// Rows run top to bottom, each exactly width x bytesPerPixel bytes, each
+// pixel an integer in the machine's byte order (see RfbPixelFormat). Bits
 // above the depth are padding: in the default format JPEG rectangles leave
 // libjpeg's 0xFF in the top byte, every other writer leaves 0.
 class RfbFrameBuffer
@@ -59,11 +61,12 @@ public:
     qint64 bytesPerLine() const { return qint64(width) * bytesPerPixel(); }
     qint64 byteCount() const { return bytesPerLine() * height; }
 
-    // One pixel's value as memory of 1, 2 or 4 bytes per pixel holds it, in
-    // the machine's byte order.
-    static quint32 loadPixel(const uchar *p, int bytesPerPixel)
+    // The pixel at (x, y) inside the size, an integer in the machine's byte
+    // order (see RfbPixelFormat); the caller holds `lock` or writes nothing meanwhile.
+    quint32 pixelAt(int x, int y) const
     {
-        switch (bytesPerPixel) {
+        const uchar *p = pixels + (qint64(y) * width + x) * bytesPerPixel();
+        switch (bytesPerPixel()) {
         case 1:
             return p[0];
         case 2: {
@@ -78,8 +81,6 @@ public:
         }
         }
     }
-    // The pixel at (x, y) inside the size; the caller holds `lock` or writes nothing meanwhile.
-    quint32 pixelAt(int x, int y) const { return loadPixel(pixels + (qint64(y) * width + x) * bytesPerPixel(), bytesPerPixel()); }
 
     // Fields of the record; guarded by `lock`.
     bool initialized = false;

@@ -1,6 +1,7 @@
 #include "rfb/RfbMessages.h"
 
 #include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbWire.h"
 
 #include <algorithm>
@@ -290,13 +291,25 @@ RfbParseResult RfbMessages::parseSetPixelFormat(const uchar *data, int size, Rfb
 
 QVector<qint32> RfbMessages::encodingList(bool useCopyRect, int compressLevel, int qualityLevel)
 {
-    // Levels outside 0..9 would name other pseudo-encodings.
-    QVector<qint32> list { RfbEncoding::Tight };
-    if (useCopyRect)
-        list << RfbEncoding::CopyRect;
-    list << RfbEncoding::PointerPos << RfbEncoding::LastRect << RfbEncoding::DesktopSize
-         << RfbEncoding::CompressLevel0 + qBound(0, compressLevel, 9)
-         << RfbEncoding::QualityLevel0 + qBound(0, qualityLevel, 9);
+    QVector<qint32> list;
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        switch (row.ask) {
+        case RfbEncodingTable::Ask::Always:
+            list << row.encoding;
+            break;
+        case RfbEncodingTable::Ask::WithCopyRectOption:
+            if (useCopyRect)
+                list << row.encoding;
+            break;
+        // Levels outside 0..9 would name other pseudo-encodings.
+        case RfbEncodingTable::Ask::CompressLevel:
+            list << row.encoding + qBound(0, compressLevel, 9);
+            break;
+        case RfbEncodingTable::Ask::QualityLevel:
+            list << row.encoding + qBound(0, qualityLevel, 9);
+            break;
+        }
+    }
     return list;
 }
 

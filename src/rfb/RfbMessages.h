@@ -169,6 +169,7 @@ public:
     // --- client messages ---
     static QByteArray setPixelFormat(const RfbPixelFormat &format);
     static RfbParseResult parseSetPixelFormat(const uchar *data, int size, RfbSetPixelFormat &out);
+    // SetEncodings' list: RfbEncodingTable's rows in their order, as the options ask for them.
     static QVector<qint32> encodingList(bool useCopyRect, int compressLevel, int qualityLevel);
     static QByteArray setEncodings(const QVector<qint32> &encodings);
     static RfbParseResult parseSetEncodings(const uchar *data, int size, QVector<qint32> &out);

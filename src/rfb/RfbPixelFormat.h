@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QtEndian>
 #include <QtGlobal>
 
 // The framebuffer's pixel format. The viewer always asks for true-colour
-// pixels, so there is no true-colour flag; the byte order of 16- and 32-bit
-// pixels in memory is the machine's.
+// pixels, so there is no true-colour flag.
+//
+// Byte order. SetPixelFormat asks the server for big-endian pixels (its
+// big-endian flag is 1), so a pixel of 2 or 4 bytes in the server's data is
+// big-endian; readServerPixel() is the one reader of such pixels. The
+// framebuffer holds each pixel as an integer of 1, 2 or 4 bytes in the
+// machine's byte order (in the default format 0x00RRGGBB, which the view
+// takes as RGB32). One-byte pixels, and Tight's three-byte pixels (R, G, B),
+// have no byte order.
 struct RfbPixelFormat
 {
     qint32 bitsPerPixel = 0;
@@ -46,6 +54,25 @@ struct RfbPixelFormat
                 return false;
         }
         return true;
+    }
+
+    // One pixel of T (quint8, quint16 or quint32) as the server sends it.
+    template <typename T>
+    static T readServerPixel(const uchar *p)
+    {
+        return qFromBigEndian<T>(p);
+    }
+    // The same for a size known at run time: 1, 2 or 4 bytes.
+    static quint32 readServerPixel(const uchar *p, int bytesPerPixel)
+    {
+        switch (bytesPerPixel) {
+        case 1:
+            return p[0];
+        case 2:
+            return readServerPixel<quint16>(p);
+        default:
+            return readServerPixel<quint32>(p);
+        }
     }
 
     bool operator==(const RfbPixelFormat &o) const

@@ -2,7 +2,7 @@
 
 #include "rfb/PseudoDecoder.h"
 #include "rfb/RfbDecodeLog.h"
-#include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
@@ -16,9 +16,28 @@ namespace SkvViewer {
 namespace {
 constexpr int kHeader = RfbMessages::kRectHeaderLength;
 
+using Pseudo = RfbEncodingTable::Pseudo;
+
 qint64 area(const RfbRect &rect)
 {
     return qint64(rect.width) * rect.height;
+}
+
+// The second warning on an unsupported encoding: the encodings that have a decoder.
+const QByteArray &decodedEncodings()
+{
+    static const QByteArray text = [] {
+        QByteArray out;
+        for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+            if (row.kind != RfbEncodingTable::Kind::Pixel)
+                continue;
+            if (!out.isEmpty())
+                out += " && ";
+            out += "encoding != " + QByteArray::number(row.encoding);
+        }
+        return out;
+    }();
+    return text;
 }
 } // namespace
 
@@ -28,6 +47,7 @@ RfbUpdateDecoder::RfbUpdateDecoder(Host &host, RfbFrameBuffer *frameBuffer, RfbI
     , mFrameBuffer(frameBuffer)
     , mInput(input)
     , mSlice(slice)
+    , mDecoders(frameBuffer)
     , mManager(std::move(wake))
 {
     mManager.setWorkers(RfbDecodeManager::defaultWorkers());
@@ -35,10 +55,9 @@ RfbUpdateDecoder::RfbUpdateDecoder(Host &host, RfbFrameBuffer *frameBuffer, RfbI
 
 RfbUpdateDecoder::~RfbUpdateDecoder()
 {
-    // The decoders release the framebuffer's pixel memory: not while a worker writes it.
+    // Dropping the decoders releases the framebuffer's pixel memory: not while a worker writes it.
     settle();
     mDecoders.clear();
-    mPseudoDecoder.reset();
 }
 
 // ------------------------------------------------------------------ life
@@ -48,23 +67,21 @@ std::optional<qint32> RfbUpdateDecoder::startStream(const RfbPixelFormat &format
     settle();
     mDecoders.clear();
     mDecoders.createDecoders();
-    if (const auto refused = mDecoders.initAll(format, mFrameBuffer))
+    if (const auto refused = mDecoders.initAll(format))
         return refused;
-    mPseudoDecoder = std::make_unique<PseudoDecoder>(mFrameBuffer);
     abandon();
     return std::nullopt;
 }
 
 std::optional<qint32> RfbUpdateDecoder::reinitDecoders(const RfbPixelFormat &format)
 {
-    return mDecoders.initAll(format, mFrameBuffer);
+    return mDecoders.initAll(format);
 }
 
 void RfbUpdateDecoder::dropDecoders()
 {
     settle();
     mDecoders.clear();
-    mPseudoDecoder.reset();
 }
 
 void RfbUpdateDecoder::settle()
@@ -242,30 +259,31 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::requestAhead()
         RfbRectHeader header;
         RfbMessages::parseRectHeader(mInput.data() + at, int(mInput.size() - at), header);
         qint64 length = kHeader;
-        switch (header.encoding) {
-        case RfbEncoding::LastRect:
-            mAhead = Ahead::End;
-            continue;
-        case RfbEncoding::PointerPos:
-            break;
-        case RfbEncoding::DesktopSize:
-            // The framebuffer is re-allocated there, and the request after
-            // it asks for the whole screen: the walk goes on once it is handled.
-            return RectStep::Done;
-        default: {
-            DecoderInterface *decoder = mDecoders.decoder(header.encoding);
+        if (const Entry *entry = mDecoders.find(header.encoding)) {
             const qint64 payload = at + kHeader;
-            const RfbParseResult r = decoder
-                ? decoder->measure(mInput.data() + payload, mInput.size() - payload, header.rect)
-                : RfbParseResult::invalid("Unsupported encoding");
+            const RfbParseResult r = mDecoders.accepts(*entry, header.rect)
+                ? entry->decoder->measure(mInput.data() + payload, mInput.size() - payload, header.rect)
+                : RfbParseResult::invalid("Rectangle outside the framebuffer");
             if (r.isInvalid()) {
                 mAhead = Ahead::Refused;
                 return RectStep::Done;
             }
             // Short of its bytes, the length so far is the least it takes.
             length += r.length;
-            break;
-        }
+        } else {
+            const RfbEncodingTable::Row *row = RfbEncodingTable::find(header.encoding);
+            if (!row || row->kind != RfbEncodingTable::Kind::Pseudo) {
+                mAhead = Ahead::Refused;
+                return RectStep::Done;
+            }
+            if (row->pseudo == Pseudo::EndsUpdate) {
+                mAhead = Ahead::End;
+                continue;
+            }
+            // The framebuffer is re-allocated there, and the request after it
+            // asks for the whole screen: the walk goes on once it is handled.
+            if (row->pseudo == Pseudo::ResizesDesktop)
+                return RectStep::Done;
         }
         // A rectangle that reaches past the walk's reach is not waited for.
         if (at + length > kRequestAheadBytes)
@@ -291,57 +309,47 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::requestAhead()
 
 RfbUpdateDecoder::RectStep RfbUpdateDecoder::handleRect(qint32 encoding)
 {
-    if (DecoderInterface *decoder = mDecoders.decoder(encoding))
-        return decodeRect(encoding, decoder);
+    if (const Entry *entry = mDecoders.find(encoding))
+        return decodeRect(*entry);
     releaseFrameBuffer();
     return handlePseudoRect(encoding);
 }
 
 RfbUpdateDecoder::RectStep RfbUpdateDecoder::handlePseudoRect(qint32 encoding)
 {
-    switch (encoding) {
-    case RfbEncoding::LastRect:
-        if (const RectStep step = allDecoded(); step != RectStep::Done)
-            return step;
-        mInput.consume(kHeader);
-        count(encoding);
-        return RectStep::UpdateEnded;
-    case RfbEncoding::DesktopSize:
-        // The framebuffer may be re-allocated: nothing may be writing it, and
-        // a failure before it comes first.
-        if (const RectStep step = allDecoded(); step != RectStep::Done)
-            return step;
-        Q_FALLTHROUGH();
-    case RfbEncoding::PointerPos: {
-        if (!mPseudoDecoder) {
-            mHost.failStream(QStringLiteral("No pseudo decoder"));
-            return RectStep::Failed;
-        }
-        const int result = mPseudoDecoder->handle(mInput, mCurrentRect, encoding,
-                                                  [this](int w, int h) { mHost.applyDesktopSize(w, h); });
-        if (mHost.streamFailed())
-            return RectStep::Failed;
-        if (result == DecoderInterface::NeedMore)
-            return RectStep::NeedBytes;
-        if (result != DecoderInterface::Done) {
-            mHost.failStream(QStringLiteral("Pseudo-rectangle refused, encoding %1").arg(encoding));
-            return RectStep::Failed;
-        }
-        return RectStep::Done;
-    }
-    default:
+    const RfbEncodingTable::Row *row = RfbEncodingTable::find(encoding);
+    if (!row || row->kind != RfbEncodingTable::Kind::Pseudo) {
         qWarning() << "Unsupported encoding type:" << encoding;
-        qWarning() << "encoding != 7 && encoding != 1";
+        qWarning() << decodedEncodings().constData();
         failRect(encoding, mCurrentRect, QString());
         return RectStep::Failed;
     }
+    // The framebuffer may be re-allocated, or the update ends: nothing may
+    // be writing it, and a failure before it comes first.
+    if (row->pseudo != Pseudo::Skipped) {
+        if (const RectStep step = allDecoded(); step != RectStep::Done)
+            return step;
+    }
+    const int result = PseudoDecoder::handle(mInput, mCurrentRect, encoding,
+                                             [this](int w, int h) { mHost.applyDesktopSize(w, h); });
+    if (mHost.streamFailed())
+        return RectStep::Failed;
+    if (result == DecoderInterface::NeedMore)
+        return RectStep::NeedBytes;
+    if (row->pseudo == Pseudo::EndsUpdate) {
+        count(encoding);
+        return RectStep::UpdateEnded;
+    }
+    return RectStep::Done;
 }
 
-RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeRect(qint32 encoding, DecoderInterface *decoder)
+RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeRect(const Entry &entry)
 {
+    DecoderInterface *decoder = entry.decoder.get();
     const uchar *payload = mInput.data() + kHeader;
     const qint64 available = mInput.size() - kHeader;
-    if (mManager.workers() > 0 && mFrameBuffer && area(mCurrentRect) >= mMinParallelPixels) {
+    // Aside only what lies inside the framebuffer: a worker writes the rectangle as it is.
+    if (mManager.workers() > 0 && area(mCurrentRect) >= mMinParallelPixels && mDecoders.inside(mCurrentRect)) {
         const DecoderInterface::AsidePlan plan = decoder->planAside(payload, available, mCurrentRect);
         if (plan.kind == DecoderInterface::AsidePlan::NeedMore) {
             mRectNeed = kHeader + plan.length;
@@ -349,7 +357,7 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeRect(qint32 encoding, Decoder
         }
         if (plan.kind == DecoderInterface::AsidePlan::Aside && plan.blockLength > 0
             && workFollows(kHeader + plan.length))
-            return decodeAside(encoding, decoder, plan);
+            return decodeAside(entry, plan);
     }
     if (mManager.hasPending()) {
         // What it reads waits for whatever is written there.
@@ -362,7 +370,7 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeRect(qint32 encoding, Decoder
         if (!read.isEmpty() && mManager.overlapsPending(read))
             return waitForDecodingProgress();
     }
-    return decodeInOrder(encoding, decoder);
+    return decodeInOrder(entry);
 }
 
 bool RfbUpdateDecoder::workFollows(qint64 rectLength) const
@@ -374,16 +382,17 @@ bool RfbUpdateDecoder::workFollows(qint64 rectLength) const
     if (mInput.size() < rectLength + kHeader + 1
         || !RfbMessages::parseRectHeader(mInput.data() + rectLength, int(mInput.size() - rectLength), next).isOk())
         return false;
-    DecoderInterface *decoder = mDecoders.decoder(next.encoding);
-    if (!decoder || area(next.rect) < mMinParallelPixels)
+    const Entry *entry = mDecoders.find(next.encoding);
+    if (!entry || area(next.rect) < mMinParallelPixels)
         return false;
     const qint64 payload = rectLength + kHeader;
-    return decoder->hasWorkOfItsOwn(mInput.data() + payload, mInput.size() - payload, next.rect);
+    return entry->decoder->hasWorkOfItsOwn(mInput.data() + payload, mInput.size() - payload, next.rect);
 }
 
-RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeAside(qint32 encoding, DecoderInterface *decoder,
-                                                         const DecoderInterface::AsidePlan &plan)
+RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeAside(const Entry &entry, const DecoderInterface::AsidePlan &plan)
 {
+    DecoderInterface *decoder = entry.decoder.get();
+    const qint32 encoding = entry.row->encoding;
     if (mManager.overlapsPending(mCurrentRect) || !mManager.canTake())
         return waitForDecodingProgress();
     // The workers copy their rectangles under the lock.
@@ -407,27 +416,27 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeAside(qint32 encoding, Decode
     if (!mManager.submit(block)) {
         // No memory for the job's copy of the block: decoded here instead,
         // where what prepareAside did is done again to no effect.
-        return decodeInOrder(encoding, decoder);
+        return decodeInOrder(entry);
     }
     mInput.consume(int(kHeader + plan.length));
     ++mParallelRectangles;
     return RectStep::Done;
 }
 
-RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeInOrder(qint32 encoding, DecoderInterface *decoder)
+RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeInOrder(const Entry &entry)
 {
     // What is written here must not meet a rectangle a worker writes.
     if (mManager.overlapsPending(mCurrentRect))
         return waitForDecodingProgress();
     holdFrameBuffer();
-    const int result = decoder->decode(mInput, mCurrentRect);
+    const int result = mDecoders.decode(entry, mInput, mCurrentRect);
     if (result == DecoderInterface::NeedMore) {
-        mRectNeed = decoder->neededBytes();
+        mRectNeed = entry.decoder->neededBytes();
         return RectStep::NeedBytes;
     }
     if (result != DecoderInterface::Done) {
         // The decoder's own state (Tight's inflate streams) and the stream position are lost with it.
-        failRect(encoding, mCurrentRect, decoder->errorString());
+        failRect(entry.row->encoding, mCurrentRect, mDecoders.errorString());
         return RectStep::Failed;
     }
     // Still under the lock: a refresh takes the rectangle whole.
@@ -481,12 +490,12 @@ void RfbUpdateDecoder::failRect(qint32 encoding, const RfbRect &rect, const QStr
     mManager.waitForAll();
     if (failOnDecodingFailure())
         return;
-    const char *name = RfbDecoderTable::name(encoding);
-    if (!name) {
+    const RfbEncodingTable::Row *row = RfbEncodingTable::find(encoding);
+    if (!row || row->kind != RfbEncodingTable::Kind::Pixel) {
         mHost.failStream(QStringLiteral("Unsupported encoding type: %1").arg(encoding));
         return;
     }
-    qCWarning(lcRfbDecode, "%s rectangle %d,%d %dx%d refused: %s", name, rect.x, rect.y, rect.width, rect.height,
+    qCWarning(lcRfbDecode, "%s rectangle %d,%d %dx%d refused: %s", row->name, rect.x, rect.y, rect.width, rect.height,
               qPrintable(why));
     mHost.failStream(QStringLiteral("Rectangle decoding failed, encoding %1, %2x%3 at %4,%5: %6")
                          .arg(encoding)

@@ -17,7 +17,6 @@ class RfbFrameBuffer;
 
 namespace SkvViewer {
 
-class PseudoDecoder;
 class RfbInputBuffer;
 
 // The rectangles of FramebufferUpdate messages: each goes to its encoding's
@@ -110,11 +109,13 @@ private:
     // What became of one rectangle.
     enum class RectStep { Done, NeedBytes, NeedDecoding, Failed, UpdateEnded };
 
+    using Entry = RfbDecoderTable::Entry;
+
     RectStep handleRect(qint32 encoding);
     RectStep handlePseudoRect(qint32 encoding);
-    RectStep decodeRect(qint32 encoding, DecoderInterface *decoder);
-    RectStep decodeAside(qint32 encoding, DecoderInterface *decoder, const DecoderInterface::AsidePlan &plan);
-    RectStep decodeInOrder(qint32 encoding, DecoderInterface *decoder);
+    RectStep decodeRect(const Entry &entry);
+    RectStep decodeAside(const Entry &entry, const DecoderInterface::AsidePlan &plan);
+    RectStep decodeInOrder(const Entry &entry);
     // Whether the rectangle behind the current one (which takes rectLength
     // bytes, header included) is buffered, belongs to the same update and
     // holds work worth running beside a worker's.
@@ -142,7 +143,6 @@ private:
     RfbInputBuffer &mInput;
     const QElapsedTimer &mSlice;
     RfbDecoderTable mDecoders;
-    std::unique_ptr<PseudoDecoder> mPseudoDecoder;
 
     // The update's header is read; its rectangles are being handled.
     bool mInUpdate = false;

@@ -9,30 +9,13 @@
 
 #include <QMutexLocker>
 
-#include <cstring>
-
 namespace SkvViewer {
 
-TightDecoder::TightDecoder(QObject *parent)
-    : DecoderInterface(parent)
+bool TightDecoder::init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer)
 {
-}
-
-TightDecoder::~TightDecoder()
-{
-    if (mFrameBuffer && mFrameBuffer->allocated)
-        mFrameBuffer->release();
-}
-
-bool TightDecoder::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
-{
-    mFrameBuffer = frameBuffer;
-    if (!frameBuffer)
+    if (!DecoderInterface::init(format, frameBuffer))
         return false;
     QMutexLocker locker(&frameBuffer->lock);
-    if (!frameBuffer->initialized)
-        return false;
-    mInitialized = true;
     mGeneration = frameBuffer->generation;
     mFrameBufferTaken = tightSetFramebuffer(&mContext, frameBuffer->allocated ? frameBuffer->pixels : nullptr,
                                             frameBuffer->width, frameBuffer->height, frameBuffer->width,
@@ -61,7 +44,7 @@ bool TightDecoder::followFrameBuffer()
 
 int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
 {
-    if (!mInitialized || !mFrameBuffer) {
+    if (!mFrameBuffer) {
         setErrorString(QStringLiteral("Tight decoder used before init"));
         return Refused;
     }
@@ -89,25 +72,16 @@ int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     return Done;
 }
 
-bool TightDecoder::resetStreams(int mask)
-{
-    if (!tightResetStreams(&mContext, mask)) {
-        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
-        return false;
-    }
-    return true;
-}
-
 bool TightDecoder::isUsable(const RfbRect &rect)
 {
-    return mInitialized && mFrameBuffer && followFrameBuffer() && mContext.fbPixels && !rect.isEmpty()
-        && rect.fitsIn(mContext.fbWidth, mContext.fbHeight);
+    // An empty Tight rectangle has no defined payload.
+    return mFrameBuffer && !rect.isEmpty() && followFrameBuffer();
 }
 
 RfbParseResult TightDecoder::measure(const uchar *payload, qint64 available, const RfbRect &rect)
 {
     if (!isUsable(rect))
-        return RfbParseResult::invalid("Rectangle outside the framebuffer memory");
+        return RfbParseResult::invalid("Rectangle the decoder cannot write");
     TightRectLayout layout;
     return TightRectLayout::measure(payload, available, rect.width, rect.height,
                                     mFrameBuffer->pixelFormat.tightPixelBytes(), &layout);
@@ -116,14 +90,14 @@ RfbParseResult TightDecoder::measure(const uchar *payload, qint64 available, con
 DecoderInterface::AsidePlan TightDecoder::planAside(const uchar *payload, qint64 available, const RfbRect &rect)
 {
     AsidePlan plan;
-    if (!mFrameBuffer)
+    if (!isUsable(rect))
         return plan;
     TightRectLayout layout;
     const RfbParseResult r = TightRectLayout::measure(payload, available, rect.width, rect.height,
                                                       mFrameBuffer->pixelFormat.tightPixelBytes(), &layout);
     // Everything but a JPEG block that can be written (refused bytes
     // included) is decoded here, in order.
-    if (r.isInvalid() || layout.kind != TightRectLayout::Kind::Jpeg || !isUsable(rect))
+    if (r.isInvalid() || layout.kind != TightRectLayout::Kind::Jpeg)
         return plan;
     plan.kind = r.needsMore() ? AsidePlan::NeedMore : AsidePlan::Aside;
     plan.length = r.length;
@@ -136,7 +110,11 @@ DecoderInterface::AsidePlan TightDecoder::planAside(const uchar *payload, qint64
 bool TightDecoder::prepareAside(const AsidePlan &plan)
 {
     // The control byte's stream resets keep their place among the zlib rectangles.
-    return resetStreams(plan.streamState);
+    if (!tightResetStreams(&mContext, plan.streamState)) {
+        setErrorString(QString::fromLatin1(tightErrorText(&mContext)));
+        return false;
+    }
+    return true;
 }
 
 RfbAsideDecoder::Factory TightDecoder::asideDecoderFactory() const
@@ -147,27 +125,6 @@ RfbAsideDecoder::Factory TightDecoder::asideDecoderFactory() const
 bool TightDecoder::hasWorkOfItsOwn(const uchar *payload, qint64, const RfbRect &)
 {
     return (payload[0] >> 4) != 0x8;
-}
-
-bool TightDecoder::copyRectTo(const RfbRect &rect, RfbFrameBuffer *target)
-{
-    if (!mFrameBuffer || !target || target == mFrameBuffer)
-        return false;
-    QMutexLocker sourceLocker(&mFrameBuffer->lock);
-    QMutexLocker targetLocker(&target->lock);
-    const RfbFrameBuffer &src = *mFrameBuffer;
-    // Bounds in int, so that a 16-bit wrap of right or bottom cannot pass.
-    if (!target->allocated || !src.allocated || src.pixelFormat.bytesPerPixel() != target->bytesPerPixel()
-        || !rect.fitsIn(target->width, target->height) || !rect.fitsIn(src.width, src.height))
-        return false;
-    const int bpp = src.bytesPerPixel();
-    const size_t rowBytes = size_t(rect.width) * bpp;
-    for (int row = 0; row < rect.height; ++row) {
-        const int y = rect.y + row;
-        std::memcpy(target->pixels + qint64(y) * target->bytesPerLine() + qint64(rect.x) * bpp,
-                    src.pixels + qint64(y) * src.bytesPerLine() + qint64(rect.x) * bpp, rowBytes);
-    }
-    return true;
 }
 
 } // namespace SkvViewer

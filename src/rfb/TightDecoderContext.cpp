@@ -1,6 +1,5 @@
 #include "rfb/TightDecoderContext.h"
 
-#include "rfb/RfbFrameBuffer.h"
 #include "rfb/TightJpegDecoder.h"
 #include "rfb/TightRowWriters.h"
 
@@ -41,7 +40,7 @@ quint32 readPixel(const TightDecoderContext *ctx, const uchar *p)
         const RfbPixelFormat &f = ctx->pixelFormat;
         return (quint32(p[0]) << f.redShift) | (quint32(p[1]) << f.greenShift) | (quint32(p[2]) << f.blueShift);
     }
-    return RfbFrameBuffer::loadPixel(p, ctx->bytesPerPixel);
+    return RfbPixelFormat::readServerPixel(p, ctx->bytesPerPixel);
 }
 
 // Prepares the filter for a block: gradient rows start at zero.
@@ -365,8 +364,6 @@ bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int
     if (!format.isValid())
         return refuse("Invalid channel layout in pixel format");
     ctx->fbPixels = pixels;
-    ctx->fbWidth = pixels ? width : 0;
-    ctx->fbHeight = pixels ? height : 0;
     ctx->rowStride = pixels ? rowStride : 0;
     ctx->pixelFormat = format;
     ctx->threeBytePixels = format.isThreeBytePixel();
@@ -384,12 +381,8 @@ int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h)
     ctx->jpeg = false;
     ctx->streamIndex = -1;
     ctx->blockPending = false;
-    if (!ctx->fbPixels)
-        return fail(ctx, "No framebuffer memory");
-    if (x < 0 || y < 0 || w < 0 || h < 0 || qint64(x) + w > ctx->fbWidth || qint64(y) + h > ctx->fbHeight)
-        return fail(ctx, "Rectangle out of the framebuffer bounds (%d,%d %dx%d)", x, y, w, h);
     // An empty Tight rectangle has no defined payload: the stream cannot be followed.
-    if (w == 0 || h == 0)
+    if (w <= 0 || h <= 0)
         return fail(ctx, "Empty rectangle (%d,%d %dx%d)", x, y, w, h);
     ctx->nextStep = stepControl;
     return 1;

@@ -47,8 +47,6 @@ struct TightDecoderContext
     std::unique_ptr<TightJpegDecoder> jpegDecoder;
 
     uchar *fbPixels = nullptr;
-    int fbWidth = 0;
-    int fbHeight = 0;
     int rowStride = 0; // in pixels
     RfbPixelFormat pixelFormat;
     bool threeBytePixels = false;
@@ -72,11 +70,13 @@ struct TightDecoderContext
     char errorText[256] = "No error";
 };
 
-// Validates and stores the target. Null pixels are accepted here; a rectangle
-// is then refused by tightBeginRect.
+// Validates and stores the target. Null pixels are accepted here: the caller
+// gives no rectangle to a framebuffer without memory.
 bool tightSetFramebuffer(TightDecoderContext *ctx, uchar *pixels, int width, int height, int rowStride,
                          const RfbPixelFormat &format);
-// -1 refused, otherwise the bytes the first step needs (1, the control byte).
+// Starts a rectangle that lies inside the framebuffer (the caller checked it):
+// -1 refused (an empty one), otherwise the bytes the first step needs (1, the
+// control byte).
 int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h);
 // Ends the streams whose bits are set in mask (the low four bits of a control
 // byte); false (with the error text) when zlib refuses.

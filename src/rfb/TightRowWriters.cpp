@@ -67,11 +67,23 @@ void copyThreeByteRows(TightDecoderContext &ctx, const uchar *src, int row0, int
     }
 }
 
-void copyRows(TightDecoderContext &ctx, const uchar *src, int row0, int rows)
+void copyByteRows(TightDecoderContext &ctx, const uchar *src, int row0, int rows)
 {
-    const size_t rowBytes = size_t(ctx.w) * ctx.bytesPerPixel;
+    const size_t rowBytes = size_t(ctx.w);
     for (int r = 0; r < rows; ++r, src += rowBytes)
         std::memcpy(ctx.rowPointer(row0 + r), src, rowBytes);
+}
+
+// Server pixels of 2 or 4 bytes to the framebuffer's byte order.
+template <typename T>
+void copyPixelRows(TightDecoderContext &ctx, const uchar *src, int row0, int rows)
+{
+    const int w = ctx.w;
+    for (int r = 0; r < rows; ++r) {
+        T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
+        for (int x = 0; x < w; ++x, src += sizeof(T))
+            out[x] = RfbPixelFormat::readServerPixel<T>(src);
+    }
 }
 
 // Gradient over three-byte pixels: each channel predicted from left, above
@@ -123,8 +135,7 @@ void gradientPixelRows(TightDecoderContext &ctx, const uchar *src, int row0, int
     for (int r = 0; r < rows; ++r) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
         for (int x = 0; x < w; ++x, src += sizeof(T)) {
-            T received;
-            std::memcpy(&received, src, sizeof(T));
+            const T received = RfbPixelFormat::readServerPixel<T>(src);
             quint32 pixel = 0;
             for (int c = 0; c < 3; ++c) {
                 const int above = prev[3 * x + c];
@@ -164,8 +175,12 @@ void TightRowWriters::copy(TightDecoderContext &ctx, const uchar *src, int row0,
 {
     if (ctx.threeBytePixels)
         copyThreeByteRows(ctx, src, row0, rows);
+    else if (ctx.bytesPerPixel == 1)
+        copyByteRows(ctx, src, row0, rows);
+    else if (ctx.bytesPerPixel == 2)
+        copyPixelRows<quint16>(ctx, src, row0, rows);
     else
-        copyRows(ctx, src, row0, rows);
+        copyPixelRows<quint32>(ctx, src, row0, rows);
 }
 
 void TightRowWriters::palette(TightDecoderContext &ctx, const uchar *src, int row0, int rows)

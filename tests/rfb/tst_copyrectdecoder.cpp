@@ -3,6 +3,7 @@
 #include "TightStreamBuilder.h"
 
 #include "rfb/CopyRectDecoder.h"
+#include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbInputBuffer.h"
@@ -31,6 +32,27 @@ void paint(RfbFrameBuffer &fb)
         for (int x = 0; x < fb.width; ++x)
             px[y * fb.width + x] = pattern(x, y);
 }
+
+// CopyRect as the engine runs it: through the decoders' owner, which clips
+// the target to the framebuffer.
+struct CopyRectRun
+{
+    RfbFrameBuffer fb;
+    RfbDecoderTable table { &fb };
+
+    bool start()
+    {
+        if (!fb.reinit(kWidth, kHeight, defaultPixelFormat))
+            return false;
+        paint(fb);
+        table.createDecoders();
+        return !table.initAll(defaultPixelFormat).has_value();
+    }
+    int decode(RfbInputBuffer &buffer, const RfbRect &rect)
+    {
+        return table.decode(*table.find(RfbEncoding::CopyRect), buffer, rect);
+    }
+};
 
 } // namespace
 
@@ -64,18 +86,16 @@ void TestCopyRectDecoder::copy()
 {
     QFETCH(QRect, target);
     QFETCH(QPoint, source);
-    RfbFrameBuffer fb;
-    QVERIFY(fb.reinit(kWidth, kHeight, defaultPixelFormat));
-    paint(fb);
-    CopyRectDecoder decoder;
-    QVERIFY(decoder.init(defaultPixelFormat, &fb));
+    CopyRectRun run;
+    QVERIFY(run.start());
+    const RfbFrameBuffer &fb = run.fb;
 
     RfbInputBuffer buffer;
     buffer.append(TightStreamBuilder::header(target.x(), target.y(), target.width(), target.height(), RfbEncoding::CopyRect)
                   + RfbMessages::copyRectPayload(quint16(source.x()), quint16(source.y())) + QByteArray("next"));
     const RfbRect rect = RfbRect::fromGeometry(quint16(target.x()), quint16(target.y()), quint16(target.width()),
                                                quint16(target.height()));
-    QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
+    QCOMPARE(run.decode(buffer, rect), int(DecoderInterface::Done));
     QCOMPARE(buffer.toByteArray(), QByteArray("next"));
 
     // Reference: the clipped area read from the unchanged pattern.
@@ -95,28 +115,23 @@ void TestCopyRectDecoder::copy()
 
 void TestCopyRectDecoder::incomplete()
 {
-    RfbFrameBuffer fb;
-    QVERIFY(fb.reinit(kWidth, kHeight, defaultPixelFormat));
-    CopyRectDecoder decoder;
-    QVERIFY(decoder.init(defaultPixelFormat, &fb));
+    CopyRectRun run;
+    QVERIFY(run.start());
     RfbInputBuffer buffer;
     buffer.append((TightStreamBuilder::header(0, 0, 4, 4, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(1, 1)).left(14));
-    QCOMPARE(decoder.decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)), int(DecoderInterface::NeedMore));
+    QCOMPARE(run.decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)), int(DecoderInterface::NeedMore));
     QCOMPARE(buffer.size(), 14);
 }
 
 void TestCopyRectDecoder::withoutMemory()
 {
-    RfbFrameBuffer fb;
-    QVERIFY(fb.reinit(kWidth, kHeight, defaultPixelFormat));
-    CopyRectDecoder decoder;
-    QVERIFY(decoder.init(defaultPixelFormat, &fb));
-    fb.release();
+    CopyRectRun run;
+    QVERIFY(run.start());
+    run.fb.release();
     RfbInputBuffer buffer;
     buffer.append(TightStreamBuilder::header(0, 0, 4, 4, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(1, 1));
-    QCOMPARE(decoder.decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)), int(DecoderInterface::Done));
+    QCOMPARE(run.decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)), int(DecoderInterface::Done));
     QVERIFY(buffer.isEmpty());
-    QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(0, 0, 4, 4), &fb));
 }
 
 void TestCopyRectDecoder::initNeedsAnInitialisedFramebuffer()

@@ -6,6 +6,7 @@
 #include "rfb/PseudoDecoder.h"
 #include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbInputBuffer.h"
 #include "rfb/RfbMessages.h"
@@ -28,6 +29,8 @@ private slots:
     void inputBufferShrinksAfterABurst();
     void decoderTableInit();
     void clearingTheTableReleasesOnce();
+    void rectanglesCheckedAgainstTheFramebuffer_data();
+    void rectanglesCheckedAgainstTheFramebuffer();
     void failedReallocationLeavesNoStalePointer();
     void pseudoRectangles_data();
     void pseudoRectangles();
@@ -223,52 +226,122 @@ void TestRfbFrameBuffer::inputBufferShrinksAfterABurst()
 void TestRfbFrameBuffer::decoderTableInit()
 {
     RfbFrameBuffer fb;
-    RfbDecoderTable table;
+    RfbDecoderTable table(&fb);
     table.createDecoders();
-    QCOMPARE(table.ids(), (QList<qint32> { RfbEncoding::CopyRect, RfbEncoding::Tight }));
-    QVERIFY(!table.decoder(0));
-    QVERIFY(table.initAll(defaultPixelFormat, &fb).has_value()); // not initialised yet
+    // A decoder for every pixel encoding, and for nothing else.
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        const RfbDecoderTable::Entry *entry = table.find(row.encoding);
+        QCOMPARE(entry != nullptr, row.kind == RfbEncodingTable::Kind::Pixel);
+        if (entry) {
+            QCOMPARE(entry->row, &row);
+            QVERIFY(entry->decoder);
+        }
+    }
+    QVERIFY(!table.find(0));
+    QVERIFY(table.initAll(defaultPixelFormat).has_value()); // not initialised yet
     QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
-    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    QVERIFY(!table.initAll(defaultPixelFormat).has_value());
 }
 
 void TestRfbFrameBuffer::clearingTheTableReleasesOnce()
 {
     RfbFrameBuffer fb;
     QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
-    RfbDecoderTable table;
+    RfbDecoderTable table(&fb);
     table.createDecoders();
-    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    QVERIFY(!table.initAll(defaultPixelFormat).has_value());
     table.clear();
     QVERIFY(table.isEmpty());
     QVERIFY(!fb.pixels);
     QVERIFY(!fb.allocated);
+    // Memory set up after that is the next stream's: an empty table leaves it.
+    QVERIFY(fb.reinit(8, 8, defaultPixelFormat));
+    table.clear();
+    QVERIFY(fb.pixels);
+    {
+        RfbDecoderTable another(&fb);
+        another.createDecoders();
+    }
+    QVERIFY(!fb.pixels);
+}
+
+// The owner checks every rectangle against the framebuffer before its
+// decoder sees it, as the encoding's row says: refused past the edge, or
+// clipped to it.
+void TestRfbFrameBuffer::rectanglesCheckedAgainstTheFramebuffer_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<bool>("withMemory");
+    QTest::addColumn<QString>("refusal"); // for the encodings whose rectangles must fit; empty: decoded
+    QTest::newRow("inside") << QRect(0, 0, 16, 16) << true << QString();
+    QTest::newRow("one past the right edge") << QRect(1, 0, 16, 4) << true
+                                             << "Rectangle out of the framebuffer bounds (1,0 16x4)";
+    QTest::newRow("one past the bottom") << QRect(0, 13, 4, 4) << true
+                                         << "Rectangle out of the framebuffer bounds (0,13 4x4)";
+    QTest::newRow("x + width wraps at 16 bits") << QRect(65535, 0, 2, 2) << true
+                                                << "Rectangle out of the framebuffer bounds (65535,0 2x2)";
+    QTest::newRow("no memory") << QRect(0, 0, 4, 4) << false << "No framebuffer memory";
+}
+
+void TestRfbFrameBuffer::rectanglesCheckedAgainstTheFramebuffer()
+{
+    QFETCH(QRect, rect);
+    QFETCH(bool, withMemory);
+    QFETCH(QString, refusal);
+    const RfbRect r = RfbRect::fromGeometry(quint16(rect.x()), quint16(rect.y()), quint16(rect.width()),
+                                            quint16(rect.height()));
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.kind != RfbEncodingTable::Kind::Pixel)
+            continue;
+        RfbFrameBuffer fb;
+        QVERIFY(fb.reinit(16, 16, defaultPixelFormat));
+        RfbDecoderTable table(&fb);
+        table.createDecoders();
+        QVERIFY(!table.initAll(defaultPixelFormat).has_value());
+        if (!withMemory)
+            QVERIFY(!fb.reinit(0, 0, defaultPixelFormat));
+        const RfbDecoderTable::Entry &entry = *table.find(row.encoding);
+        const bool refused = !refusal.isEmpty() && row.outside == RfbEncodingTable::Outside::Refused;
+        QCOMPARE(table.accepts(entry, r), !refused);
+        // A payload that no decoder takes for a whole rectangle: it never gets that far.
+        RfbInputBuffer buffer;
+        buffer.append(TightStreamBuilder::header(rect.x(), rect.y(), rect.width(), rect.height(), row.encoding));
+        const int result = table.decode(entry, buffer, r);
+        if (refused) {
+            QCOMPARE(result, int(DecoderInterface::Refused));
+            QCOMPARE(table.errorString(), refusal);
+            QCOMPARE(buffer.size(), RfbMessages::kRectHeaderLength);
+        } else {
+            QCOMPARE(result, int(DecoderInterface::NeedMore));
+        }
+    }
 }
 
 void TestRfbFrameBuffer::failedReallocationLeavesNoStalePointer()
 {
     RfbFrameBuffer fb;
     QVERIFY(fb.reinit(32, 32, defaultPixelFormat));
-    RfbDecoderTable table;
+    RfbDecoderTable table(&fb);
     table.createDecoders();
-    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    QVERIFY(!table.initAll(defaultPixelFormat).has_value());
     // The engine's re-allocation fails; it does not re-initialise the decoders.
     QVERIFY(!fb.reinit(70000, 10, defaultPixelFormat));
 
     TightStreamBuilder builder;
     RfbInputBuffer buffer;
     buffer.append(builder.fill(0, 0, 4, 4, 0x123456));
-    QCOMPARE(table.decoder(RfbEncoding::Tight)->decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
+    QCOMPARE(table.decode(*table.find(RfbEncoding::Tight), buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
              int(DecoderInterface::Refused));
-    QVERIFY(table.decoder(RfbEncoding::Tight)->errorString().contains(QLatin1String("No framebuffer memory")));
+    QVERIFY(table.errorString().contains(QLatin1String("No framebuffer memory")));
 
     buffer.clear();
     buffer.append(TightStreamBuilder::header(0, 0, 4, 4, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(1, 1));
-    QCOMPARE(table.decoder(RfbEncoding::CopyRect)->decode(buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
+    QCOMPARE(table.decode(*table.find(RfbEncoding::CopyRect), buffer, RfbRect::fromGeometry(0, 0, 4, 4)),
              int(DecoderInterface::Done));
     QVERIFY(buffer.isEmpty());
 }
 
+// Every pseudo-encoding the viewer accepts is a bare header; what it does comes from its row.
 void TestRfbFrameBuffer::pseudoRectangles_data()
 {
     QTest::addColumn<qint32>("encoding");
@@ -276,10 +349,20 @@ void TestRfbFrameBuffer::pseudoRectangles_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("left");
     QTest::addColumn<bool>("resized");
-    QTest::newRow("PointerPos") << RfbEncoding::PointerPos << 15 << int(DecoderInterface::Done) << 3 << false;
-    QTest::newRow("LastRect") << RfbEncoding::LastRect << 12 << int(DecoderInterface::Done) << 0 << false;
-    QTest::newRow("DesktopSize") << RfbEncoding::DesktopSize << 12 << int(DecoderInterface::Done) << 0 << true;
-    QTest::newRow("DesktopSize incomplete") << RfbEncoding::DesktopSize << 11 << int(DecoderInterface::NeedMore) << 11 << false;
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.kind == RfbEncodingTable::Kind::Pixel) {
+            QTest::addRow("%s is no pseudo-encoding", row.name)
+                << row.encoding << 12 << int(DecoderInterface::Refused) << 12 << false;
+        } else if (row.pseudo == RfbEncodingTable::Pseudo::NeverSent) {
+            QTest::addRow("%s is never sent", row.name)
+                << row.encoding << 12 << int(DecoderInterface::Refused) << 12 << false;
+        } else {
+            const bool resizes = row.pseudo == RfbEncodingTable::Pseudo::ResizesDesktop;
+            QTest::addRow("%s", row.name) << row.encoding << 15 << int(DecoderInterface::Done) << 3 << resizes;
+            QTest::addRow("%s incomplete", row.name)
+                << row.encoding << 11 << int(DecoderInterface::NeedMore) << 11 << false;
+        }
+    }
     QTest::newRow("Raw is not a pseudo-encoding") << 0 << 12 << int(DecoderInterface::Refused) << 12 << false;
 }
 
@@ -290,15 +373,14 @@ void TestRfbFrameBuffer::pseudoRectangles()
     QFETCH(int, result);
     QFETCH(int, left);
     QFETCH(bool, resized);
-    RfbFrameBuffer fb;
-    PseudoDecoder pseudo(&fb);
     const QByteArray bytes = TightStreamBuilder::header(0, 0, 640, 480, encoding) + QByteArray(8, '\0');
     RfbInputBuffer buffer;
     buffer.append(bytes.left(buffered));
     QSize applied;
     RfbRectHeader header;
     RfbMessages::parseRectHeader(RfbMessages::bytes(bytes), bytes.size(), header);
-    QCOMPARE(pseudo.handle(buffer, header.rect, encoding, [&](int w, int h) { applied = QSize(w, h); }), result);
+    QCOMPARE(PseudoDecoder::handle(buffer, header.rect, encoding, [&](int w, int h) { applied = QSize(w, h); }),
+             result);
     QCOMPARE(buffer.size(), left);
     QCOMPARE(applied.isValid(), resized);
     if (resized)
@@ -333,17 +415,17 @@ void TestRfbFrameBuffer::pixelFormatChangeReinitialises()
     // The engine's order: re-allocate for the new format, then re-initialise every decoder.
     RfbFrameBuffer fb;
     QVERIFY(fb.reinit(16, 8, defaultPixelFormat));
-    RfbDecoderTable table;
+    RfbDecoderTable table(&fb);
     table.createDecoders();
-    QVERIFY(!table.initAll(defaultPixelFormat, &fb).has_value());
+    QVERIFY(!table.initAll(defaultPixelFormat).has_value());
     QVERIFY(fb.reinit(16, 8, pixelFormat256));
-    QVERIFY(!table.initAll(pixelFormat256, &fb).has_value());
+    QVERIFY(!table.initAll(pixelFormat256).has_value());
     QCOMPARE(fb.byteCount(), 16 * 8);
 
     TightStreamBuilder builder(pixelFormat256);
     RfbInputBuffer buffer;
     buffer.append(builder.fill(0, 0, 16, 8, 0xFFFFFF));
-    QCOMPARE(table.decoder(RfbEncoding::Tight)->decode(buffer, RfbRect::fromGeometry(0, 0, 16, 8)),
+    QCOMPARE(table.decode(*table.find(RfbEncoding::Tight), buffer, RfbRect::fromGeometry(0, 0, 16, 8)),
              int(DecoderInterface::Done));
     QCOMPARE(int(fb.pixels[16 * 8 - 1]), 0xFF); // 7 | 7 << 3 | 3 << 6
 }

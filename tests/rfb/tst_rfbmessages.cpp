@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbMessages.h"
 #include "rfb/RfbWire.h"
 
@@ -138,15 +139,20 @@ void TestRfbMessages::goldenBytes()
     QCOMPARE(built.toHex(), expected.toHex());
 }
 
+// SetEncodings names the rows of the encoding table in their order (the
+// order of preference), each once: CopyRect only with its option on, the
+// levels as their row's value plus the level, kept to 0..9.
 void TestRfbMessages::encodingList_data()
 {
     QTest::addColumn<bool>("copyRect");
     QTest::addColumn<int>("comp");
     QTest::addColumn<int>("quality");
-    QTest::addColumn<QVector<qint32>>("expected");
-    QTest::newRow("defaults") << true << 9 << 7 << QVector<qint32> { 7, 1, -232, -224, -223, -247, -25 };
-    QTest::newRow("no CopyRect") << false << 9 << 7 << QVector<qint32> { 7, -232, -224, -223, -247, -25 };
-    QTest::newRow("levels clamped") << true << 42 << -3 << QVector<qint32> { 7, 1, -232, -224, -223, -247, -32 };
+    QTest::addColumn<int>("expectedComp");
+    QTest::addColumn<int>("expectedQuality");
+    QTest::newRow("defaults") << true << 9 << 7 << 9 << 7;
+    QTest::newRow("no CopyRect") << false << 9 << 7 << 9 << 7;
+    QTest::newRow("levels apart") << true << 2 << 6 << 2 << 6;
+    QTest::newRow("levels clamped") << true << 42 << -3 << 9 << 0;
 }
 
 void TestRfbMessages::encodingList()
@@ -154,15 +160,42 @@ void TestRfbMessages::encodingList()
     QFETCH(bool, copyRect);
     QFETCH(int, comp);
     QFETCH(int, quality);
-    QFETCH(QVector<qint32>, expected);
+    QFETCH(int, expectedComp);
+    QFETCH(int, expectedQuality);
+    using Table = RfbEncodingTable;
     const QVector<qint32> list = RfbMessages::encodingList(copyRect, comp, quality);
-    QCOMPARE(list, expected);
+    int at = 0;
+    for (const Table::Row &row : Table::rows()) {
+        qint32 expected = row.encoding;
+        switch (row.ask) {
+        case Table::Ask::Always:
+            break;
+        case Table::Ask::WithCopyRectOption:
+            if (!copyRect)
+                continue;
+            break;
+        case Table::Ask::CompressLevel:
+            expected += expectedComp;
+            break;
+        case Table::Ask::QualityLevel:
+            expected += expectedQuality;
+            break;
+        }
+        QVERIFY2(at < list.size(), row.name);
+        QCOMPARE(list.at(at++), expected);
+    }
+    QCOMPARE(at, list.size());
+    QCOMPARE(list.contains(RfbEncoding::CopyRect), copyRect);
+    // The server takes the first it supports: a pixel encoding comes first.
+    QVERIFY(Table::find(list.first()));
+    QCOMPARE(Table::find(list.first())->kind, Table::Kind::Pixel);
+
     const QByteArray message = RfbMessages::setEncodings(list);
-    QCOMPARE(message.size(), 4 + 4 * expected.size());
+    QCOMPARE(message.size(), 4 + 4 * list.size());
     QVector<qint32> parsed;
     const auto data = exact(message, message.size());
     QVERIFY(RfbMessages::parseSetEncodings(data.data(), int(data.size()), parsed).isOk());
-    QCOMPARE(parsed, expected);
+    QCOMPARE(parsed, list);
 }
 
 void TestRfbMessages::everyPrefixIsIncomplete_data()

@@ -21,6 +21,8 @@
 
 using namespace SkvViewer;
 
+Q_DECLARE_METATYPE(RfbPixelFormat)
+
 namespace {
 
 QVector<quint32> noiseImage(int w, int h, quint32 seed)
@@ -161,7 +163,8 @@ private slots:
     void compactLengthForms();
     void contextRefusesBadFramebuffer_data();
     void contextRefusesBadFramebuffer();
-    void copyRectTo();
+    void serverPixelsAreBigEndian_data();
+    void serverPixelsAreBigEndian();
     void layoutMatchesDecoder_data();
     void layoutMatchesDecoder();
 };
@@ -662,7 +665,7 @@ void TestTightDecoder::compactLengthForms()
     QCOMPARE(tightFeed(&ctx, three + 1), 1);
     QCOMPARE(tightFeed(&ctx, three + 2), 20000);
     // Feeding without a step is refused.
-    QCOMPARE(tightBeginRect(&ctx, 0, 0, 65, 1), -1);
+    QCOMPARE(tightBeginRect(&ctx, 0, 0, 0, 1), -1);
     QCOMPARE(tightFeed(&ctx, &control), -1);
     QCOMPARE(QByteArray(tightErrorText(&ctx)), QByteArray("Invalid decoder state"));
 }
@@ -697,26 +700,51 @@ void TestTightDecoder::contextRefusesBadFramebuffer()
     QCOMPARE(QString::fromLatin1(tightErrorText(&ctx)), error);
 }
 
-void TestTightDecoder::copyRectTo()
-{
-    RfbFrameBuffer source;
-    QVERIFY(source.reinit(32, 32, defaultPixelFormat));
-    TightDecoder decoder;
-    QVERIFY(decoder.init(defaultPixelFormat, &source));
-    TightStreamBuilder b;
-    const DecodeOutcome outcome = play(source, b.fill(4, 4, 8, 8, 0x00FF00));
-    QVERIFY(!outcome.failed);
-    RfbFrameBuffer target;
-    QVERIFY(target.reinit(16, 16, defaultPixelFormat));
-    QVERIFY(decoder.copyRectTo(RfbRect::fromGeometry(4, 4, 8, 8), &target));
-    QCOMPARE(target.pixelAt(4, 4), 0x00FF00u);
-    QCOMPARE(target.pixelAt(3, 4), 0u);
-    QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(10, 10, 8, 8), &target));
-    QVERIFY(!decoder.copyRectTo(RfbRect::fromGeometry(65535, 0, 2, 2), &target));
-}
-
 OSPRAY_TEST_GUILESS_MAIN(TestTightDecoder)
 #include "tst_tightdecoder.moc"
+
+// SetPixelFormat asks for big-endian pixels: pixels of 2 and 4 bytes in the
+// server's data are read so, into the framebuffer's machine order. Two pixels
+// of a 2x1 rectangle, hand-made.
+void TestTightDecoder::serverPixelsAreBigEndian_data()
+{
+    QTest::addColumn<RfbPixelFormat>("format");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<quint32>("second");
+    const RfbPixelFormat rgb565 { 16, 16, 31, 63, 31, 11, 5, 0 };
+    const RfbPixelFormat rgb32 { 32, 32, 255, 255, 255, 16, 8, 0 }; // depth 32: not sent as three bytes
+    QTest::newRow("fill, 16 bits") << rgb565 << QByteArray::fromHex("80" "F800") << 0xF800u << 0xF800u;
+    QTest::newRow("fill, 32 bits") << rgb32 << QByteArray::fromHex("80" "00112233") << 0x112233u << 0x112233u;
+    // Copy filter, 4 and 8 bytes: below 12, sent without compression.
+    QTest::newRow("copy, 16 bits") << rgb565 << QByteArray::fromHex("00" "F800" "001F") << 0xF800u << 0x001Fu;
+    QTest::newRow("copy, 32 bits") << rgb32 << QByteArray::fromHex("00" "00112233" "00AABBCC") << 0x112233u
+                                   << 0xAABBCCu;
+    // Palette filter, 2 colours; one index byte 01...: entry 0, then entry 1.
+    QTest::newRow("palette, 16 bits") << rgb565 << QByteArray::fromHex("40" "01" "01" "F800" "07E0" "40") << 0xF800u
+                                      << 0x07E0u;
+    // Gradient filter: the second pixel is predicted from the first (red 31)
+    // and adds blue 1.
+    QTest::newRow("gradient, 16 bits") << rgb565 << QByteArray::fromHex("40" "02" "F800" "0001") << 0xF800u
+                                       << 0xF801u;
+}
+
+void TestTightDecoder::serverPixelsAreBigEndian()
+{
+    QFETCH(RfbPixelFormat, format);
+    QFETCH(QByteArray, payload);
+    QFETCH(quint32, first);
+    QFETCH(quint32, second);
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(4, 2, format));
+    const DecodeOutcome outcome = play(fb, TightStreamBuilder::header(1, 1, 2, 1) + payload);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+    QCOMPARE(outcome.rectsDone, 1);
+    QCOMPARE(outcome.pending, 0);
+    QCOMPARE(fb.pixelAt(1, 1), first);
+    QCOMPARE(fb.pixelAt(2, 1), second);
+    QCOMPARE(fb.pixelAt(0, 1), 0u);
+}
 
 // The length-only parse agrees with the decoder on where a rectangle ends,
 // waits on every shorter prefix, and refuses what the decoder refuses.

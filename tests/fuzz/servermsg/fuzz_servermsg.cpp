@@ -4,7 +4,9 @@
 // messages); the rest is the stream.
 // Each parser must stay inside its input, a complete message must be seen
 // as incomplete when its last byte is missing, and nothing may crash.
+#include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbMessages.h"
 
 #include <cstdint>
@@ -54,11 +56,16 @@ void clientParsers(const uchar *p, int size)
     checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseDisableHostInput(d, n, disable); });
 }
 
-// One FramebufferUpdate: rectangle headers, CopyRect payloads and
-// pseudo-rectangles are walked; a Tight payload needs the decoder, so the
-// walk stops there. Returns the bytes used, or -1 to stop.
+// One FramebufferUpdate: rectangle headers, pseudo-rectangles as the
+// encoding table has them, and the payloads of pixel rectangles as their
+// decoders measure them without a framebuffer: CopyRect's is measured, a
+// Tight payload needs the framebuffer, so the walk stops there. Returns the
+// bytes used, or -1 to stop.
 int walkUpdate(const uchar *p, int size)
 {
+    static RfbDecoderTable decoders(nullptr);
+    if (decoders.isEmpty())
+        decoders.createDecoders();
     quint16 count = 0;
     RfbParseResult r = checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseFramebufferUpdateHeader(d, n, count); });
     if (!r.isOk())
@@ -72,18 +79,22 @@ int walkUpdate(const uchar *p, int size)
         offset += int(r.length);
         if (header.rect.right != quint16(header.rect.x + header.rect.width))
             std::abort();
-        if (header.encoding == RfbEncoding::CopyRect) {
-            quint16 sx = 0, sy = 0;
-            r = checked(p + offset, size - offset,
-                        [&](const uchar *d, int n) { return RfbMessages::parseCopyRectPayload(d, n, sx, sy); });
-            if (!r.isOk())
+        // The CopyRect payload's parser, on whatever follows a header.
+        quint16 sx = 0, sy = 0;
+        checked(p + offset, size - offset,
+                [&](const uchar *d, int n) { return RfbMessages::parseCopyRectPayload(d, n, sx, sy); });
+        if (const RfbDecoderTable::Entry *entry = decoders.find(header.encoding)) {
+            r = entry->decoder->measure(p + offset, size - offset, header.rect);
+            if (!r.isOk() || r.length > size - offset)
                 return -1;
             offset += int(r.length);
-        } else if (header.encoding == RfbEncoding::LastRect) {
-            break;
-        } else if (header.encoding != RfbEncoding::PointerPos && header.encoding != RfbEncoding::DesktopSize) {
-            return -1;
+            continue;
         }
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(header.encoding);
+        if (!row || row->kind != RfbEncodingTable::Kind::Pseudo)
+            return -1;
+        if (row->pseudo == RfbEncodingTable::Pseudo::EndsUpdate)
+            break;
     }
     return offset;
 }

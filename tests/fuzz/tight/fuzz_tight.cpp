@@ -2,16 +2,14 @@
 // byte 0 bit 0 picks the 256-colour format, bytes 1 and 2 the framebuffer
 // size (1..64), byte 3 seeds the piece sizes; the rest is rectangles.
 // The stream is decoded whole and in pieces; both must agree exactly. It is
-// also cut into rectangles by the length-only parse (TightRectLayout), and
-// fed rectangle by rectangle: each cut must be exactly one rectangle to the
-// decoders, and a rectangle the parse refuses the decoders refuse.
+// also cut into rectangles by the decoders' length-only measure (for Tight,
+// TightRectLayout), and fed rectangle by rectangle: each cut must be exactly
+// one rectangle to the decoders, and a rectangle the measure refuses the
+// decoders refuse.
 #include "RectStreamPlayer.h"
 
-#include "rfb/RfbEncoding.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
-#include "rfb/RfbWire.h"
-#include "rfb/TightRectLayout.h"
 
 #include <QLoggingCategory>
 
@@ -64,26 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RectStreamPlayer cutPlayer(&cut);
     cutPlayer.setMaxDesktopSide(256);
     const auto *bytes = reinterpret_cast<const uchar *>(stream);
-    const int pixelBytes = format.tightPixelBytes();
+    RfbDecoderTable &decoders = cutPlayer.decoders();
     for (int offset = 0; !cutPlayer.failed();) {
         const int header = RfbMessages::kRectHeaderLength;
-        if (length - offset < header)
+        RfbRectHeader rect;
+        if (!RfbMessages::parseRectHeader(bytes + offset, length - offset, rect).isOk())
             break;
-        const qint32 encoding = qint32(readU32BE(bytes + offset + 8));
-        qint64 rectLength = 0;
-        bool refused = false;
-        if (encoding == RfbEncoding::CopyRect) {
-            rectLength = header + RfbMessages::kCopyRectPayloadLength;
-        } else if (encoding == RfbEncoding::Tight) {
-            TightRectLayout layout;
-            const RfbParseResult r = TightRectLayout::measure(
-                bytes + offset + header, length - offset - header, readU16BE(bytes + offset + 4),
-                readU16BE(bytes + offset + 6), pixelBytes, &layout);
-            refused = r.isInvalid();
-            rectLength = header + r.length;
-        } else {
+        // Measured by its decoder, as the engine does before it asks for the next update.
+        const RfbDecoderTable::Entry *entry = decoders.find(rect.encoding);
+        if (!entry)
             break;
-        }
+        const RfbParseResult r = decoders.accepts(*entry, rect.rect)
+            ? entry->decoder->measure(bytes + offset + header, length - offset - header, rect.rect)
+            : RfbParseResult::invalid("Rectangle outside the framebuffer");
+        // A decoder that cannot cut its payload before decoding it ends the walk.
+        if (r.isInvalid() && std::strcmp(r.error, DecoderInterface::kLengthUnknown) == 0)
+            break;
+        const bool refused = r.isInvalid();
+        const qint64 rectLength = header + r.length;
         if (!refused && rectLength > length - offset)
             break;
         const int done = cutPlayer.rectsDone();

@@ -193,6 +193,21 @@ private slots:
         QVERIFY(!e.handler.hasFailed());
     }
 
+    // Every connection starts from an empty framebuffer: dropping the
+    // decoders of the last one releases it.
+    void newSessionStartsFromAnEmptyFramebuffer()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        QVERIFY(e.frameBuffer.pixels);
+        e.handler.resetSession();
+        QVERIFY(!e.frameBuffer.pixels);
+        QVERIFY(!e.frameBuffer.initialized);
+        startStreaming(e, 32, 16);
+        QCOMPARE(e.frameBuffer.width, 32);
+        QVERIFY(e.frameBuffer.pixels);
+    }
+
     void bytesAfterServerInitAreKept()
     {
         Engine e;
@@ -353,7 +368,9 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(failure)));
         if (failure.startsWith(QLatin1String("Unsupported encoding"))) {
             QTest::ignoreMessage(QtWarningMsg, "Unsupported encoding type: 0");
-            QTest::ignoreMessage(QtWarningMsg, "encoding != 7 && encoding != 1");
+            // Followed by the encodings that have a decoder.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^encoding != -?\\d+( && encoding != -?\\d+)*$")));
         }
         if (failure.startsWith(QLatin1String("DisplaysResult")))
             QTest::ignoreMessage(QtWarningMsg, "Invalid display number: 17");
@@ -546,7 +563,7 @@ private slots:
         e.transport.clear();
         e.handler.slotUpdateEncoderOptions();
         QCOMPARE(e.transport.messages,
-                 QList<QByteArray>{RfbMessages::setEncodings({7, -232, -224, -223, -247, -29})});
+                 QList<QByteArray>{RfbMessages::setEncodings(RfbMessages::encodingList(false, 9, 3))});
     }
 
     // ---------------------------------------------------------------- displays

@@ -1,6 +1,6 @@
 #include "RectStreamPlayer.h"
 
-#include "rfb/RfbEncoding.h"
+#include "rfb/PseudoDecoder.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
 
@@ -8,10 +8,10 @@ using namespace SkvViewer;
 
 RectStreamPlayer::RectStreamPlayer(RfbFrameBuffer *frameBuffer)
     : mFrameBuffer(frameBuffer)
-    , mPseudo(frameBuffer)
+    , mDecoders(frameBuffer)
 {
     mDecoders.createDecoders();
-    if (mDecoders.initAll(frameBuffer->pixelFormat, frameBuffer))
+    if (mDecoders.initAll(frameBuffer->pixelFormat))
         fail(QStringLiteral("decoder init refused"));
 }
 
@@ -37,17 +37,17 @@ void RectStreamPlayer::run()
         if (!RfbMessages::parseRectHeader(mBuffer.data(), mBuffer.size(), header).isOk())
             return;
         int result;
-        if (DecoderInterface *decoder = mDecoders.decoder(header.encoding)) {
-            result = decoder->decode(mBuffer, header.rect);
+        if (const RfbDecoderTable::Entry *entry = mDecoders.find(header.encoding)) {
+            result = mDecoders.decode(*entry, mBuffer, header.rect);
             if (result == DecoderInterface::Refused)
-                fail(decoder->errorString());
+                fail(mDecoders.errorString());
         } else {
-            result = mPseudo.handle(mBuffer, header.rect, header.encoding, [this](int w, int h) {
+            result = PseudoDecoder::handle(mBuffer, header.rect, header.encoding, [this](int w, int h) {
                 if (w > mMaxDesktopSide || h > mMaxDesktopSide)
                     fail(QStringLiteral("Desktop size above the test limit"));
                 else if (!mFrameBuffer->reinit(w, h, mFrameBuffer->pixelFormat))
                     fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
-                else if (mDecoders.initAll(mFrameBuffer->pixelFormat, mFrameBuffer))
+                else if (mDecoders.initAll(mFrameBuffer->pixelFormat))
                     fail(QStringLiteral("decoder re-initialization failed"));
             });
             if (result == DecoderInterface::Refused)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "rfb/PseudoDecoder.h"
 #include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbInputBuffer.h"
 
@@ -10,8 +9,9 @@ class RfbFrameBuffer;
 
 // Drives the decoders over a stream of rectangles (12-byte headers with
 // their payloads, no update headers) the way the engine does: bytes arrive
-// in any pieces, complete rectangles are decoded in place, an incomplete one
-// waits. A DesktopSize rectangle re-allocates the framebuffer.
+// in any pieces, complete rectangles are decoded in place through the
+// decoders' owner (which checks them against the framebuffer), an incomplete
+// one waits. A DesktopSize rectangle re-allocates the framebuffer.
 class RectStreamPlayer
 {
 public:
@@ -28,6 +28,8 @@ public:
     QString error() const { return mError; }
     int rectsDone() const { return mRectsDone; }
     int pending() const { return mBuffer.size(); }
+    // The decoders, as the engine holds them.
+    SkvViewer::RfbDecoderTable &decoders() { return mDecoders; }
 
 private:
     void run();
@@ -36,7 +38,6 @@ private:
     RfbFrameBuffer *mFrameBuffer;
     SkvViewer::RfbInputBuffer mBuffer;
     SkvViewer::RfbDecoderTable mDecoders;
-    SkvViewer::PseudoDecoder mPseudo;
     bool mFailed = false;
     QString mError;
     int mRectsDone = 0;

@@ -2,6 +2,8 @@
 
 #include "rfb/RfbMessages.h"
 
+#include <QtEndian>
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -99,6 +101,19 @@ quint32 TightStreamBuilder::framebufferPixel(quint32 rgb) const
         | (scale(b, mFormat.blueMax) << mFormat.blueShift);
 }
 
+QByteArray TightStreamBuilder::serverPixel(quint32 value) const
+{
+    // Big-endian, as the viewer's SetPixelFormat asks.
+    QByteArray out(mFormat.bitsPerPixel / 8, '\0');
+    if (out.size() == 1)
+        out[0] = char(value);
+    else if (out.size() == 2)
+        qToBigEndian<quint16>(quint16(value), out.data());
+    else
+        qToBigEndian<quint32>(value, out.data());
+    return out;
+}
+
 QByteArray TightStreamBuilder::pixelBytes(quint32 rgb) const
 {
     if (mFormat.isThreeBytePixel()) {
@@ -108,18 +123,7 @@ QByteArray TightStreamBuilder::pixelBytes(quint32 rgb) const
         out.append(char(rgb & 0xFF));
         return out;
     }
-    const quint32 value = framebufferPixel(rgb);
-    const int size = mFormat.bitsPerPixel / 8;
-    QByteArray out(size, '\0');
-    if (size == 1) {
-        out[0] = char(value);
-    } else if (size == 2) {
-        const quint16 v = quint16(value);
-        std::memcpy(out.data(), &v, 2);
-    } else {
-        std::memcpy(out.data(), &value, 4);
-    }
-    return out;
+    return serverPixel(framebufferPixel(rgb));
 }
 
 QByteArray TightStreamBuilder::fill(int x, int y, int w, int h, quint32 rgb, int resetMask)
@@ -201,18 +205,8 @@ QByteArray TightStreamBuilder::gradientResiduals(int w, int h, const QVector<qui
                 out.append(char(residual[1]));
                 out.append(char(residual[2]));
             } else {
-                const quint32 value = (quint32(residual[0]) << shifts[0]) | (quint32(residual[1]) << shifts[1])
-                    | (quint32(residual[2]) << shifts[2]);
-                QByteArray bytes(mFormat.bitsPerPixel / 8, '\0');
-                if (bytes.size() == 1) {
-                    bytes[0] = char(value);
-                } else if (bytes.size() == 2) {
-                    const quint16 v = quint16(value);
-                    std::memcpy(bytes.data(), &v, 2);
-                } else {
-                    std::memcpy(bytes.data(), &value, 4);
-                }
-                out.append(bytes);
+                out.append(serverPixel((quint32(residual[0]) << shifts[0]) | (quint32(residual[1]) << shifts[1])
+                                       | (quint32(residual[2]) << shifts[2])));
             }
         }
     }

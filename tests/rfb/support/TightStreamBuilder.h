@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rfb/RfbEncoding.h"
 #include "rfb/RfbPixelFormat.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ public:
     QByteArray jpeg(int x, int y, int w, int h, const QVector<quint32> &rgb, int quality = 80, int resetMask = 0);
 
     // Pieces, for hand-made and malformed rectangles.
-    static QByteArray header(int x, int y, int w, int h, qint32 encoding = 7);
+    static QByteArray header(int x, int y, int w, int h, qint32 encoding = SkvViewer::RfbEncoding::Tight);
     static QByteArray compactLength(int length);
     // Deflates raw on the builder's stream with a sync flush.
     QByteArray deflateBlock(int stream, const QByteArray &raw);
@@ -59,6 +60,8 @@ public:
 
 private:
     void applyResets(int resetMask);
+    // A pixel value of the format as the server sends it.
+    QByteArray serverPixel(quint32 value) const;
 
     RfbPixelFormat mFormat;
     z_stream mStreams[4];
