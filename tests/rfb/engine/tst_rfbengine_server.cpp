@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 using namespace enginetest;
@@ -87,6 +89,42 @@ bool waitForSameImage(Client &c, TestServerProcess &server, const QString &dir, 
         QTest::qWait(20);
     }
 }
+
+// A server of the test's own: it sends the handshake when the client
+// connects and reads everything the client sends, so that it can end the
+// connection with a plain close (no reset for unread bytes).
+struct ScriptedServer
+{
+    ScriptedServer(int width, int height)
+    {
+        listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this, width, height] {
+            socket = listener.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { received += socket->readAll(); });
+            socket->write(serverHandshake(width, height));
+        });
+    }
+    int fd() const { return int(socket->socketDescriptor()); }
+    // Bytes the client's kernel has not acknowledged yet.
+    int unacknowledged() const
+    {
+        int n = -1;
+        return ::ioctl(fd(), SIOCOUTQ, &n) == 0 ? n : -1;
+    }
+    // Written, and in the client's kernel.
+    bool delivered() const { return socket->bytesToWrite() == 0 && unacknowledged() == 0; }
+    // The next segment is a reset: what the client's kernel has stays readable.
+    void reset()
+    {
+        const linger hard{1, 0};
+        ::setsockopt(fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        socket->abort();
+    }
+
+    QTcpServer listener;
+    QTcpSocket *socket = nullptr;
+    QByteArray received;
+};
 
 } // namespace
 
@@ -404,6 +442,133 @@ private slots:
         server->write(RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 8, 8, 1, 2, 3));
         QVERIFY(waitForUpdates(c, 1));
         QCOMPARE(inKernel, request);
+    }
+
+    // A server that sends whole updates and ends the connection: every
+    // update it sent is decoded into the framebuffer before the loss is
+    // reported, also when reading waits for the engine as the server closes
+    // (more than the high mark at once), and the loss asks for one
+    // reconnection. A server that stops inside an update is the same loss,
+    // with that update given up.
+    void serverEndsTheStream_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("backlog"); // reading stops for the engine on the way
+        for (int workers : {0, 2}) {
+            const char *where = workers > 0 ? "on workers" : "in order";
+            QTest::addRow("closed after the updates, %s", where)
+                << QStringLiteral("close") << 320 << 6 << workers << false;
+            QTest::addRow("closed inside an update, %s", where)
+                << QStringLiteral("cut") << 320 << 6 << workers << false;
+            QTest::addRow("reset after the updates, %s", where)
+                << QStringLiteral("reset") << 320 << 6 << workers << false;
+            QTest::addRow("closed behind a backlog, %s", where)
+                << QStringLiteral("close") << 640 << 32 << workers << true;
+        }
+    }
+
+    void serverEndsTheStream()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, width);
+        QFETCH(int, updates);
+        QFETCH(int, workers);
+        QFETCH(bool, backlog);
+        const int height = width * 3 / 4;
+        const QByteArray stream = noiseUpdates(width, height, updates);
+        if (backlog)
+            QVERIFY2(stream.size() > 2 * RfbEngine::kReceiveHighMark, qPrintable(QString::number(stream.size())));
+        Engine reference;
+        feed(reference.handler, serverHandshake(width, height) + stream, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
+
+        ScriptedServer server(width, height);
+        QVERIFY(server.listener.isListening());
+        Client c(server.listener.serverPort());
+        c.handler.setDecodeWorkers(workers);
+        c.handler.setMinParallelPixels(64 * 64);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QSignalSpy lost(&c.transport, &RfbTcpTransport::disconnected);
+        QSignalSpy errors(&c.transport, &RfbTcpTransport::errorOccurred);
+        quint64 decodedAtLoss = 0;
+        connect(&c.handler, &RfbEngine::signalReConnect, this, [&] { decodedAtLoss = c.handler.completedUpdates(); });
+        const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, quint16(width), quint16(height));
+        QTRY_VERIFY(server.received.endsWith(request));
+
+        server.socket->write(end == QLatin1String("cut") ? stream + noiseUpdates(width, height, 1).left(5000)
+                                                         : stream);
+        if (end == QLatin1String("reset")) {
+            QTRY_VERIFY(server.delivered());
+            server.reset();
+        } else {
+            QTRY_COMPARE(server.socket->bytesToWrite(), qint64(0));
+            ::shutdown(server.fd(), SHUT_WR);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 60000);
+        QCOMPARE(decodedAtLoss, quint64(updates));
+        QCOMPARE(c.handler.parallelRectangles() > 0, workers > 0);
+        QCOMPARE(differingPixels(reference.image(), c.image()), qint64(0));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(errors.count(), end == QLatin1String("reset") ? 1 : 0);
+        QCOMPARE(c.handler.state(), RfbState::Connecting);
+        QCOMPARE(c.handler.bufferedBytes(), 0);
+        QVERIFY(!c.handler.hasFailed());
+        if (backlog)
+            QVERIFY(c.transport.receivePauses() > 0);
+        // Nothing more comes of the one loss.
+        drain(c.handler);
+        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    // A send that fails because the server reset the connection is one
+    // loss: the updates the server sent before are still decoded, and one
+    // reconnection is asked for, not a second one for the failed send.
+    void failedSendIsOneLoss_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("in order") << 0;
+        QTest::newRow("on workers") << 2;
+    }
+
+    void failedSendIsOneLoss()
+    {
+        QFETCH(int, workers);
+        constexpr int w = 320;
+        constexpr int h = 240;
+        const QByteArray stream = noiseUpdates(w, h, 4);
+        ScriptedServer server(w, h);
+        QVERIFY(server.listener.isListening());
+        Client c(server.listener.serverPort());
+        c.handler.setDecodeWorkers(workers);
+        c.handler.setMinParallelPixels(64 * 64);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QSignalSpy lost(&c.transport, &RfbTcpTransport::disconnected);
+        QSignalSpy errors(&c.transport, &RfbTcpTransport::errorOccurred);
+        quint64 decodedAtLoss = 0;
+        connect(&c.handler, &RfbEngine::signalReConnect, this, [&] { decodedAtLoss = c.handler.completedUpdates(); });
+        const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, w, h);
+        QTRY_VERIFY(server.received.endsWith(request));
+        server.socket->write(stream);
+        QTRY_VERIFY(server.delivered());
+        server.reset();
+        // Before the event loop hears of the reset: the next send meets it.
+        QDeadlineTimer deadline(10000);
+        while (c.transport.isConnected() && !deadline.hasExpired())
+            c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
+        QVERIFY(!c.transport.isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 30000);
+        QCOMPARE(decodedAtLoss, quint64(4));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!c.handler.hasFailed());
+        QCOMPARE(c.handler.state(), RfbState::Connecting);
+        drain(c.handler);
+        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(lost.count(), 1);
     }
 
     // The connection's ends as the transport reports them: a refused
