@@ -3,13 +3,19 @@
 #include "TestMain.h"
 #include "WebRtcTestSupport.h"
 
+#include "rfb/RfbEngine.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbMessages.h"
 #include "session/DataChannelTransport.h"
 #include "signalling/ChannelSendQueue.h"
 
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
 using namespace webrtctest;
+using SkvViewer::RfbMessages;
+using SkvViewer::RfbServerInit;
 
 class TestChannelSendQueue : public QObject
 {
@@ -90,6 +96,46 @@ private slots:
         QVERIFY(!h.helper->queueRfbPieces(kAgentJid, label, QByteArray(10, 'x'), piece));
         QCOMPARE(failures.size(), 1);
         QCOMPARE(agent.messages, 100);
+    }
+
+    // The agent's end closes, and a message the engine handed over before
+    // it heard of that is refused afterwards: the loss asks for the
+    // reconnection, and the refusal, learnt later, belongs to it and asks
+    // for no second one.
+    void refusalAfterTheLossIsPartOfIt()
+    {
+        Harness h(kProtocolPackets, true);
+        const QString label = openChannel(h);
+        QVERIFY(!label.isEmpty());
+        RfbFrameBuffer frameBuffer;
+        SkvViewer::RfbEngine engine(&frameBuffer);
+        SkvViewer::DataChannelTransport transport;
+        transport.attachChannel(h.helper, kAgentJid, label);
+        engine.setTransport(&transport);
+        transport.setEngine(&engine);
+        QSignalSpy reconnect(&engine, &SkvViewer::RfbEngine::signalReConnect);
+        RfbServerInit init;
+        init.width = 64;
+        init.height = 48;
+        init.pixelFormat = {32, 24, 255, 255, 255, 0, 8, 16};
+        init.trueColour = true;
+        transport.receive(RfbMessages::serverProtocolVersion({3, 8}) + RfbMessages::securityTypes(QByteArray(1, char(1)))
+                          + RfbMessages::securityResult(0) + RfbMessages::serverInit(init, "desktop"));
+        QTRY_COMPARE(engine.state(), SkvViewer::RfbState::Streaming);
+
+        h.agent.closePeer(kViewerJid);
+        QTRY_VERIFY(!h.helper->isChannelConnected(kAgentJid, label));
+        engine.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
+        // The helper has taken the message (and refused it) before it answers this.
+        QVERIFY(!h.helper->isChannelConnected(kAgentJid, label));
+        // The session's report of the loss.
+        transport.channelLost();
+        QCOMPARE(reconnect.count(), 1);
+        QVERIFY(!transport.hasFailed());
+        QTRY_VERIFY(transport.hasFailed()); // the refusal came back
+        QCOMPARE(reconnect.count(), 1);
+        QVERIFY(!engine.hasFailed());
+        QCOMPARE(engine.state(), SkvViewer::RfbState::Connecting);
     }
 };
 
