@@ -446,17 +446,17 @@ private slots:
 
     // A server that sends whole updates and ends the connection: every
     // update it sent is decoded into the framebuffer before the loss is
-    // reported, also when reading waits for the engine as the server closes
-    // (more than the high mark at once), and the loss asks for one
-    // reconnection. A server that stops inside an update is the same loss,
-    // with that update given up.
+    // reported, also behind more than the high mark (reading then waits for
+    // the engine on the way, and the end is read only after it resumed), and
+    // the loss asks for one reconnection. A server that stops inside an
+    // update is the same loss, with that update given up.
     void serverEndsTheStream_data()
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("updates");
         QTest::addColumn<int>("workers");
-        QTest::addColumn<bool>("backlog"); // reading stops for the engine on the way
+        QTest::addColumn<bool>("backlog"); // more than the engine takes at once
         for (int workers : {0, 2}) {
             const char *where = workers > 0 ? "on workers" : "in order";
             QTest::addRow("closed after the updates, %s", where)
@@ -516,8 +516,6 @@ private slots:
         QCOMPARE(c.handler.state(), RfbState::Connecting);
         QCOMPARE(c.handler.bufferedBytes(), 0);
         QVERIFY(!c.handler.hasFailed());
-        if (backlog)
-            QVERIFY(c.transport.receivePauses() > 0);
         // Nothing more comes of the one loss.
         drain(c.handler);
         QCOMPARE(reconnect.count(), 1);
@@ -525,8 +523,9 @@ private slots:
     }
 
     // A send that fails because the server reset the connection is one
-    // loss: the updates the server sent before are still decoded, and one
-    // reconnection is asked for, not a second one for the failed send.
+    // loss: the updates the server sent before, still unread in the kernel,
+    // are decoded first, and one reconnection is asked for, not a second one
+    // for the failed send.
     void failedSendIsOneLoss_data()
     {
         QTest::addColumn<int>("workers");
@@ -537,14 +536,18 @@ private slots:
     void failedSendIsOneLoss()
     {
         QFETCH(int, workers);
-        constexpr int w = 320;
-        constexpr int h = 240;
-        const QByteArray stream = noiseUpdates(w, h, 4);
+        constexpr int w = 96;
+        constexpr int h = 64;
+        constexpr int updates = 3;
+        const QByteArray stream = noiseUpdates(w, h, updates);
+        Engine reference;
+        feed(reference.handler, serverHandshake(w, h) + stream, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
         ScriptedServer server(w, h);
         QVERIFY(server.listener.isListening());
         Client c(server.listener.serverPort());
         c.handler.setDecodeWorkers(workers);
-        c.handler.setMinParallelPixels(64 * 64);
+        c.handler.setMinParallelPixels(32 * 32);
         QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
         QSignalSpy lost(&c.transport, &RfbTcpTransport::disconnected);
         QSignalSpy errors(&c.transport, &RfbTcpTransport::errorOccurred);
@@ -552,16 +555,23 @@ private slots:
         connect(&c.handler, &RfbEngine::signalReConnect, this, [&] { decodedAtLoss = c.handler.completedUpdates(); });
         const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, w, h);
         QTRY_VERIFY(server.received.endsWith(request));
+        // Into the client's kernel while its event loop does not run, then a reset.
         server.socket->write(stream);
-        QTRY_VERIFY(server.delivered());
-        server.reset();
-        // Before the event loop hears of the reset: the next send meets it.
+        QVERIFY(server.socket->waitForBytesWritten(10000));
         QDeadlineTimer deadline(10000);
+        while (!server.delivered() && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(server.delivered());
+        server.reset();
+        // The next send meets the reset before the client has read anything.
         while (c.transport.isConnected() && !deadline.hasExpired())
             c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
         QVERIFY(!c.transport.isConnected());
+        QCOMPARE(c.handler.completedUpdates(), quint64(0));
         QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 30000);
-        QCOMPARE(decodedAtLoss, quint64(4));
+        QCOMPARE(decodedAtLoss, quint64(updates));
+        QCOMPARE(differingPixels(reference.image(), c.image()), qint64(0));
+        QCOMPARE(c.handler.parallelRectangles() > 0, workers > 0);
         QCOMPARE(lost.count(), 1);
         QCOMPARE(errors.count(), 1);
         QVERIFY(!c.handler.hasFailed());

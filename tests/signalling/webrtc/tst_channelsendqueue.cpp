@@ -3,9 +3,10 @@
 #include "TestMain.h"
 #include "WebRtcTestSupport.h"
 
+#include "FloodStream.h"
+
 #include "rfb/RfbEngine.h"
 #include "rfb/RfbFrameBuffer.h"
-#include "rfb/RfbMessages.h"
 #include "session/DataChannelTransport.h"
 #include "signalling/ChannelSendQueue.h"
 
@@ -14,8 +15,6 @@
 #include <QTimer>
 
 using namespace webrtctest;
-using SkvViewer::RfbMessages;
-using SkvViewer::RfbServerInit;
 
 class TestChannelSendQueue : public QObject
 {
@@ -98,44 +97,72 @@ private slots:
         QCOMPARE(agent.messages, 100);
     }
 
-    // The agent's end closes, and a message the engine handed over before
-    // it heard of that is refused afterwards: the loss asks for the
-    // reconnection, and the refusal, learnt later, belongs to it and asks
-    // for no second one.
-    void refusalAfterTheLossIsPartOfIt()
+    // The agent's end closes while updates it sent wait to be handled, and
+    // the helper refuses what the engine sends meanwhile: at once, having
+    // refused before, and later on its own thread. The refusals are part of
+    // the loss: every update is still decoded, on workers or in order, and
+    // the loss asks for one reconnection.
+    void updatesBeforeTheLossOutlastItsRefusals_data()
     {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("in order") << 0;
+        QTest::newRow("on workers") << 2;
+    }
+
+    void updatesBeforeTheLossOutlastItsRefusals()
+    {
+        QFETCH(int, workers);
+        constexpr int width = 320;
+        constexpr int height = 240;
+        constexpr int updates = 8;
+        const QByteArray stream = enginetest::noiseUpdates(width, height, updates);
+        enginetest::Engine reference;
+        enginetest::feed(reference.handler, enginetest::serverHandshake(width, height) + stream, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
+
         Harness h(kProtocolPackets, true);
         const QString label = openChannel(h);
         QVERIFY(!label.isEmpty());
         RfbFrameBuffer frameBuffer;
         SkvViewer::RfbEngine engine(&frameBuffer);
+        engine.setDecodeWorkers(workers);
+        engine.setMinParallelPixels(64 * 64);
         SkvViewer::DataChannelTransport transport;
         transport.attachChannel(h.helper, kAgentJid, label);
         engine.setTransport(&transport);
         transport.setEngine(&engine);
         QSignalSpy reconnect(&engine, &SkvViewer::RfbEngine::signalReConnect);
-        RfbServerInit init;
-        init.width = 64;
-        init.height = 48;
-        init.pixelFormat = {32, 24, 255, 255, 255, 0, 8, 16};
-        init.trueColour = true;
-        transport.receive(RfbMessages::serverProtocolVersion({3, 8}) + RfbMessages::securityTypes(QByteArray(1, char(1)))
-                          + RfbMessages::securityResult(0) + RfbMessages::serverInit(init, "desktop"));
+        quint64 decodedAtLoss = 0;
+        connect(&engine, &SkvViewer::RfbEngine::signalReConnect, this,
+                [&] { decodedAtLoss = engine.completedUpdates(); });
+        // As the session hands over received bytes.
+        transport.receive(enginetest::serverHandshake(width, height));
         QTRY_COMPARE(engine.state(), SkvViewer::RfbState::Streaming);
 
         h.agent.closePeer(kViewerJid);
         QTRY_VERIFY(!h.helper->isChannelConnected(kAgentJid, label));
-        engine.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
-        // The helper has taken the message (and refused it) before it answers this.
+        // The helper has refused a message (its refusal is on the way here)
+        // before it answers the second call; it refuses at once from then on.
+        QVERIFY(h.helper->queueRfbPieces(kAgentJid, label, QByteArray(10, 'x'), WebRtcHelper::kMaxPieceSize));
         QVERIFY(!h.helper->isChannelConnected(kAgentJid, label));
-        // The session's report of the loss.
+        // The updates the agent sent before it closed, then the loss behind
+        // them, as the session hands both over.
+        MessageLog log;
+        transport.receive(stream);
+        // In order, the request for the next update goes out at once and
+        // meets the refusal inside the send.
+        if (workers == 0)
+            QVERIFY(log.contains(QStringLiteral("Data channel refused a message of 10 bytes")));
         transport.channelLost();
-        QCOMPARE(reconnect.count(), 1);
-        QVERIFY(!transport.hasFailed());
-        QTRY_VERIFY(transport.hasFailed()); // the refusal came back
-        QCOMPARE(reconnect.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 30000);
+        QCOMPARE(decodedAtLoss, quint64(updates));
+        QCOMPARE(testsupport::differingPixels(reference.image(), SkvViewer::RfbFrameBufferImage::toImage(frameBuffer)), qint64(0));
+        QCOMPARE(engine.parallelRectangles() > 0, workers > 0);
         QVERIFY(!engine.hasFailed());
         QCOMPARE(engine.state(), SkvViewer::RfbState::Connecting);
+        QTRY_VERIFY(transport.hasFailed()); // the refusal from the helper's thread came too
+        enginetest::drain(engine);
+        QCOMPARE(reconnect.count(), 1);
     }
 };
 
