@@ -112,8 +112,10 @@ private slots:
     void updatesBeforeTheLossOutlastItsRefusals()
     {
         QFETCH(int, workers);
-        constexpr int width = 320;
-        constexpr int height = 240;
+        // Updates short enough that the request for the next one leaves
+        // before the first is decoded.
+        constexpr int width = 160;
+        constexpr int height = 120;
         constexpr int updates = 8;
         const QByteArray stream = enginetest::noiseUpdates(width, height, updates);
         enginetest::Engine reference;
@@ -138,6 +140,8 @@ private slots:
         // As the session hands over received bytes.
         transport.receive(enginetest::serverHandshake(width, height));
         QTRY_COMPARE(engine.state(), SkvViewer::RfbState::Streaming);
+        // The helper has given the engine's answers to the plug-in before it answers this.
+        QVERIFY(h.helper->isChannelConnected(kAgentJid, label));
 
         h.agent.closePeer(kViewerJid);
         QTRY_VERIFY(!h.helper->isChannelConnected(kAgentJid, label));
@@ -149,8 +153,7 @@ private slots:
         // them, as the session hands both over.
         MessageLog log;
         transport.receive(stream);
-        // In order, the request for the next update goes out at once and
-        // meets the refusal inside the send.
+        // In order, that request meets the refusal inside the send.
         if (workers == 0)
             QVERIFY(log.contains(QStringLiteral("Data channel refused a message of 10 bytes")));
         transport.channelLost();
