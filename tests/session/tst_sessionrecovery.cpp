@@ -1,8 +1,9 @@
 // Losing and regaining the session, end to end: a data channel dropped again
 // and again, reconnections and a stop while the server draws all the time, a
-// screen server that never speaks, a peer that is refused, and a server that
-// sends far faster than the viewer decodes. Each ends in a new attempt or an
-// orderly stop, never in a hang.
+// screen server that never speaks, a peer that is refused, a server that
+// sends far faster than the viewer decodes, and a channel dropped right
+// behind a burst of updates. Each ends in a new attempt or an orderly stop,
+// never in a hang.
 #include "AgentProcess.h"
 #include "FloodStream.h"
 #include "LogCapture.h"

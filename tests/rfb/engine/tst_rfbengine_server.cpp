@@ -1,7 +1,9 @@
 // The engine over TCP against rfb-test-server, a real server on libvncserver:
 // handshakes, framebuffer equal to the server's, scrolling, resizing,
 // displays and view ports, input events, the time-outs, a recorded session
-// replayed in pieces, and a server far faster than decoding.
+// replayed in pieces, and a server far faster than decoding; and, against a
+// server of the test's own, the ends of a stream: closed, reset, cut off
+// inside an update, and met by a failing send.
 #include "EngineTestSupport.h"
 #include "FloodStream.h"
 #include "ServerProcess.h"

@@ -1,5 +1,6 @@
 // The outgoing channel messages: back pressure bounds what the plug-in
-// holds, and a refusal ends the stream in order.
+// holds, a refusal ends the stream in order, and refusals that a channel's
+// loss caused are part of that loss.
 #include "TestMain.h"
 #include "WebRtcTestSupport.h"
 
