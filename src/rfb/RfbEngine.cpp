@@ -75,8 +75,29 @@ void RfbEngine::abandonMessage()
     mUpdates.abandon();
 }
 
+void RfbEngine::beginSession()
+{
+    // A new channel while the last one's messages were still handled: they
+    // give way, and this channel is the reconnection.
+    if (mChannelEnd == ChannelEnd::Draining)
+        endLostChannel(false);
+    mChannelEnd = ChannelEnd::Open;
+    mWatchdog.beginHandshake();
+}
+
 void RfbEngine::markChannelLost()
 {
+    if (mChannelEnd != ChannelEnd::Open)
+        return;
+    mChannelEnd = ChannelEnd::Draining;
+    // Otherwise a run of the handling is on its way and ends it (afterHandling).
+    if (mFailed || waitingForBytes())
+        endLostChannel(true);
+}
+
+void RfbEngine::endLostChannel(bool askReconnection)
+{
+    mChannelEnd = ChannelEnd::Lost;
     // Should no new session follow, the time-out counts from the loss.
     mWatchdog.channelLost();
     // The update that was cut off is given up, rectangles being decoded included.
@@ -86,8 +107,8 @@ void RfbEngine::markChannelLost()
     abandonMessage();
     setState(RfbState::Connecting);
     releaseReceiving();
-    if (mFailed)
-        return; // the failure has asked for the reconnection
+    if (mFailed || !askReconnection)
+        return; // a failure has asked for it, or a new channel is the reconnection
     qWarning("The channel to the server was lost; the session reconnects");
     emit signalReConnect();
 }
@@ -111,6 +132,7 @@ void RfbEngine::resetSession()
     mPixelFormatPending = false;
     mFailed = false;
     mFailureText.clear();
+    mChannelEnd = ChannelEnd::Open;
     mUpdates.resetCounters();
     mDisplays.setExtended(false);
     mDisplayPaused = true;
@@ -217,6 +239,10 @@ void RfbEngine::afterHandling()
 {
     if (mFailed)
         return;
+    if (mChannelEnd == ChannelEnd::Draining && waitingForBytes()) {
+        endLostChannel(true); // what is left never completes
+        return;
+    }
     // Whatever is buffered now is the start of one message that needs more.
     if (waitingForBytes() && mInputBuffer.size() > kMaxBufferedBytes) {
         fail(QStringLiteral("More than %1 bytes of server data are waiting for the rest of a message")
@@ -266,6 +292,9 @@ void RfbEngine::fail(const QString &text)
     abandonMessage();
     // A held-back transport reads on, and drops what comes.
     releaseReceiving();
+    // The loss that waited for the updates is part of this failure.
+    if (mChannelEnd == ChannelEnd::Draining)
+        endLostChannel(false);
     emit signalReConnect();
 }
 
@@ -449,7 +478,8 @@ void RfbEngine::slotSendMessageToVncServer(const QByteArray &data)
 
 void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 {
-    if (!mFailed)
+    // After a loss, requests that follow the last updates go nowhere.
+    if (!mFailed && mChannelEnd == ChannelEnd::Open)
         mSender.send(bytes);
 }
 
@@ -457,7 +487,8 @@ void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 
 void RfbEngine::slotCheckServerTimeout()
 {
-    if (mFailed)
+    // A lost channel's last updates are not a silent server.
+    if (mFailed || mChannelEnd == ChannelEnd::Draining)
         return;
     switch (mWatchdog.check(mState)) {
     case RfbTimeoutWatchdog::Verdict::Quiet:

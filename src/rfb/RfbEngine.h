@@ -111,9 +111,12 @@ public:
 
     // Starts the handshake clock: the channel to the server is open. The
     // first received bytes start it too when nobody called this.
-    void beginSession() { mWatchdog.beginHandshake(); }
-    // The channel is gone: asks for the reconnection at once (unless a
-    // failure did already). The next bytes are taken as a new ProtocolVersion;
+    void beginSession();
+    // The channel is gone. What is whole in the input is still handled
+    // (updates decoded into the framebuffer, on workers too), with nothing
+    // sent; then the rest is dropped and the reconnection is asked for,
+    // unless a failure did already: a connection's end asks for one
+    // reconnection. The next bytes are taken as a new ProtocolVersion;
     // nothing is sent to the server until a new handshake has been made.
     void markChannelLost();
     // Back to Start for a new connection: decoders dropped (which releases the
@@ -128,7 +131,7 @@ public:
     static QString stateName(RfbState state) { return RfbStates::name(state); }
     static QString stateName(int state) { return RfbStates::name(state); }
     // Client messages may go to the server now.
-    bool canTalkToServer() const { return RfbStates::canTalkToServer(mState); }
+    bool canTalkToServer() const { return mChannelEnd == ChannelEnd::Open && RfbStates::canTalkToServer(mState); }
     RfbServerSettings serverSettings() const { return mServerSettings; }
     bool extendedProtocol() const { return mDisplays.isExtended(); }
     int serverMajor() const { return mHandshake.serverMajor(); }
@@ -246,6 +249,9 @@ private:
     // The one failure path: logs the reason, drops the buffered bytes and
     // asks the session to reconnect.
     void fail(const QString &text);
+    // The lost channel's end once nothing whole is left: the rest dropped,
+    // Connecting, and the reconnection asked for unless a failure did.
+    void endLostChannel(bool askReconnection);
     // Forgets the message in progress (its bytes are dropped by the caller).
     void abandonMessage();
 
@@ -261,6 +267,11 @@ private:
 
     bool mFailed = false;
     QString mFailureText;
+    // The channel of this connection: open, gone with complete messages
+    // still being handled, or gone and reported; one loss asks for one
+    // reconnection, and nothing is sent once it is gone.
+    enum class ChannelEnd { Open, Draining, Lost };
+    ChannelEnd mChannelEnd = ChannelEnd::Open;
     bool mCheckScheduled = false;
     // A transport was told there is no room; it waits for resumeReceiving.
     bool mReceiveHeld = false;

@@ -140,6 +140,8 @@ void RfbTcpTransport::close(bool report, const QString &reason)
     mPending.clear();
     mPendingOffset = 0;
     mClosing = false;
+    mBroken = false;
+    mBrokenReason.clear();
     if (!report)
         return;
     if (!reason.isEmpty())
@@ -152,6 +154,12 @@ bool RfbTcpTransport::sendRfbData(const QByteArray &bytes)
     if (mFd < 0 || mClosing) {
         qWarning("RFB over TCP: not connected, %d bytes not sent", int(bytes.size()));
         return false;
+    }
+    if (mBroken) {
+        // Lost with the connection, like bytes the kernel held when it
+        // broke: its loss is reported once the received bytes are read.
+        qDebug("RFB over TCP: the connection is broken, %d bytes not sent", int(bytes.size()));
+        return true;
     }
     if (mPendingOffset < mPending.size()) {
         // Behind what the kernel has not taken yet.
@@ -182,7 +190,7 @@ void RfbTcpTransport::flush()
             break;
         const QString reason = systemError(errno);
         qWarning("RFB over TCP: send failed: %s", qPrintable(reason));
-        close(true, reason);
+        breakConnection(reason);
         return;
     }
     if (mFd < 0)
@@ -195,6 +203,23 @@ void RfbTcpTransport::flush()
     mWriteNotifier->setEnabled(waiting);
     if (!waiting && mClosing)
         close(true);
+}
+
+void RfbTcpTransport::breakConnection(const QString &reason)
+{
+    mBroken = true;
+    mBrokenReason = reason;
+    mPending.clear();
+    mPendingOffset = 0;
+    mWriteNotifier->setEnabled(false);
+    // Not from inside the send: the engine may be in the middle of its handling.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (mBroken && !mReceiveHeld)
+                onReadable();
+        },
+        Qt::QueuedConnection);
 }
 
 void RfbTcpTransport::resumeReceiving()
@@ -249,15 +274,18 @@ void RfbTcpTransport::onReadable()
         if (n > 0) {
             if (target != sink)
                 mEngine->receivedBytes(int(n));
-            if (n < size)
+            if (n < size && !mBroken)
                 return; // the kernel holds no more now
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        const bool drained = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (drained && !mBroken)
             return;
-        close(true, n == 0 ? QString() : systemError(errno));
+        // The end of the stream: all that came before it is with the engine.
+        const QString reason = mBroken ? mBrokenReason : n == 0 ? QString() : systemError(errno);
+        close(true, reason);
         return;
     }
 }

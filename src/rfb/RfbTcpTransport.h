@@ -23,6 +23,11 @@ class RfbEngine;
 // question to the kernel how much is there first), and a message goes to
 // the kernel at once, in one call, with what the kernel does not take
 // waiting here for the socket to become writable.
+//
+// However the connection ends (the server closes or resets it, or a send
+// fails), it is one loss, reported once and never from inside a send: what
+// the kernel received before the end goes to the engine first, and the
+// engine handles what is whole of it before it asks for the reconnection.
 class RfbTcpTransport : public QObject, public RfbTransport
 {
     Q_OBJECT
@@ -42,7 +47,8 @@ public:
     void disconnectFromServer();
     // Closes at once, reporting nothing.
     void abort();
-    bool isConnected() const { return mFd >= 0; }
+    // The connection is up and carries messages (not once a send failed).
+    bool isConnected() const { return mFd >= 0 && !mBroken; }
 
     bool sendRfbData(const QByteArray &bytes) override;
     void resumeReceiving() override;
@@ -62,6 +68,9 @@ private:
     void onConnected();
     void onReadable();
     void flush();
+    // A send failed: the connection is over. Nothing more is written; what
+    // the kernel received is still read, then the loss is reported with `reason`.
+    void breakConnection(const QString &reason);
     // Closes the descriptor; with report, errorOccurred (when there is a
     // reason) and disconnected follow.
     void close(bool report, const QString &reason = QString());
@@ -75,6 +84,8 @@ private:
     QByteArray mPending;
     int mPendingOffset = 0;
     bool mClosing = false;
+    bool mBroken = false;
+    QString mBrokenReason;
     QPointer<RfbEngine> mEngine;
     qint64 mBytesSent = 0;
     int mReceivePauses = 0;

@@ -19,6 +19,12 @@ namespace SkvViewer {
 // on another thread, reports a refusal it learns of afterwards through the
 // failure handler the engine installs, on the engine's thread; the engine
 // takes it as the same orderly failure.
+//
+// The end of the channel is reported once (RfbEngine::markChannelLost), after
+// the bytes received before it were handed over, and never from inside a
+// send: a transport whose connection breaks in a send takes the message as
+// lost with it (as the kernel's bytes are at a reset) and reports the loss;
+// a refusal that the loss caused is part of it, not a second report.
 class RfbTransport
 {
 public:

@@ -37,9 +37,13 @@ void DataChannelTransport::attachChannel(WebRtcHelper *helper, const QString &pe
 
 void DataChannelTransport::listen(WebRtcHelper *helper)
 {
-    // Bytes of another channel are no part of this one's stream.
+    // Bytes of another channel are no part of this one's stream, nor its loss.
+    mChannelGone = false;
+    mLossPending = false;
     clearReceived();
     mFailed = false;
+    mRefusalPosted = false;
+    // Refusals of the last attachment that wait to be reported go with it.
     mReceiver.reset();
     if (!helper)
         return;
@@ -75,7 +79,15 @@ bool DataChannelTransport::hand(const QByteArray &bytes, int pieceSize, const ch
         qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: sendMessageToVncServer");
         return false;
     }
+    if (mChannelGone) {
+        qDebug("Data channel: %s of %d bytes dropped, the channel is gone", what, int(bytes.size()));
+        return true;
+    }
     if (mFailed) {
+        if (mRefusalPosted) {
+            qDebug("Data channel: %s of %d bytes dropped, a refusal is being reported", what, int(bytes.size()));
+            return true;
+        }
         qWarning("Data channel: %s of %d bytes not sent, the channel refused data before", what, int(bytes.size()));
         return false;
     }
@@ -83,7 +95,8 @@ bool DataChannelTransport::hand(const QByteArray &bytes, int pieceSize, const ch
     const QString label = mSession ? mSession->channelLabel() : mLabel;
     if (!helper->queueRfbPieces(peer, label, bytes, qMax(pieceSize, 1))) {
         qWarning("Data channel refused %s of %d bytes", what, int(bytes.size()));
-        return false;
+        refuseLater(QStringLiteral("the helper refused %1 bytes").arg(bytes.size()));
+        return true;
     }
     return true;
 }
@@ -93,8 +106,32 @@ void DataChannelTransport::onRefused(const QString &reason)
     if (mFailed)
         return;
     mFailed = true;
+    report(reason);
+}
+
+void DataChannelTransport::report(const QString &reason)
+{
+    if (mChannelGone) {
+        qDebug("Data channel: a send refused after the channel went: %s", qPrintable(reason));
+        return;
+    }
     qWarning("Data channel send failed: %s; nothing more is sent in this session", qPrintable(reason));
     reportFailure(QStringLiteral("The data channel failed to send: %1").arg(reason));
+}
+
+void DataChannelTransport::refuseLater(const QString &reason)
+{
+    mFailed = true;
+    mRefusalPosted = true;
+    if (!mReceiver)
+        mReceiver = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        mReceiver.get(),
+        [this, reason] {
+            mRefusalPosted = false;
+            report(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 // ------------------------------------------------------------------ receiving
@@ -147,6 +184,23 @@ void DataChannelTransport::resumeReceiving()
         Qt::QueuedConnection);
 }
 
+void DataChannelTransport::channelLost()
+{
+    mChannelGone = true;
+    mLossPending = true;
+    if (mWaiting.isEmpty())
+        reportLoss();
+}
+
+void DataChannelTransport::reportLoss()
+{
+    if (!mLossPending)
+        return;
+    mLossPending = false;
+    if (mEngine)
+        mEngine->markChannelLost();
+}
+
 void DataChannelTransport::handOver()
 {
     while (mEngine && !mWaiting.isEmpty()) {
@@ -170,6 +224,8 @@ void DataChannelTransport::handOver()
         }
         mEngine->receivedBytes(n);
     }
+    if (mWaiting.isEmpty())
+        reportLoss();
 }
 
 void DataChannelTransport::clearReceived()
@@ -177,6 +233,7 @@ void DataChannelTransport::clearReceived()
     mWaiting.clear();
     mFrontOffset = 0;
     mWaitingBytes = 0;
+    reportLoss();
 }
 
 } // namespace SkvViewer

@@ -403,9 +403,9 @@ void RfbHandler::slotChannelDisconnected()
                   tr("The connection to the device was closed"));
         return;
     }
-    // Bytes of the lost channel wait no more; the engine asks for the reconnection.
-    mTransport.clearReceived();
-    mEngine->markChannelLost();
+    // What the channel brought whole is still decoded; then the engine asks
+    // for the reconnection.
+    mTransport.channelLost();
 }
 
 void RfbHandler::onChannelClosed(const QString &jid)

@@ -1,8 +1,9 @@
 // Losing and regaining the session, end to end: a data channel dropped again
 // and again, reconnections and a stop while the server draws all the time, a
-// screen server that never speaks, a peer that is refused, and a server that
-// sends far faster than the viewer decodes. Each ends in a new attempt or an
-// orderly stop, never in a hang.
+// screen server that never speaks, a peer that is refused, a server that
+// sends far faster than the viewer decodes, and a channel dropped right
+// behind a burst of updates. Each ends in a new attempt or an orderly stop,
+// never in a hang.
 #include "AgentProcess.h"
 #include "FloodStream.h"
 #include "LogCapture.h"
@@ -276,6 +277,115 @@ private slots:
             QCOMPARE(testsupport::differingPixels(flood.finalImage, harness.image()), qint64(0));
             QVERIFY(!log.all().contains(QStringLiteral("bytes of server data")));
         }
+        QVERIFY(harness.stopSession());
+    }
+
+    // The agent drops the channel right behind a burst of updates that the
+    // viewer has not taken yet (its thread was busy, as by a long decode;
+    // more than the engine takes at once, so part of it waits in the
+    // transport): every update of the burst is still decoded into the
+    // framebuffer, on workers or in order, before the loss is reported, and
+    // the loss asks for one reconnection, which streams again.
+    void lossBehindABurst_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("in order") << 0;
+        QTest::newRow("on workers") << 2;
+    }
+
+    void lossBehindABurst()
+    {
+        QFETCH(int, workers);
+        constexpr int w = 640;
+        constexpr int h = 480;
+        constexpr int updates = 24;
+        const QByteArray burst = enginetest::noiseUpdates(w, h, updates);
+        QVERIFY(burst.size() > SkvViewer::RfbEngine::kReceiveHighMark);
+        enginetest::Engine reference;
+        enginetest::feed(reference.handler, enginetest::serverHandshake(w, h) + burst, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
+        const QString path = mDir.filePath(QStringLiteral("burst.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(burst) == burst.size());
+        file.close();
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
+                              QStringLiteral("640x480")}));
+        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
+                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
+                            QString::number(server.port())});
+        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        HandlerHarness::Options options = recoveringWindow();
+        options.sessionTimerInterval = 600000;
+        HandlerHarness harness(options);
+        aimAt(harness, mServer, kAccount, 1);
+        // What the engine has done when it asks for the reconnection (the
+        // window's stop that follows releases the framebuffer).
+        SkvViewer::RfbEngine *engine = harness.handler()->engine();
+        RfbFrameBuffer *frameBuffer = &harness.frameBuffer();
+        struct AtLoss
+        {
+            std::atomic<int> asked{0};
+            quint64 decoded = 0;
+            quint64 parallel = 0;
+            QImage image;
+        };
+        auto atLoss = std::make_shared<AtLoss>();
+        connect(
+            engine, &SkvViewer::RfbEngine::signalReConnect, engine,
+            [engine, frameBuffer, atLoss] {
+                if (atLoss->asked.load() == 0) {
+                    atLoss->decoded = engine->completedUpdates();
+                    atLoss->parallel = engine->parallelRectangles();
+                    atLoss->image = SkvViewer::RfbFrameBufferImage::toImage(*frameBuffer);
+                }
+                ++atLoss->asked;
+            },
+            Qt::DirectConnection);
+        harness.connectSession();
+        QVERIFY(waitFor([&] { return harness.initData == 1; }, 30000));
+        QVERIFY(waitFor([&] { return completedUpdates(harness.handler()) >= 1; }));
+        SkvViewer::RfbHandler *handler = harness.handler();
+        QVERIFY(askHandler<bool>(handler, [handler, workers] {
+            handler->engine()->setDecodeWorkers(workers);
+            return true;
+        }));
+        WebRtcHelper *helper =
+            askHandler<WebRtcHelper *>(handler, [handler] { return handler->xmppClient()->extension()->helper(); });
+        QVERIFY(helper);
+        const QString peer = askHandler<QString>(handler, [handler] { return handler->xmppClient()->peerJid(); });
+        const QString label = askHandler<QString>(handler, [handler] { return handler->xmppClient()->channelLabel(); });
+        QVERIFY(helper->isChannelConnected(peer, label));
+        const quint64 before = completedUpdates(handler);
+
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        const auto letGo = qScopeGuard([release] { *release = true; });
+        QMetaObject::invokeMethod(
+            handler,
+            [held, release] {
+                *held = true;
+                QDeadlineTimer deadline(60000);
+                while (!*release && !deadline.hasExpired())
+                    QThread::msleep(5);
+            },
+            Qt::QueuedConnection);
+        QVERIFY(waitFor([&] { return held->load(); }));
+        QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
+        QVERIFY(waitFor([&] { return helper->pendingReceivedBytes() >= burst.size(); }, 60000));
+        agent.command("drop");
+        QVERIFY(agent.waitCount(QStringLiteral("dropped"), 1));
+        // The viewer's end has seen the loss: it waits behind the burst.
+        QVERIFY(waitFor([&] { return !helper->isChannelConnected(peer, label); }));
+        *release = true;
+
+        QVERIFY(waitFor([&] { return atLoss->asked.load() >= 1; }, 60000));
+        QCOMPARE(atLoss->decoded, before + quint64(updates));
+        QCOMPARE(testsupport::differingPixels(reference.image(), atLoss->image), qint64(0));
+        QCOMPARE(atLoss->parallel > 0, workers > 0);
+        QVERIFY(waitFor([&] { return harness.initData == 2; }, 30000));
+        QCOMPARE(atLoss->asked.load(), 1);
+        QCOMPARE(harness.reconnects(), 1);
         QVERIFY(harness.stopSession());
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A flood of small valid updates, as a fast server sends a busy screen: each
-// update is one JPEG rectangle of noise (slow to decode for its size), a
-// quarter of the desktop, the four quarters in turn, so the picture at the
-// end is known whatever came before.
+// Floods of valid updates, as a fast server sends a busy screen. In
+// buildFlood each update is one JPEG rectangle of noise (slow to decode for
+// its size), a quarter of the desktop, the four quarters in turn, so the
+// picture at the end is known whatever came before.
 #include "EngineTestSupport.h"
 #include "TightStreamBuilder.h"
 
@@ -53,6 +53,31 @@ inline FloodStream buildFlood(int width, int height, qint64 minBytes)
     if (reference.handler.completedUpdates() == 4)
         flood.finalImage = reference.image();
     return flood;
+}
+
+// Updates of two JPEG rectangles of noise each (the desktop's halves, which
+// decoding may give to two workers), slow to decode for their size.
+inline QByteArray noiseUpdates(int width, int height, int updates)
+{
+    const int half = height / 2;
+    QList<QByteArray> jpegs;
+    QRandomGenerator random(31);
+    for (int n = 0; n < 3; ++n) {
+        QVector<quint32> rgb(width * half);
+        for (quint32 &p : rgb)
+            p = random.generate() & 0xFFFFFF;
+        jpegs << TightStreamBuilder::encodeJpeg(width, half, rgb, 90);
+    }
+    QByteArray out;
+    for (int i = 0; i < updates; ++i) {
+        out += RfbMessages::framebufferUpdateHeader(2);
+        for (int part = 0; part < 2; ++part) {
+            const QByteArray &data = jpegs.at((i + part) % jpegs.size());
+            out += TightStreamBuilder::header(0, part * half, width, half) + char(0x90)
+                + TightStreamBuilder::compactLength(int(data.size())) + data;
+        }
+    }
+    return out;
 }
 
 // Writes the stream where a test server can send it from.

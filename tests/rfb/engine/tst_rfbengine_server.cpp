@@ -1,7 +1,9 @@
 // The engine over TCP against rfb-test-server, a real server on libvncserver:
 // handshakes, framebuffer equal to the server's, scrolling, resizing,
 // displays and view ports, input events, the time-outs, a recorded session
-// replayed in pieces, and a server far faster than decoding.
+// replayed in pieces, and a server far faster than decoding; and, against a
+// server of the test's own, the ends of a stream: closed, reset, cut off
+// inside an update, and met by a failing send.
 #include "EngineTestSupport.h"
 #include "FloodStream.h"
 #include "ServerProcess.h"
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 using namespace enginetest;
@@ -87,6 +91,42 @@ bool waitForSameImage(Client &c, TestServerProcess &server, const QString &dir, 
         QTest::qWait(20);
     }
 }
+
+// A server of the test's own: it sends the handshake when the client
+// connects and reads everything the client sends, so that it can end the
+// connection with a plain close (no reset for unread bytes).
+struct ScriptedServer
+{
+    ScriptedServer(int width, int height)
+    {
+        listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this, width, height] {
+            socket = listener.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { received += socket->readAll(); });
+            socket->write(serverHandshake(width, height));
+        });
+    }
+    int fd() const { return int(socket->socketDescriptor()); }
+    // Bytes the client's kernel has not acknowledged yet.
+    int unacknowledged() const
+    {
+        int n = -1;
+        return ::ioctl(fd(), SIOCOUTQ, &n) == 0 ? n : -1;
+    }
+    // Written, and in the client's kernel.
+    bool delivered() const { return socket->bytesToWrite() == 0 && unacknowledged() == 0; }
+    // The next segment is a reset: what the client's kernel has stays readable.
+    void reset()
+    {
+        const linger hard{1, 0};
+        ::setsockopt(fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        socket->abort();
+    }
+
+    QTcpServer listener;
+    QTcpSocket *socket = nullptr;
+    QByteArray received;
+};
 
 } // namespace
 
@@ -404,6 +444,143 @@ private slots:
         server->write(RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 8, 8, 1, 2, 3));
         QVERIFY(waitForUpdates(c, 1));
         QCOMPARE(inKernel, request);
+    }
+
+    // A server that sends whole updates and ends the connection: every
+    // update it sent is decoded into the framebuffer before the loss is
+    // reported, also behind more than the high mark (reading then waits for
+    // the engine on the way, and the end is read only after it resumed), and
+    // the loss asks for one reconnection. A server that stops inside an
+    // update is the same loss, with that update given up.
+    void serverEndsTheStream_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("backlog"); // more than the engine takes at once
+        for (int workers : {0, 2}) {
+            const char *where = workers > 0 ? "on workers" : "in order";
+            QTest::addRow("closed after the updates, %s", where)
+                << QStringLiteral("close") << 320 << 6 << workers << false;
+            QTest::addRow("closed inside an update, %s", where)
+                << QStringLiteral("cut") << 320 << 6 << workers << false;
+            QTest::addRow("reset after the updates, %s", where)
+                << QStringLiteral("reset") << 320 << 6 << workers << false;
+            QTest::addRow("closed behind a backlog, %s", where)
+                << QStringLiteral("close") << 640 << 32 << workers << true;
+        }
+    }
+
+    void serverEndsTheStream()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, width);
+        QFETCH(int, updates);
+        QFETCH(int, workers);
+        QFETCH(bool, backlog);
+        const int height = width * 3 / 4;
+        const QByteArray stream = noiseUpdates(width, height, updates);
+        if (backlog)
+            QVERIFY2(stream.size() > 2 * RfbEngine::kReceiveHighMark, qPrintable(QString::number(stream.size())));
+        Engine reference;
+        feed(reference.handler, serverHandshake(width, height) + stream, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
+
+        ScriptedServer server(width, height);
+        QVERIFY(server.listener.isListening());
+        Client c(server.listener.serverPort());
+        c.handler.setDecodeWorkers(workers);
+        c.handler.setMinParallelPixels(64 * 64);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QSignalSpy lost(&c.transport, &RfbTcpTransport::disconnected);
+        QSignalSpy errors(&c.transport, &RfbTcpTransport::errorOccurred);
+        quint64 decodedAtLoss = 0;
+        connect(&c.handler, &RfbEngine::signalReConnect, this, [&] { decodedAtLoss = c.handler.completedUpdates(); });
+        const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, quint16(width), quint16(height));
+        QTRY_VERIFY(server.received.endsWith(request));
+
+        server.socket->write(end == QLatin1String("cut") ? stream + noiseUpdates(width, height, 1).left(5000)
+                                                         : stream);
+        if (end == QLatin1String("reset")) {
+            QTRY_VERIFY(server.delivered());
+            server.reset();
+        } else {
+            QTRY_COMPARE(server.socket->bytesToWrite(), qint64(0));
+            ::shutdown(server.fd(), SHUT_WR);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 60000);
+        QCOMPARE(decodedAtLoss, quint64(updates));
+        QCOMPARE(c.handler.parallelRectangles() > 0, workers > 0);
+        QCOMPARE(differingPixels(reference.image(), c.image()), qint64(0));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(errors.count(), end == QLatin1String("reset") ? 1 : 0);
+        QCOMPARE(c.handler.state(), RfbState::Connecting);
+        QCOMPARE(c.handler.bufferedBytes(), 0);
+        QVERIFY(!c.handler.hasFailed());
+        // Nothing more comes of the one loss.
+        drain(c.handler);
+        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    // A send that fails because the server reset the connection is one
+    // loss: the updates the server sent before, still unread in the kernel,
+    // are decoded first, and one reconnection is asked for, not a second one
+    // for the failed send.
+    void failedSendIsOneLoss_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("in order") << 0;
+        QTest::newRow("on workers") << 2;
+    }
+
+    void failedSendIsOneLoss()
+    {
+        QFETCH(int, workers);
+        constexpr int w = 96;
+        constexpr int h = 64;
+        constexpr int updates = 3;
+        const QByteArray stream = noiseUpdates(w, h, updates);
+        Engine reference;
+        feed(reference.handler, serverHandshake(w, h) + stream, 0);
+        QCOMPARE(reference.handler.completedUpdates(), quint64(updates));
+        ScriptedServer server(w, h);
+        QVERIFY(server.listener.isListening());
+        Client c(server.listener.serverPort());
+        c.handler.setDecodeWorkers(workers);
+        c.handler.setMinParallelPixels(32 * 32);
+        QSignalSpy reconnect(&c.handler, &RfbEngine::signalReConnect);
+        QSignalSpy lost(&c.transport, &RfbTcpTransport::disconnected);
+        QSignalSpy errors(&c.transport, &RfbTcpTransport::errorOccurred);
+        quint64 decodedAtLoss = 0;
+        connect(&c.handler, &RfbEngine::signalReConnect, this, [&] { decodedAtLoss = c.handler.completedUpdates(); });
+        const QByteArray request = RfbMessages::framebufferUpdateRequest(true, 0, 0, w, h);
+        QTRY_VERIFY(server.received.endsWith(request));
+        // Into the client's kernel while its event loop does not run, then a reset.
+        server.socket->write(stream);
+        QVERIFY(server.socket->waitForBytesWritten(10000));
+        QDeadlineTimer deadline(10000);
+        while (!server.delivered() && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(server.delivered());
+        server.reset();
+        // The next send meets the reset before the client has read anything.
+        while (c.transport.isConnected() && !deadline.hasExpired())
+            c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x61));
+        QVERIFY(!c.transport.isConnected());
+        QCOMPARE(c.handler.completedUpdates(), quint64(0));
+        QTRY_COMPARE_WITH_TIMEOUT(reconnect.count(), 1, 30000);
+        QCOMPARE(decodedAtLoss, quint64(updates));
+        QCOMPARE(differingPixels(reference.image(), c.image()), qint64(0));
+        QCOMPARE(c.handler.parallelRectangles() > 0, workers > 0);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!c.handler.hasFailed());
+        QCOMPARE(c.handler.state(), RfbState::Connecting);
+        drain(c.handler);
+        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(lost.count(), 1);
     }
 
     // The connection's ends as the transport reports them: a refused
