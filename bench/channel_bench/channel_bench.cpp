@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <memory>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,14 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Processor time of the whole process (all its threads) so far, in ms.
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double mibPerSecond(qint64 bytes, qint64 nanoseconds)
@@ -392,11 +401,21 @@ bool benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions dir
         return false;
     }
     Spread socketSend, channelSend, socketReceive, channelReceive, ratioSend, ratioReceive;
+    // The processor time of all threads per MiB moved: what a machine with
+    // other work feels, whatever the threads' luck with the scheduler.
+    Spread cpuSocketSend, cpuChannelSend, cpuSocketReceive, cpuChannelReceive;
+    const double mibMoved = double(total) / 1048576.0;
+    const auto timed = [mibMoved](Spread &cpu, auto transfer) {
+        const double start = processCpuMs();
+        const double result = transfer();
+        cpu.add((processCpuMs() - start) / mibMoved);
+        return result;
+    };
     for (int round = 1; round <= rounds; ++round) {
-        const double ss = sending ? socketYardstick(total, true) : 1;
-        const double cs = sending ? rig.send(total) : 1;
-        const double sr = receiving ? socketYardstick(total, false) : 1;
-        const double cr = receiving ? rig.receive(total) : 1;
+        const double ss = sending ? timed(cpuSocketSend, [&] { return socketYardstick(total, true); }) : 1;
+        const double cs = sending ? timed(cpuChannelSend, [&] { return rig.send(total); }) : 1;
+        const double sr = receiving ? timed(cpuSocketReceive, [&] { return socketYardstick(total, false); }) : 1;
+        const double cr = receiving ? timed(cpuChannelReceive, [&] { return rig.receive(total); }) : 1;
         if (ss <= 0 || cs <= 0 || sr <= 0 || cr <= 0) {
             std::printf("protocol %u, round %d: a transfer did not complete (socket %.0f/%.0f, channel %.0f/%.0f)\n",
                         unsigned(protocol), round, ss, sr, cs, cr);
@@ -421,6 +440,12 @@ bool benchProtocol(ProtocolVersion protocol, int mib, int rounds, Directions dir
     if (receiving)
         std::printf("  received bytes waiting for the receiving thread: at most %.1f MiB\n",
                     rig.peakPendingReceived() / 1048576.0);
+    if (sending)
+        std::printf("  processor time per MiB, median: send %.2f ms vs socket %.2f ms\n", cpuChannelSend.med(),
+                    cpuSocketSend.med());
+    if (receiving)
+        std::printf("  processor time per MiB, median: receive %.2f ms vs socket %.2f ms\n", cpuChannelReceive.med(),
+                    cpuSocketReceive.med());
     std::printf("  ratio send min %.3f median %.3f max %.3f, receive min %.3f median %.3f max %.3f\n", ratioSend.min(),
                 ratioSend.med(), ratioSend.max(), ratioReceive.min(), ratioReceive.med(), ratioReceive.max());
     ratios->send = ratioSend.med();

@@ -15,8 +15,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -274,16 +276,15 @@ bool LoopbackPeer::send(const QByteArray &message)
 
 void LoopbackPeer::appendFrame(const QByteArray &payload)
 {
-    if (mPending.isEmpty() && mPending.capacity() < kGatherSize + kLengthSize + kMaxMessageSize)
-        mPending.reserve(kGatherSize + kLengthSize + kMaxMessageSize);
-    uchar length[kLengthSize];
-    qToBigEndian<quint32>(quint32(payload.size()), length);
-    mPending.append(reinterpret_cast<const char *>(length), kLengthSize);
-    mPending.append(payload);
+    OutFrame frame;
+    qToBigEndian<quint32>(quint32(payload.size()), frame.length);
+    frame.payload = payload; // shared: the kernel copies it when it takes it
+    mOut.push_back(std::move(frame));
+    mOutBytes += kLengthSize + payload.size();
     // While the kernel takes nothing, the write notifier flushes.
     if (mWriteNotifier && mWriteNotifier->isEnabled())
         return;
-    if (mPending.size() - mPendingOffset >= kGatherSize) {
+    if (mOutBytes >= kGatherSize) {
         flush();
     } else if (!mWriteScheduled) {
         // The rest of this turn's messages go with it.
@@ -304,9 +305,27 @@ void LoopbackPeer::flush()
     mWriteScheduled = false;
     if (mFd < 0)
         return;
-    while (mPendingOffset < mPending.size()) {
-        const ssize_t n = ::send(mFd, mPending.constData() + mPendingOffset, size_t(mPending.size() - mPendingOffset),
-                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+    // Each frame is two pieces, its length and its bytes; the first frame
+    // starts where the kernel stopped taking it.
+    constexpr int kFramesPerWrite = 64;
+    iovec pieces[2 * kFramesPerWrite];
+    while (!mOut.empty()) {
+        int count = 0;
+        int skip = mOutOffset;
+        for (auto it = mOut.begin(); it != mOut.end() && count + 2 <= 2 * kFramesPerWrite; ++it) {
+            const int lengthPart = std::max(0, kLengthSize - skip);
+            if (lengthPart > 0)
+                pieces[count++] = {it->length + (kLengthSize - lengthPart), size_t(lengthPart)};
+            const int payloadSkip = std::max(0, skip - kLengthSize);
+            if (it->payload.size() > payloadSkip)
+                pieces[count++] = {const_cast<char *>(it->payload.constData()) + payloadSkip,
+                                   size_t(it->payload.size() - payloadSkip)};
+            skip = 0;
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(mFd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
         const IoStep step = ioStep(n);
         if (step == IoStep::Retry)
             continue;
@@ -316,23 +335,21 @@ void LoopbackPeer::flush()
             onDisconnected();
             return;
         }
-        mPendingOffset += int(n);
+        mOutBytes -= n;
+        qint64 taken = mOutOffset + n;
+        while (!mOut.empty() && taken >= kLengthSize + mOut.front().payload.size()) {
+            taken -= kLengthSize + mOut.front().payload.size();
+            mOut.pop_front();
+        }
+        mOutOffset = int(taken);
     }
-    if (mPendingOffset == mPending.size()) {
-        mPending.resize(0); // keeps its capacity for the next frames
-        mPendingOffset = 0;
-    } else if (mPendingOffset >= mPending.size() / 2) {
-        // What was written goes once it is the larger part: each byte moves at most once on average.
-        mPending.remove(0, mPendingOffset);
-        mPendingOffset = 0;
-    }
-    mWriteNotifier->setEnabled(!mPending.isEmpty());
+    mWriteNotifier->setEnabled(!mOut.empty());
     noteBufferedAmount();
 }
 
 quint64 LoopbackPeer::bufferedAmount() const
 {
-    return quint64(mPending.size() - mPendingOffset);
+    return quint64(mOutBytes);
 }
 
 void LoopbackPeer::noteBufferedAmount()
@@ -361,8 +378,9 @@ void LoopbackPeer::fail(const char *why)
 void LoopbackPeer::close()
 {
     mState = State::Closed;
-    mPending.clear();
-    mPendingOffset = 0;
+    mOut.clear();
+    mOutOffset = 0;
+    mOutBytes = 0;
     mInboxUsed = 0;
     // Either may be the one reporting right now.
     for (QSocketNotifier *notifier : {mReadNotifier, mWriteNotifier}) {

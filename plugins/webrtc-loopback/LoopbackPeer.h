@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
@@ -21,10 +23,12 @@ class QTcpSocket;
 // the kernel one chunk per write notification, which stalls a fast sender.
 // Frames sent in one turn of the event loop are gathered and written
 // together at the end of the turn (the event dispatcher tells when),
-// straight to the kernel, until it takes no more; the rest waits
-// in the peer's pending buffer for the socket to become writable. The
-// buffered amount is that pending buffer, and bufferedAmountChanged follows
-// every time it shrinks, as a data channel reports its buffer draining.
+// straight to the kernel in one gathering write, until it takes no more;
+// the rest waits for the socket to become writable. A frame is its length
+// and the sender's own bytes, shared, not copied: the kernel's copy is the
+// only one. The buffered amount is what waits, and bufferedAmountChanged
+// follows every time it shrinks, as a data channel reports its buffer
+// draining.
 // Reading goes through one buffer of kReadBufferSize bytes, so a receiver
 // that stops reading stops its sender's channel too.
 class LoopbackPeer : public QObject
@@ -109,9 +113,16 @@ private:
     int mFd = -1;
     QSocketNotifier *mReadNotifier = nullptr;
     QSocketNotifier *mWriteNotifier = nullptr;
-    // Frames not taken by the kernel yet: the bytes from mPendingOffset on.
-    QByteArray mPending;
-    int mPendingOffset = 0;
+    // A frame not taken by the kernel (whole) yet: its length, then the
+    // sender's bytes.
+    struct OutFrame
+    {
+        uchar length[4];
+        QByteArray payload;
+    };
+    std::deque<OutFrame> mOut;
+    int mOutOffset = 0;    // bytes of the first frame the kernel has taken
+    qint64 mOutBytes = 0;  // bytes of all frames not taken yet
     QByteArray mInbox; // the bounded read buffer
     int mInboxUsed = 0;
     // Frames wait for the end of the turn (or a queued flush, without a dispatcher).

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QVariant>
 
+#include <limits>
 #include <memory>
 
 namespace core {
@@ -37,6 +38,11 @@ public:
         // no GL driver is loaded (tens of MB of memory). A value the user set stays.
         if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
             qputenv("QT_XCB_GL_INTEGRATION", "none");
+        // Nothing asks Qt whether the network is online, yet its bearer
+        // management would scan every network interface every 10 s once an
+        // HTTP client exists: the scan is put off for good. A value the user set stays.
+        if (!qEnvironmentVariableIsSet("QT_BEARER_POLL_TIMEOUT"))
+            qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
 
         auto application = std::make_unique<App>(mArgc, mArgv);
         QObject::connect(application.get(), &QCoreApplication::aboutToQuit, application.get(), &App::shutdownTelemetry,

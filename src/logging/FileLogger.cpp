@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace logging {
@@ -122,16 +123,36 @@ void FileLogger::startPolling(int intervalMs)
 
 void FileLogger::onTimer()
 {
-    const bool wasEnabled = isEnabled();
-    readSettings();
-    if (!wasEnabled && isEnabled())
-        openIfEnabled();
+    if (!(storeStamp() == mStamp)) {
+        const bool wasEnabled = isEnabled();
+        readSettings();
+        if (!wasEnabled && isEnabled())
+            openIfEnabled();
+    }
     if (mPollTimer)
         mPollTimer->start();
 }
 
+FileLogger::StoreStamp FileLogger::storeStamp()
+{
+    if (mStoreFile.isEmpty())
+        mStoreFile = settings::Configuration::openUserSettings()->fileName();
+    StoreStamp stamp;
+    struct stat info = {};
+    if (::stat(QFile::encodeName(mStoreFile).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 void FileLogger::readSettings()
 {
+    // Taken before reading: a change made meanwhile is read at the next poll.
+    mStamp = storeStamp();
     settings::DebugSettings debug;
     settings::Configuration::loadUserSettingsNode(debug);
     if (debug.enabledStored)

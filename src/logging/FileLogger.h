@@ -16,9 +16,9 @@ namespace logging {
 // message at or above "Debug"/"Level" is appended to one file per process
 // (<component>-<stamp>.log in the log directory), one line per message:
 //   yyyy.MM.dd/HH:mm:ss.zzz <L> [<tid>:<thread name>] [#qml |#js ]<text> [>>> ][<function> ][(<file>:<line>)]
-// The settings are re-read by a single-shot poll (10 s), so logging can be
-// switched on, off or to another level while the viewer runs; switching it
-// on again continues the same file.
+// The settings are re-read by a single-shot poll (10 s) when the store's
+// file has changed, so logging can be switched on, off or to another level
+// while the viewer runs; switching it on again continues the same file.
 //
 // The live instance is reached only through the message handler, under the
 // process-wide log mutex, so shutdown never frees it under a writer.
@@ -67,6 +67,24 @@ public:
     static void appendLine(const QString &path, const QString &line);
 
 private:
+    // The settings store's file as stat() sees it: only a changed file can
+    // change the settings, and looking at it is one call where reading the
+    // settings opens the whole store.
+    struct StoreStamp
+    {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const StoreStamp &o) const
+        {
+            return exists == o.exists && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs
+                && changedNs == o.changedNs;
+        }
+    };
+    StoreStamp storeStamp();
+
     void readSettings();
     void openIfEnabled();
 
@@ -78,6 +96,8 @@ private:
     std::atomic<quint8> mEnabled{0};
     std::atomic<bool> mReady{false};
     QString mPath;
+    QString mStoreFile;
+    StoreStamp mStamp;
 };
 
 // Installs a new live logger for "<component>.log" and the message handler,

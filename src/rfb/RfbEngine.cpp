@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -487,6 +488,13 @@ void RfbEngine::sendMessageToVncServer(const QByteArray &bytes)
 
 void RfbEngine::slotCheckServerTimeout()
 {
+    // The session's one-second tick calls in from the window's thread: only
+    // a time-out that may be due wakes this thread for the check.
+    if (QThread::currentThread() != thread()) {
+        if (mWatchdog.mayBeDue())
+            QMetaObject::invokeMethod(this, &RfbEngine::slotCheckServerTimeout, Qt::QueuedConnection);
+        return;
+    }
     // A lost channel's last updates are not a silent server.
     if (mFailed || mChannelEnd == ChannelEnd::Draining)
         return;

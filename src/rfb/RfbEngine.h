@@ -188,6 +188,8 @@ signals:
 public slots:
     void slotReceiveFromVncServer(const QByteArray &data);
     void slotSendMessageToVncServer(const QByteArray &data);
+    // The time-outs' tick. Any thread may call it: from another thread it
+    // only posts the check here when a time-out may be due.
     void slotCheckServerTimeout();
     // SetEncodings from the encoding options.
     void slotUpdateEncoderOptions();

@@ -30,13 +30,17 @@ void RfbTimeoutWatchdog::setClock(Clock clock)
 void RfbTimeoutWatchdog::beginHandshake()
 {
     mHandshakeBegun = true;
+    mAnsweredSinceHandshake = false;
     mHandshakeStart = now();
+    publishDue();
 }
 
 void RfbTimeoutWatchdog::serverAnswered()
 {
     mLastUpdate = now();
     mCurrentTimeout = kFirstTimeout;
+    mAnsweredSinceHandshake = true;
+    publishDue();
 }
 
 void RfbTimeoutWatchdog::channelLost()
@@ -49,6 +53,16 @@ void RfbTimeoutWatchdog::reset()
 {
     mCurrentTimeout = kFirstTimeout;
     mHandshakeBegun = false;
+    publishDue();
+}
+
+void RfbTimeoutWatchdog::publishDue()
+{
+    // From the start of a handshake to the server's first answer (streaming
+    // begins) only the handshake deadline counts; otherwise the server time-out.
+    const bool handshaking = mHandshakeBegun && !mAnsweredSinceHandshake;
+    mDueAt.store(handshaking ? mHandshakeStart + kHandshakeTimeout : mLastUpdate + mCurrentTimeout,
+                 std::memory_order_relaxed);
 }
 
 QString RfbTimeoutWatchdog::handshakeExpiredText(RfbState state)
@@ -70,6 +84,7 @@ RfbTimeoutWatchdog::Verdict RfbTimeoutWatchdog::check(RfbState state)
         return Verdict::Quiet;
     if (mCurrentTimeout < kSecondTimeout) {
         mCurrentTimeout = kSecondTimeout;
+        publishDue();
         return Verdict::RequestFullUpdate;
     }
     const QDateTime lastUpdate = QDateTime::currentDateTimeUtc().addMSecs(mLastUpdate - current);
@@ -77,6 +92,7 @@ RfbTimeoutWatchdog::Verdict RfbTimeoutWatchdog::check(RfbState state)
              qPrintable(lastUpdate.toString(Qt::ISODateWithMs)), int(mCurrentTimeout));
     mLastUpdate = current;
     mCurrentTimeout = kFirstTimeout;
+    publishDue();
     return Verdict::ServerSilent;
 }
 

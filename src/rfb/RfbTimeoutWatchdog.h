@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <functional>
 
 namespace SkvViewer {
@@ -12,7 +14,8 @@ namespace SkvViewer {
 // (from the open channel to ServerInit) and the two-stage server time-out
 // while streaming (a full update request after the first stage, a
 // reconnection after the second). The owner ticks check() once a second and
-// acts on the verdict; the watchdog itself sends nothing.
+// acts on the verdict; the watchdog itself sends nothing. Another thread may
+// ask mayBeDue() first, so that a tick with nothing due wakes nobody.
 class RfbTimeoutWatchdog
 {
 public:
@@ -50,9 +53,21 @@ public:
     Verdict check(RfbState state);
     static QString handshakeExpiredText(RfbState state);
 
+    // Any thread: whether check() may give more than Quiet now (or within a
+    // moment, so that a check posted to the owner's thread is not late).
+    // False means that it would not.
+    bool mayBeDue() const { return now() + kDueMargin >= mDueAt.load(std::memory_order_relaxed); }
+
 private:
+    static constexpr qint64 kDueMargin = 100;
+
+    // After each change: the earliest time at which check() acts.
+    void publishDue();
+
     Clock mClock;
+    std::atomic<qint64> mDueAt{0};
     bool mHandshakeBegun = false;
+    bool mAnsweredSinceHandshake = false;
     qint64 mHandshakeStart = 0;
     qint64 mLastUpdate = 0;
     qint64 mCurrentTimeout = kFirstTimeout;

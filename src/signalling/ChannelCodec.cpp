@@ -39,17 +39,17 @@ bool ChannelCodec::encodeRfbPiece(ProtocolVersion protocol, const char *data, in
         qCritical("Invalid protocol %d", int(protocol));
         return false;
     }
-    if (protocol == kProtocolRaw) {
-        *message = QByteArray(data, size);
-        return true;
+    // Written in place: a message nobody else holds keeps its memory.
+    const int headerSize = protocol == kProtocolRaw ? 0 : PacketHeader::Size;
+    message->resize(headerSize + size);
+    if (headerSize > 0) {
+        PacketHeader header;
+        header.type = PacketTypeRfb;
+        header.length = quint32(size);
+        header.write(message->data());
     }
-    PacketHeader header;
-    header.type = PacketTypeRfb;
-    header.length = quint32(size);
-    *message = QByteArray(PacketHeader::Size + size, Qt::Uninitialized);
-    header.write(message->data());
     if (size > 0)
-        std::memcpy(message->data() + PacketHeader::Size, data, size_t(size));
+        std::memcpy(message->data() + headerSize, data, size_t(size));
     return true;
 }
 

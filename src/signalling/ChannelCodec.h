@@ -20,7 +20,8 @@ public:
     // One outgoing message of framebuffer-protocol bytes straight from a
     // piece of a longer buffer, copied once: the bytes themselves under
     // protocol 0, a type-1 packet under protocol 1 (the same bytes encode
-    // gives for the piece). False (logged) for an unknown protocol.
+    // gives for the piece), written into *message's own memory when nobody
+    // else holds it. False (logged) for an unknown protocol.
     static bool encodeRfbPiece(ProtocolVersion protocol, const char *data, int size, QByteArray *message);
 
     // The framebuffer-protocol bytes of one received message; false when the

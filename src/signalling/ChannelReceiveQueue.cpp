@@ -3,8 +3,10 @@
 #include <QMutexLocker>
 
 namespace {
-// Two slices go back and forth in the steady state; more are not kept.
-constexpr size_t kMaxSpares = 4;
+// A consumer that falls behind and catches up again leaves many slices at
+// once: up to this many (8 MiB) are kept to be written again, because
+// writing memory used a moment ago costs a fraction of writing fresh pages.
+constexpr size_t kMaxSpares = 32;
 } // namespace
 
 bool ChannelReceiveQueue::appendBytes(const char *data, int size)

@@ -15,7 +15,8 @@
 //
 // Bytes are gathered in slices of at most kSliceSize, so that one delivery
 // never hands the consumer more than that at once (its input buffer has a
-// bound of its own). Slices the consumer gives back empty are used again.
+// bound of its own). Slices the consumer gives back empty are used again,
+// up to the 8 MiB a consumer behind its producer may leave at once.
 //
 // Nothing here holds the plug-in back: its messages reach the driver as
 // direct calls, the plug-in interface cannot pause receiving, and waiting on

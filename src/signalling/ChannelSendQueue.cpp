@@ -1,5 +1,7 @@
 #include "signalling/ChannelSendQueue.h"
 
+#include "signalling/ChannelCodec.h"
+#include "signalling/PacketHeader.h"
 #include "signalling/WebRtcPluginInterface.h"
 #include "signalling/XmppAddress.h"
 
@@ -22,7 +24,10 @@ bool ChannelSendQueue::reserve(qint64 bytes)
 
 void ChannelSendQueue::append(const QString &peer, const QString &label, QVector<QByteArray> messages)
 {
-    Batch batch{peer, label, std::move(messages)};
+    Batch batch;
+    batch.peer = peer;
+    batch.label = label;
+    batch.messages = std::move(messages);
     if (mRefused || !mPlugin) {
         // Nothing follows a refused message; without the plug-in nothing goes at all.
         dropBatch(batch);
@@ -30,6 +35,69 @@ void ChannelSendQueue::append(const QString &peer, const QString &label, QVector
     }
     mBatches.push_back(std::move(batch));
     drain();
+}
+
+void ChannelSendQueue::appendPieces(const QString &peer, const QString &label, const QByteArray &message,
+                                    int pieceSize, ProtocolVersion protocol)
+{
+    Batch batch;
+    batch.peer = peer;
+    batch.label = label;
+    batch.whole = message; // shared, not copied
+    batch.pieceSize = qMax(pieceSize, 1);
+    batch.protocol = protocol;
+    if (mRefused || !mPlugin) {
+        dropBatch(batch);
+        return;
+    }
+    mBatches.push_back(std::move(batch));
+    drain();
+}
+
+int ChannelSendQueue::Batch::waitingMessages() const
+{
+    if (pieceSize > 0)
+        return int((qint64(whole.size()) - offset + pieceSize - 1) / pieceSize);
+    return messages.size() - next;
+}
+
+qint64 ChannelSendQueue::Batch::waitingBytes() const
+{
+    if (pieceSize > 0) {
+        const qint64 overhead = protocol == kProtocolPackets ? wuqchannel::PacketHeader::Size : 0;
+        return whole.size() - offset + waitingMessages() * overhead;
+    }
+    qint64 bytes = 0;
+    for (int i = next; i < messages.size(); ++i)
+        bytes += messages.at(i).size();
+    return bytes;
+}
+
+QByteArray &ChannelSendQueue::pieceBuffer()
+{
+    // The plug-in lets go of its messages in the order it got them: when the
+    // oldest buffer is still held, so are the others.
+    if (mPieceBuffers.empty() || !mPieceBuffers.front().isDetached()) {
+        if (mPieceBuffers.size() >= kMaxPieceBuffers) {
+            mLoosePiece = QByteArray();
+            return mLoosePiece;
+        }
+        mPieceBuffers.emplace_front();
+    }
+    mPieceBuffers.push_back(std::move(mPieceBuffers.front()));
+    mPieceBuffers.pop_front();
+    return mPieceBuffers.back();
+}
+
+QByteArray ChannelSendQueue::takeMessage(Batch &batch)
+{
+    if (batch.pieceSize <= 0)
+        return std::move(batch.messages[batch.next++]);
+    const int size = qMin(batch.pieceSize, batch.whole.size() - batch.offset);
+    QByteArray &buffer = pieceBuffer();
+    wuqchannel::ChannelCodec::encodeRfbPiece(batch.protocol, batch.whole.constData() + batch.offset, size, &buffer);
+    batch.offset += size;
+    return buffer; // shared with the ring
 }
 
 bool ChannelSendQueue::sendOrAppend(const QString &peer, const QString &label, const QByteArray &message)
@@ -44,7 +112,10 @@ bool ChannelSendQueue::sendOrAppend(const QString &peer, const QString &label, c
         track(message.size());
         return true;
     }
-    Batch batch{peer, label, {message}};
+    Batch batch;
+    batch.peer = peer;
+    batch.label = label;
+    batch.messages = {message};
     batch.booked = false;
     mBatches.push_back(std::move(batch));
     return true;
@@ -93,9 +164,8 @@ void ChannelSendQueue::drain()
             useChannel(batch.peer, batch.label);
             continue;
         }
-        QByteArray message = std::move(batch.messages[batch.next]);
-        ++batch.next;
-        const bool done = batch.next == batch.messages.size();
+        const QByteArray message = takeMessage(batch);
+        const bool done = batch.done();
         if (batch.booked)
             mQueuedBytes -= message.size();
         const QString peer = batch.peer;
@@ -123,7 +193,7 @@ void ChannelSendQueue::refuse(const QString &peer, const QString &label, const Q
     mRefused = true;
     int dropped = 0;
     for (const Batch &batch : mBatches)
-        dropped += batch.messages.size() - batch.next;
+        dropped += batch.waitingMessages();
     clear();
     const QString text = QStringLiteral("the data channel refused a message of %1 bytes; %2 waiting messages dropped")
                              .arg(message.size())
@@ -135,12 +205,8 @@ void ChannelSendQueue::refuse(const QString &peer, const QString &label, const Q
 
 void ChannelSendQueue::dropBatch(const Batch &batch)
 {
-    if (!batch.booked)
-        return;
-    qint64 bytes = 0;
-    for (int i = batch.next; i < batch.messages.size(); ++i)
-        bytes += batch.messages.at(i).size();
-    mQueuedBytes -= bytes;
+    if (batch.booked)
+        mQueuedBytes -= batch.waitingBytes();
 }
 
 void ChannelSendQueue::channelLost(const QString &peer)
@@ -149,7 +215,7 @@ void ChannelSendQueue::channelLost(const QString &peer)
     int dropped = 0;
     for (const Batch &batch : mBatches) {
         if (lost(batch)) {
-            dropped += batch.messages.size() - batch.next;
+            dropped += batch.waitingMessages();
             dropBatch(batch);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signalling/ProtocolVersion.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -17,6 +19,12 @@ class WebRtcPluginInterface;
 // every message: each message sent adds its size, each plug-in event reads
 // the real amount once. So the plug-in holds at most the high mark and one
 // message, and what the caller hands over beyond that waits here.
+//
+// A long message waits whole and is cut as it goes: each piece is framed
+// just before the plug-in gets it, into a buffer of a small ring that is
+// written again once the plug-in has let go of it (a plug-in may hold a
+// message until its socket takes it), so the pieces in flight stay in the
+// same few warm buffers instead of one fresh allocation each.
 //
 // A message the plug-in refuses ends the stream: the messages behind it are
 // dropped (they would follow a gap), the refusal is reported once, and
@@ -47,6 +55,11 @@ public:
 
     // Messages for one channel, booked with reserve(); sent as far as there is room.
     void append(const QString &peer, const QString &label, QVector<QByteArray> messages);
+    // One long message for one channel, booked with reserve() for all its
+    // pieces: cut into pieces of pieceSize bytes (the last one shorter), each
+    // framed for the protocol when its turn comes.
+    void appendPieces(const QString &peer, const QString &label, const QByteArray &message, int pieceSize,
+                      ProtocolVersion protocol);
     // One message that was not booked (a caller that waits for the plug-in's
     // answer): when nothing waits, it goes to the plug-in at once and its
     // result is returned; otherwise it waits behind the others (true).
@@ -78,9 +91,25 @@ private:
         QVector<QByteArray> messages;
         int next = 0;
         bool booked = true;
+        // A message cut as it goes (pieceSize > 0): the bytes from offset on wait.
+        QByteArray whole;
+        int pieceSize = 0;
+        int offset = 0;
+        ProtocolVersion protocol = kProtocolRaw;
+
+        bool done() const { return pieceSize > 0 ? offset >= whole.size() : next >= messages.size(); }
+        int waitingMessages() const;
+        qint64 waitingBytes() const;
     };
 
+    // At most this many piece buffers are kept (the plug-in holds about the
+    // high mark in pieces); beyond it a piece gets a buffer of its own.
+    static constexpr size_t kMaxPieceBuffers = 128;
+
     void drain();
+    // The next message of the front batch (a cut piece is framed into the ring).
+    QByteArray takeMessage(Batch &batch);
+    QByteArray &pieceBuffer();
     bool sendOne(const QString &peer, const QString &label, const QByteArray &message);
     void refuse(const QString &peer, const QString &label, const QByteArray &message);
     void readAmount();
@@ -100,4 +129,8 @@ private:
     std::atomic<qint64> mQueuedBytes{0};
     std::atomic<bool> mRefused{false};
     bool mDraining = false;
+    // Piece buffers in the order they were handed out; the front one is free
+    // again once nobody else holds it.
+    std::deque<QByteArray> mPieceBuffers;
+    QByteArray mLoosePiece;
 };

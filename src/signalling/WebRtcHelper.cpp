@@ -364,28 +364,22 @@ bool WebRtcHelper::queueRfbPieces(const QString &peer_jid, const QString &label,
     if (pieceSize <= 0 || !mPluginLoaded || mStopping || (!onHelperThread() && !mThread.isRunning()))
         return false;
     const ProtocolVersion protocol = mProtocolVersion;
+    if (protocol > kMaxProtocolVersion) {
+        qCritical("Invalid protocol %d", int(protocol));
+        return false;
+    }
     const int count = int((qint64(message.size()) + pieceSize - 1) / pieceSize);
     const qint64 overhead = protocol == kProtocolPackets ? wuqchannel::PacketHeader::Size : 0;
     const qint64 bytes = message.size() + count * overhead;
     if (!mSendQueue.reserve(bytes))
         return false;
-    QVector<QByteArray> messages;
-    if (count == 1 && protocol == kProtocolRaw) {
-        messages.append(message); // shared, not copied
-    } else {
-        messages.reserve(count);
-        for (int offset = 0; offset < message.size(); offset += pieceSize) {
-            QByteArray framed;
-            if (!wuqchannel::ChannelCodec::encodeRfbPiece(protocol, message.constData() + offset,
-                                                          qMin(pieceSize, message.size() - offset), &framed)) {
-                mSendQueue.release(bytes);
-                return false;
-            }
-            messages.append(std::move(framed));
-        }
-    }
-    queued([this, peer_jid, label, messages]() mutable {
-        mSendQueue.append(peer_jid, label, std::move(messages));
+    // The message travels shared; its pieces are cut and framed on the
+    // helper's thread as the channel takes them.
+    queued([this, peer_jid, label, message, pieceSize, protocol, count] {
+        if (count == 1 && protocol == kProtocolRaw)
+            mSendQueue.append(peer_jid, label, {message});
+        else
+            mSendQueue.appendPieces(peer_jid, label, message, pieceSize, protocol);
         watchSendQueue();
     });
     return true;

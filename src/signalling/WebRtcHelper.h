@@ -117,9 +117,9 @@ public:
                                         DataSourceType srcType = kSourceUnchanged);
     Q_INVOKABLE bool sendChannelPacket(const QString &peer_jid, const QString &label, const QByteArray &buffer);
     // Framebuffer-protocol bytes without waiting for the helper's thread:
-    // message cut into pieces of pieceSize bytes (the last one shorter), each
-    // framed on the calling thread as the protocol version needs, all handed
-    // over in one queued call and sent in order as the channel has room.
+    // message handed over shared in one queued call, cut into pieces of
+    // pieceSize bytes (the last one shorter) and each framed as the protocol
+    // version needs on the helper's thread, in order, as the channel has room.
     // False, with nothing handed over, when they cannot be taken (no plug-in,
     // the thread stopping, too much waiting already, or an earlier refusal);
     // a refusal learnt later is emitted as channelSendFailed.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 constexpr int kHeaderSize = 15;
@@ -57,14 +58,19 @@ void AgentBridge::readSocket()
             }
             return;
         }
-        QByteArray piece = mSocket->read(kPieceSize);
-        if (mProtocol == 1) {
-            QByteArray header(kHeaderSize, '\0');
-            auto *bytes = reinterpret_cast<uchar *>(header.data());
+        // Read straight behind the packet header, so that a piece is copied once.
+        const int header = mProtocol == 1 ? kHeaderSize : 0;
+        QByteArray piece(header + int(qMin<qint64>(kPieceSize, mSocket->bytesAvailable())), Qt::Uninitialized);
+        const qint64 got = mSocket->read(piece.data() + header, piece.size() - header);
+        if (got <= 0)
+            return;
+        piece.resize(header + int(got));
+        if (header > 0) {
+            auto *bytes = reinterpret_cast<uchar *>(piece.data());
+            std::memset(bytes, 0, size_t(header));
             qToLittleEndian<quint16>(kMagic, bytes);
             bytes[2] = 1;
-            qToLittleEndian<quint32>(quint32(piece.size()), bytes + 3);
-            piece.prepend(header);
+            qToLittleEndian<quint32>(quint32(got), bytes + 3);
         }
         if (!mEngine->sendData(mPeer, mLabel, piece)) {
             emit failed(QStringLiteral("channel refused data"));

@@ -114,13 +114,20 @@ void SkvViewWidget::wakeRefresh()
 
 void SkvViewWidget::restartRestingRefresh()
 {
-    if (!mDisplayPaused && !mRefreshTimer.isActive())
-        mRefreshTimer.start();
+    if (mDisplayPaused || mRefreshTimer.isActive())
+        return;
+    mRefreshTimer.start();
+    // Rested a whole interval: the update shows at once, in this wake-up,
+    // rather than in a tick of its own one interval later. The next tick
+    // keeps the interval.
+    if (!mLastRefresh.isValid() || mLastRefresh.hasExpired(kRefreshInterval))
+        slotRefreshBuffer();
 }
 
 void SkvViewWidget::slotRefreshBuffer()
 {
     ++mRefreshTicks;
+    mLastRefresh.start();
     if (mDisplayPaused)
         return;
     // Before looking: an update that ends from here on finds the flag and wakes

@@ -14,6 +14,7 @@
 #include "ui/view/ViewFrameCopier.h"
 #include "ui/view/ViewScaler.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -41,7 +42,8 @@ class WindowKeyFilter;
 // on for the recorder and repaints the changed area, 1:1 or scaled into the
 // fit target. A tick that finds nothing changed lets the refresh rest until
 // the engine reports a finished update (wakeRefresh), so a static screen
-// costs no wake-ups. It is also where pointer input and key symbols become
+// costs no wake-ups; the wake-up itself refreshes when the last tick is an
+// interval ago. It is also where pointer input and key symbols become
 // RFB messages (sendMessage).
 class SkvViewWidget : public QWidget, public RfbKeySymListener
 {
@@ -81,8 +83,8 @@ public:
     bool isDisplayPaused() const { return mDisplayPaused; }
     bool isRefreshRunning() const { return mRefreshTimer.isActive(); }
     // From any thread, when the engine has finished an update: a resting
-    // refresh runs again (its next tick 25 ms later). Costs nothing while the
-    // refresh runs.
+    // refresh runs again, at once when its last tick is 25 ms ago (else its
+    // next tick 25 ms later). Costs nothing while the refresh runs.
     void wakeRefresh();
     const QImage &image() const { return mCopier.image(); }
     QImage::Format imageFormat() const { return mImageFormat; }
@@ -169,6 +171,7 @@ private:
     // The image at the display's size while that differs from the image's.
     SkvViewer::ViewScaler mScaler;
     QTimer mRefreshTimer;
+    QElapsedTimer mLastRefresh;
     SkvViewer::SkvViewerFitType mFitType = SkvViewer::FitToOrigin;
     QSize mFitTarget = QSize(1024, 768);
     SkvViewer::RemoteViewSettings mRemoteViewSettings;

@@ -248,7 +248,9 @@ QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(RfbHandler *handl
     add(connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
     add(connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
     add(connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(connect(&mSessionTimer, &QTimer::timeout, engine, &E::slotCheckServerTimeout, unique));
+    // Direct: the engine's thread wakes for the check only when a time-out may be due.
+    add(connect(&mSessionTimer, &QTimer::timeout, engine, &E::slotCheckServerTimeout,
+                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection)));
     // A finished update wakes the view's resting refresh: called on the
     // handler's thread, it only posts to the view, and only when it rests.
     add(connect(engine, &E::signalUpdateCompleted, view, [view] { view->wakeRefresh(); }, Qt::DirectConnection));

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <thread>
+
 using namespace enginetest;
 using testsupport::LogCapture;
 
@@ -446,6 +448,45 @@ private slots:
         e.transport.clear();
         e.handler.slotCheckServerTimeout();
         QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(false, 64, 48)});
+    }
+
+    // The session's tick comes from the window's thread: it wakes the
+    // engine's thread only when a stage is due, and then the check runs there.
+    void serverTimeoutTickFromAnotherThread()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        QCoreApplication::sendPostedEvents(&e.handler, QEvent::MetaCall);
+        struct PostedCalls : QObject
+        {
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                calls += event->type() == QEvent::MetaCall;
+                return false;
+            }
+            int calls = 0;
+        } posted;
+        e.handler.installEventFilter(&posted);
+        const auto tick = [&e] {
+            std::thread window([&e] { e.handler.slotCheckServerTimeout(); });
+            window.join();
+            QCoreApplication::sendPostedEvents(&e.handler, QEvent::MetaCall);
+        };
+        for (int second = 1; second <= 4; ++second) {
+            e.clock += 1000;
+            tick();
+        }
+        QCOMPARE(posted.calls, 0);
+        QVERIFY(e.transport.messages.isEmpty());
+        e.clock += 1501; // 5.5 s of silence
+        tick();
+        QCOMPARE(posted.calls, 1);
+        QCOMPARE(e.transport.messages, QList<QByteArray>{updateRequest(false, 64, 48)});
+        // The first stage is taken: nothing is due until the second.
+        e.clock += 1000;
+        tick();
+        QCOMPARE(posted.calls, 1);
+        e.handler.removeEventFilter(&posted);
     }
 
     void handshakeStall_data()

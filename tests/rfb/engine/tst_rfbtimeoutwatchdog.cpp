@@ -84,6 +84,56 @@ private slots:
         QCOMPARE(watchdog.check(RfbState::Streaming), Verdict::Quiet);
     }
 
+    // Another thread asks first whether a check may act: never "no" when
+    // the check would act, and "no" while a stage or the deadline is more
+    // than a moment away (the margin covers the way to the owner's thread).
+    void mayBeDue_data()
+    {
+        QTest::addColumn<bool>("handshake");   // the handshake began at 0
+        QTest::addColumn<qint64>("answeredAt"); // the server answered then (-1: never)
+        QTest::addColumn<RfbState>("state");
+        QTest::addColumn<qint64>("quietUntil"); // mayBeDue is false before this
+        QTest::addColumn<qint64>("actsAfter");  // check acts from the ms after this
+
+        const qint64 handshake = RfbTimeoutWatchdog::kHandshakeTimeout;
+        const qint64 first = RfbTimeoutWatchdog::kFirstTimeout;
+        QTest::newRow("handshake without an answer") << true << qint64(-1) << RfbState::Handshake << handshake - 100
+                                                     << handshake;
+        QTest::newRow("streaming after an answer") << true << qint64(20000) << RfbState::Streaming
+                                                   << 20000 + first - 100 << 20000 + first;
+        QTest::newRow("a lost channel") << false << qint64(3000) << RfbState::Connecting << 3000 + first - 100
+                                        << 3000 + first;
+    }
+
+    void mayBeDue()
+    {
+        QFETCH(bool, handshake);
+        QFETCH(qint64, answeredAt);
+        QFETCH(RfbState, state);
+        QFETCH(qint64, quietUntil);
+        QFETCH(qint64, actsAfter);
+        qint64 now = 0;
+        RfbTimeoutWatchdog watchdog;
+        watchdog.setClock([&now] { return now; });
+        if (handshake)
+            watchdog.beginHandshake();
+        if (answeredAt >= 0) {
+            now = answeredAt;
+            if (state == RfbState::Connecting)
+                watchdog.channelLost();
+            else
+                watchdog.serverAnswered();
+        }
+        for (now = std::max<qint64>(answeredAt, 0); now <= actsAfter; now += 50)
+            QCOMPARE(watchdog.mayBeDue(), now >= quietUntil);
+        now = actsAfter;
+        QVERIFY(watchdog.mayBeDue());
+        QCOMPARE(watchdog.check(state), Verdict::Quiet);
+        now = actsAfter + 1;
+        QVERIFY(watchdog.mayBeDue());
+        QVERIFY(watchdog.check(state) != Verdict::Quiet);
+    }
+
     // A lost channel ends the handshake's clock: a new one starts with the
     // next channel (or the next bytes).
     void channelLostStopsTheDeadline()

@@ -11,6 +11,7 @@
 #include "ui/view/ViewFrameCopier.h"
 #include "ui/view/ViewPainter.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -120,6 +121,7 @@ private slots:
     void repeatedPixelsAreNeitherCopiedNorPainted();
     void resumeDoesNotPostponeRefresh();
     void refreshRestsUntilAnUpdateWakesIt();
+    void wakeAfterARestShowsTheUpdateAtOnce();
     void ticksWithoutChangesEmitNothing();
     void blankOnDisconnect();
 };
@@ -536,6 +538,36 @@ void TestViewDisplay::refreshRestsUntilAnUpdateWakesIt()
     QVERIFY(!view.isRefreshRunning());
     view.setDisplayPaused(false);
     QVERIFY(frames.wait());
+}
+
+// A refresh that has rested a whole interval shows a finished update in the
+// wake-up's own turn of the event loop, not in a tick of its own later.
+void TestViewDisplay::wakeAfterARestShowsTheUpdateAtOnce()
+{
+    SkvViewWidget view(nullptr, nullptr, std::make_unique<platform::FakeKeyboardGrab>());
+    QSignalSpy frames(&view, &SkvViewWidget::sigClientFrame);
+    RfbFrameBuffer &fb = *view.frameBuffer();
+    QVERIFY(fb.reinit(120, 90, defaultPixelFormat));
+    paintRect(fb, QRect(0, 0, 120, 90), 1);
+    view.setDisplayPaused(false);
+    QVERIFY(frames.wait());
+    QTRY_VERIFY(!view.isRefreshRunning());
+    QElapsedTimer rested;
+    rested.start();
+    QTRY_VERIFY(rested.hasExpired(SkvViewWidget::kRefreshInterval));
+
+    const int shown = frames.count();
+    const quint64 ticks = view.refreshTicks();
+    update(fb, QRect(5, 5, 2, 2), 2);
+    view.wakeRefresh();
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QCOMPARE(frames.count(), shown + 1);
+    QCOMPARE(view.refreshTicks(), ticks + 1);
+    QCOMPARE(view.image(), RfbFrameBufferImage::toImage(fb));
+    // The next tick, an interval later, finds nothing and rests again.
+    QVERIFY(view.isRefreshRunning());
+    QTRY_VERIFY(!view.isRefreshRunning());
+    QCOMPARE(frames.count(), shown + 1);
 }
 
 void TestViewDisplay::ticksWithoutChangesEmitNothing()
