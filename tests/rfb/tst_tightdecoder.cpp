@@ -110,6 +110,30 @@ QByteArray referenceJpeg(const QByteArray &jpeg, int *w, int *h)
     return out;
 }
 
+// libjpeg's own decode of a block straight to a 32-bit colour space
+// (JCS_EXT_BGRX, JCS_EXT_RGBX) or to RGB, as the exact reference.
+QByteArray referenceJpegAs(const QByteArray &jpeg, J_COLOR_SPACE space, int bytesPerPixel)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jerr.emit_message = [](j_common_ptr, int) {}; // a truncated block warns
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    const int rowBytes = int(cinfo.output_width) * bytesPerPixel;
+    QByteArray out(rowBytes * int(cinfo.output_height), '\0');
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data()) + cinfo.output_scanline * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
 // Every kind of rectangle, twice per stream, with resets in the middle.
 QByteArray mixedStream(TightStreamBuilder &b)
 {
@@ -154,6 +178,8 @@ private slots:
     void gradientRoundTrip();
     void jpegMatchesLibjpeg_data();
     void jpegMatchesLibjpeg();
+    void jpegFullChromaExact_data();
+    void jpegFullChromaExact();
     void splitAnywhere_data();
     void splitAnywhere();
     void malformed_data();
@@ -387,6 +413,103 @@ void TestTightDecoder::jpegMatchesLibjpeg()
         }
     }
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+}
+
+// Tight servers send their higher qualities with chroma at full resolution;
+// such an image is decoded to exactly what libjpeg's own output gives,
+// whatever its width (a narrow strip, rows shorter and longer than a block
+// row) and in every output form, a truncated image and one too large for
+// the decoder's padded copy included, and nothing outside it is written.
+void TestTightDecoder::jpegFullChromaExact_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format"); // 0 red high, 1 red low, 2 256 colours
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<double>("keep"); // the part of the JPEG sent
+    QTest::addColumn<bool>("everyChromaPair");
+    QTest::newRow("strip 3x540") << QSize(3, 540) << 0 << 86 << 1.0 << false;
+    QTest::newRow("1x1") << QSize(1, 1) << 0 << 86 << 1.0 << false;
+    QTest::newRow("13x9") << QSize(13, 9) << 0 << 86 << 1.0 << false;
+    QTest::newRow("33x17, rows longer than a block row") << QSize(33, 17) << 0 << 86 << 1.0 << false;
+    QTest::newRow("200x37") << QSize(200, 37) << 0 << 86 << 1.0 << false;
+    QTest::newRow("strip 3x540, red low") << QSize(3, 540) << 1 << 86 << 1.0 << false;
+    QTest::newRow("200x37, red low") << QSize(200, 37) << 1 << 86 << 1.0 << false;
+    QTest::newRow("strip 5x40, 256 colours") << QSize(5, 40) << 2 << 86 << 1.0 << false;
+    QTest::newRow("200x37, 256 colours") << QSize(200, 37) << 2 << 86 << 1.0 << false;
+    QTest::newRow("truncated 64x48") << QSize(64, 48) << 0 << 95 << 0.7 << false;
+    QTest::newRow("400x300, larger than the padded copy") << QSize(400, 300) << 0 << 100 << 1.0 << false;
+    // Every pair of chroma values, over lightness from dark to light: a
+    // conversion off by one rounding step for a few pairs is seen.
+    QTest::newRow("every chroma pair") << QSize(256, 256) << 0 << 100 << 1.0 << true;
+    QTest::newRow("every chroma pair, red low") << QSize(256, 256) << 1 << 100 << 1.0 << true;
+}
+
+void TestTightDecoder::jpegFullChromaExact()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+    QFETCH(int, quality);
+    QFETCH(double, keep);
+    QFETCH(bool, everyChromaPair);
+    RfbPixelFormat pf = defaultPixelFormat;
+    if (format == 1)
+        std::swap(pf.redShift, pf.blueShift);
+    else if (format == 2)
+        pf = pixelFormat256;
+    const int w = size.width(), h = size.height();
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(w + 8, h + 8, pf));
+    const int bpp = fb.bytesPerPixel();
+    std::memset(fb.pixels, 0x5A, size_t(fb.width) * fb.height * bpp);
+    QByteArray jpeg;
+    if (everyChromaPair) {
+        // Cb along x, Cr along y, Y in diagonal bands.
+        QVector<quint32> ycc(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ycc[y * w + x] = quint32(((x + y) / 2 + 64 * ((x / 32 + y / 32) % 2)) & 0xFF) << 16
+                    | quint32(x) << 8 | quint32(y);
+        jpeg = TightStreamBuilder::encodeYccJpeg(w, h, ycc, quality);
+    } else {
+        // Saturated noise among the smooth parts: the conversion clamps.
+        QVector<quint32> image = photoImage(w, h);
+        const QVector<quint32> noise = noiseImage(w, h, 9);
+        for (int i = 0; i < image.size(); i += 3)
+            image[i] = noise.at(i);
+        jpeg = TightStreamBuilder::encodeJpeg(w, h, image, quality, TightStreamBuilder::JpegScans::Baseline,
+                                              TightStreamBuilder::JpegChroma::Full);
+    }
+    if (keep < 1.0)
+        jpeg.truncate(int(jpeg.size() * keep));
+    const QByteArray stream = TightStreamBuilder::header(4, 4, w, h) + char(0x90)
+        + TightStreamBuilder::compactLength(jpeg.size()) + jpeg;
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+
+    const J_COLOR_SPACE space = format == 0 ? JCS_EXT_BGRX : format == 1 ? JCS_EXT_RGBX : JCS_RGB;
+    const QByteArray reference = referenceJpegAs(jpeg, space, format == 2 ? 3 : 4);
+    const uchar *ref = reinterpret_cast<const uchar *>(reference.constData());
+    for (int y = -1; y <= h; ++y) {
+        for (int x = -1; x <= w; ++x) {
+            const quint32 got = fb.pixelAt(4 + x, 4 + y);
+            quint32 expected = 0x5A5A5A5Au & (bpp == 4 ? 0xFFFFFFFFu : 0xFFu);
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+                const uchar *p = ref + (qint64(y) * w + x) * (format == 2 ? 3 : 4);
+                if (format == 2)
+                    expected = quint32((p[0] * pf.redMax + 127) / 255) << pf.redShift
+                        | quint32((p[1] * pf.greenMax + 127) / 255) << pf.greenShift
+                        | quint32((p[2] * pf.blueMax + 127) / 255) << pf.blueShift;
+                else
+                    std::memcpy(&expected, p, 4); // libjpeg's bytes as the framebuffer holds them
+            }
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: got %3 expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(got, 0, 16)
+                                     .arg(expected, 0, 16)));
+        }
+    }
 }
 
 void TestTightDecoder::splitAnywhere_data()
