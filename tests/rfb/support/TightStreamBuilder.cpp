@@ -247,13 +247,17 @@ QByteArray TightStreamBuilder::encode(int w, int h, const QVector<quint32> &pixe
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = ycc ? JCS_YCbCr : JCS_RGB;
+    const bool grey = chroma == JpegChroma::None;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : (ycc ? JCS_YCbCr : JCS_RGB);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (chroma == JpegChroma::Full) {
         for (int c = 0; c < 3; ++c)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    } else if (chroma == JpegChroma::HalfAcross) {
+        cinfo.comp_info[0].h_samp_factor = 2;
+        cinfo.comp_info[0].v_samp_factor = 1;
     }
     jpeg_scan_info perComponent[3];
     if (scans == JpegScans::Progressive) {
@@ -270,6 +274,11 @@ QByteArray TightStreamBuilder::encode(int w, int h, const QVector<quint32> &pixe
         const int py = int(cinfo.next_scanline);
         for (int px = 0; px < w; ++px) {
             const quint32 v = pixels.at(py * w + px);
+            if (grey) {
+                // Lightness, weighted as the eye weighs the channels.
+                row[px] = char((((v >> 16) & 0xFF) * 11 + ((v >> 8) & 0xFF) * 16 + (v & 0xFF) * 5) / 32);
+                continue;
+            }
             row[3 * px] = char((v >> 16) & 0xFF);
             row[3 * px + 1] = char((v >> 8) & 0xFF);
             row[3 * px + 2] = char(v & 0xFF);

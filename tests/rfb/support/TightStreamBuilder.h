@@ -54,9 +54,10 @@ public:
     // How a JPEG's scans are laid out: Tight uses one interleaved baseline
     // scan; the others are what a hostile server might send instead.
     enum class JpegScans { Baseline, Progressive, ComponentPerScan };
-    // Chroma at half resolution both ways (libjpeg's default), or at full
-    // resolution, as Tight servers send it at their higher qualities.
-    enum class JpegChroma { Half, Full };
+    // Chroma at half resolution both ways (libjpeg's default), at half
+    // resolution across only, at full resolution (as Tight servers send it
+    // at their higher qualities), or none: a greyscale image.
+    enum class JpegChroma { Half, HalfAcross, Full, None };
     // A JPEG of the image.
     static QByteArray encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality,
                                  JpegScans scans = JpegScans::Baseline, JpegChroma chroma = JpegChroma::Half);
