@@ -324,6 +324,8 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
         bool streaming = false;
         bool notifyFirst = false;
         bool waiting = false; // paced: a request came while an update was being written
+        bool awaiting = false; // paced: the update is written, its request has not come
+        Clock::time_point written;
         std::vector<uint8_t> answers; // paced, after the end: empty updates
         size_t answersSent = 0;
         // Paced: a request releases the next update, or ends the session after the last one.
@@ -393,6 +395,10 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                             r.mergedRequests += waiting ? 1 : 0;
                             waiting = true;
                         } else {
+                            if (awaiting) {
+                                r.clientWait += Clock::now() - written;
+                                awaiting = false;
+                            }
                             answerRequest();
                         }
                     }
@@ -410,6 +416,9 @@ void ReplayServer::serve(size_t updates, std::chrono::milliseconds timeout, Paci
                 if (sent == limit && waiting) {
                     waiting = false;
                     answerRequest();
+                } else if (sent == limit && paced) {
+                    written = Clock::now();
+                    awaiting = true;
                 }
             }
             if (answersSent < answers.size()) {

@@ -66,6 +66,10 @@ struct ServedSession
     uint64_t requests = 0;
     uint64_t mergedRequests = 0;
     uint64_t bytesSent = 0;
+    // Paced: from the last byte of each update written to the request that
+    // follows it, summed: the client's share of the paced time (the rest is
+    // the server's and the loopback's).
+    Clock::duration clientWait{};
 
     // Paced: seconds from the first request to the one after the last update.
     double pacedSeconds() const { return std::chrono::duration<double>(endRequest - firstRequest).count(); }

@@ -3,7 +3,7 @@
 //
 //   stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]
 //                     [--workers N] [--client engine|libvncclient]
-//                     [--mode flood|paced|both]
+//                     [--mode flood|paced|both] [--ceiling]
 //
 // REC holds the server-to-client bytes of a session from the version string
 // on, as rfb-test-server --record and rfb-record-proxy write them. A server
@@ -34,7 +34,14 @@
 // --client runs one client alone (for profiling); libvncclient is then set up
 // from an untimed engine session first. --mode runs one mode only (default:
 // both). Exit status 0 when every run completed with equal framebuffers.
+// Paced, the server also sums the time from the last byte of each update it
+// wrote to the request that follows (the client's share of the paced time;
+// the rest is the server's and the loopback's). --ceiling adds to each paced
+// round a client that only reads and asks (ReaderClientRun.h): its time is
+// the floor of any client that asks once an update is whole, and
+// libvncclient's time over it the ceiling of the ratio.
 #include "LibvncClientRun.h"
+#include "ReaderClientRun.h"
 #include "RecordedSession.h"
 #include "ReplayServer.h"
 
@@ -65,7 +72,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]\n"
                          "                     [--workers N] [--client engine|libvncclient]\n"
-                         "                     [--mode flood|paced|both]\n");
+                         "                     [--mode flood|paced|both] [--ceiling]\n");
 }
 
 // The engine's debug lines are not part of what is measured.
@@ -199,6 +206,8 @@ struct ModeResults
 {
     std::vector<double> engineSeconds, vncSeconds, engineRate, vncRate, ratios;
     std::vector<double> engineFaults, vncFaults, engineCpu, vncCpu;
+    // Paced: the clients' share of the time, and the reading client's time.
+    std::vector<double> engineWait, vncWait, readerSeconds, readerWait, ceilings;
     uint64_t engineRequests = 0, engineMerged = 0, vncRequests = 0, vncMerged = 0;
 };
 
@@ -236,6 +245,7 @@ int main(int argc, char **argv)
     int workers = -1;
     QString modeWanted = QStringLiteral("both");
     Clients clients = Clients::Both;
+    bool ceiling = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         bool ok = true;
@@ -257,6 +267,8 @@ int main(int argc, char **argv)
             ok = modeWanted == QLatin1String("flood") || modeWanted == QLatin1String("paced")
                 || modeWanted == QLatin1String("both");
         }
+        else if (a == QLatin1String("--ceiling"))
+            ceiling = true;
         else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
             ok = false;
         else
@@ -375,6 +387,8 @@ int main(int argc, char **argv)
             m.engineCpu.push_back(e.cpuSeconds);
             m.engineRequests += es.requests;
             m.engineMerged += es.mergedRequests;
+            if (mode == Paced)
+                m.engineWait.push_back(std::chrono::duration<double>(es.clientWait).count());
         }
         if (mode == Paced)
             return es.pacedSeconds();
@@ -410,9 +424,25 @@ int main(int argc, char **argv)
         m.vncCpu.push_back(v.cpuSeconds);
         m.vncRequests += vs.requests;
         m.vncMerged += vs.mergedRequests;
-        if (mode == Paced)
+        if (mode == Paced) {
+            m.vncWait.push_back(std::chrono::duration<double>(vs.clientWait).count());
             return vs.pacedSeconds();
+        }
         return std::chrono::duration<double>(v.finished - vs.firstRequest).count();
+    };
+
+    auto readerRun = [&](int round) -> double {
+        ModeResults &m = results[Paced];
+        server.start(updates, timeout, Pacing::Paced);
+        const ReaderClientResult c = runReaderClient(server.port(), session, updates, timeout);
+        const ServedSession cs = server.wait();
+        if (!c.ok || !cs.ok) {
+            std::fprintf(stderr, "stream_decode: reading client, round %d: %s\n", round,
+                         !c.error.empty() ? c.error.c_str() : cs.error.c_str());
+            return -1;
+        }
+        m.readerWait.push_back(std::chrono::duration<double>(cs.clientWait).count());
+        return cs.pacedSeconds();
     };
 
     // libvncclient alone is set up from an untimed engine session.
@@ -456,6 +486,19 @@ int main(int argc, char **argv)
                 std::snprintf(part, sizeof part, ", ratio %.3f", tv / te);
                 line += part;
             }
+            if (mode == Paced && ceiling) {
+                const double tr = readerRun(round);
+                if (tr < 0)
+                    return 1;
+                m.readerSeconds.push_back(tr);
+                std::snprintf(part, sizeof part, ", reader %.1f ms", tr * 1000);
+                line += part;
+                if (tv > 0) {
+                    m.ceilings.push_back(tv / tr);
+                    std::snprintf(part, sizeof part, " (ceiling %.3f)", tv / tr);
+                    line += part;
+                }
+            }
             line += ";";
         }
         std::printf("%s\n", line.c_str());
@@ -479,6 +522,27 @@ int main(int argc, char **argv)
             printSpread("engine", m.engineRate, m.engineSeconds, m.engineCpu, m.engineFaults);
         if (!m.vncRate.empty())
             printSpread("libvncclient", m.vncRate, m.vncSeconds, m.vncCpu, m.vncFaults);
+        if (mode == Paced) {
+            // The rest of each client's time is the server's and the loopback's.
+            std::printf("  the client's share (last byte of an update to the next request), ms median:");
+            if (!m.engineWait.empty())
+                std::printf(" engine %.1f", median(m.engineWait) * 1000);
+            if (!m.vncWait.empty())
+                std::printf(" libvncclient %.1f", median(m.vncWait) * 1000);
+            if (!m.readerWait.empty())
+                std::printf(" reader %.1f", median(m.readerWait) * 1000);
+            std::printf("\n");
+        }
+        if (!m.readerSeconds.empty()) {
+            std::printf("  reader        ms min %.1f median %.1f max %.1f (reads and asks, decodes nothing)\n",
+                        *std::min_element(m.readerSeconds.begin(), m.readerSeconds.end()) * 1000,
+                        median(m.readerSeconds) * 1000,
+                        *std::max_element(m.readerSeconds.begin(), m.readerSeconds.end()) * 1000);
+            if (!m.ceilings.empty())
+                std::printf("  ceiling (libvncclient over the reader) min %.3f median %.3f max %.3f\n",
+                            *std::min_element(m.ceilings.begin(), m.ceilings.end()), median(m.ceilings),
+                            *std::max_element(m.ceilings.begin(), m.ceilings.end()));
+        }
         if (clients != Clients::Both)
             continue;
         std::printf("  ratio min %.3f median %.3f max %.3f; best times %.3f; CPU times (medians) %.3f\n",

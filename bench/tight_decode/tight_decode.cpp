@@ -6,7 +6,13 @@
 //   palette <Mpixels/s>
 //   fill <Mpixels/s>
 //   gradient <Mpixels/s>
+//   jpeg-full-chroma-vs-libjpeg <ratio>
+//   jpeg-strips-vs-libjpeg <ratio>
 //   jpeg-vs-libjpeg <ratio>
+// The JPEG blocks of the last line have chroma at half resolution (libjpeg's
+// default); the two lines before it measure blocks with full-resolution
+// chroma, as Tight servers send at their higher qualities: the same tiles,
+// and 3x540 strips such as a picture drawn in strips gives.
 // Usage: tight_decode [SECONDS_PER_KIND] (default 1.5)
 #include "RectStreamPlayer.h"
 #include "TightStreamBuilder.h"
@@ -140,6 +146,36 @@ struct JpegBlock
     QByteArray data;
 };
 
+// The desktop in w x h blocks of the photo, as JPEG blocks and as one Tight stream.
+struct JpegSet
+{
+    std::vector<JpegBlock> blocks;
+    QByteArray stream;
+};
+
+JpegSet jpegSet(const QVector<quint32> &photo, const std::vector<Tile> &layout,
+                TightStreamBuilder::JpegChroma chroma, int quality)
+{
+    JpegSet set;
+    for (const Tile &t : layout) {
+        const QByteArray data = TightStreamBuilder::encodeJpeg(t.w, t.h, crop(photo, t), quality,
+                                                               TightStreamBuilder::JpegScans::Baseline, chroma);
+        set.blocks.push_back({ t, data });
+        set.stream += TightStreamBuilder::header(t.x, t.y, t.w, t.h) + char(0x90)
+            + TightStreamBuilder::compactLength(data.size()) + data;
+    }
+    return set;
+}
+
+std::vector<Tile> strips()
+{
+    std::vector<Tile> out;
+    for (int y = 0; y < kHeight; y += kHeight / 2)
+        for (int x = 0; x < kWidth; x += 3)
+            out.push_back({ x, y, 3, kHeight / 2 });
+    return out;
+}
+
 // Seconds for one pass of fn, best of the rounds run within the budget.
 template <typename Fn>
 double bestPass(double budgetSeconds, Fn fn)
@@ -172,14 +208,10 @@ int main(int argc, char **argv)
     const double budget = argc > 1 ? std::atof(argv[1]) : 1.5;
 
     const QVector<quint32> photo = photoScene();
-    std::vector<JpegBlock> blocks;
-    QByteArray jpegStream;
-    for (const Tile &t : tiles()) {
-        const QByteArray data = TightStreamBuilder::encodeJpeg(t.w, t.h, crop(photo, t), 80);
-        blocks.push_back({ t, data });
-        jpegStream += TightStreamBuilder::header(t.x, t.y, t.w, t.h) + char(0x90)
-            + TightStreamBuilder::compactLength(data.size()) + data;
-    }
+    const JpegSet halfChroma = jpegSet(photo, tiles(), TightStreamBuilder::JpegChroma::Half, 80);
+    // TigerVNC's quality level 7 is JPEG quality 86 with full chroma.
+    const JpegSet fullChroma = jpegSet(photo, tiles(), TightStreamBuilder::JpegChroma::Full, 86);
+    const JpegSet fullChromaStrips = jpegSet(photo, strips(), TightStreamBuilder::JpegChroma::Full, 86);
     TightStreamBuilder builder;
     const QByteArray palette = paletteStream(builder);
     const QByteArray fill = fillStream(builder);
@@ -203,7 +235,7 @@ int main(int argc, char **argv)
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_decompress(&cinfo);
-    auto plainPass = [&]() {
+    auto plainPass = [&](const std::vector<JpegBlock> &blocks) {
         uchar *area = plain.data();
         for (const JpegBlock &block : blocks) {
             jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(block.data.constData()),
@@ -225,11 +257,17 @@ int main(int argc, char **argv)
     };
 
     // JPEG and plain libjpeg alternate, so both see the same machine state.
-    double jpegBest = 1e9, plainBest = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        jpegBest = std::min(jpegBest, bestPass(budget / 3, [&] { decodePass(jpegStream); }));
-        plainBest = std::min(plainBest, bestPass(budget / 3, plainPass));
-    }
+    auto jpegAgainstPlain = [&](const JpegSet &set, double *jpegBest, double *plainBest) {
+        *jpegBest = *plainBest = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            *jpegBest = std::min(*jpegBest, bestPass(budget / 3, [&] { decodePass(set.stream); }));
+            *plainBest = std::min(*plainBest, bestPass(budget / 3, [&] { plainPass(set.blocks); }));
+        }
+    };
+    double jpegBest, plainBest, fullBest, fullPlainBest, stripsBest, stripsPlainBest;
+    jpegAgainstPlain(halfChroma, &jpegBest, &plainBest);
+    jpegAgainstPlain(fullChroma, &fullBest, &fullPlainBest);
+    jpegAgainstPlain(fullChromaStrips, &stripsBest, &stripsPlainBest);
     jpeg_destroy_decompress(&cinfo);
     const double paletteBest = bestPass(budget, [&] { decodePass(palette); });
     const double fillBest = bestPass(budget, [&] { decodePass(fill); });
@@ -240,6 +278,8 @@ int main(int argc, char **argv)
     std::printf("palette %.1f\n", mpixels(paletteBest));
     std::printf("fill %.1f\n", mpixels(fillBest));
     std::printf("gradient %.1f\n", mpixels(gradientBest));
+    std::printf("jpeg-full-chroma-vs-libjpeg %.3f\n", fullPlainBest / fullBest);
+    std::printf("jpeg-strips-vs-libjpeg %.3f\n", stripsPlainBest / stripsBest);
     std::printf("jpeg-vs-libjpeg %.3f\n", plainBest / jpegBest);
     return 0;
 }

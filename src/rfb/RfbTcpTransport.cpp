@@ -2,6 +2,7 @@
 
 #include "rfb/RfbEngine.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
@@ -20,6 +21,11 @@ namespace SkvViewer {
 namespace {
 // Asked of the kernel per read: a read that brings less found it drained.
 constexpr int kReadChunk = 64 * 1024;
+// An update handed over whole is decoded at once, after its request for the
+// next one has left, and the next often comes while it is decoded: reading
+// on at once finds it without a wait in the event loop, which still gets a
+// turn after this much reading and handling (or when the engine waits).
+constexpr qint64 kReadOnNs = 4'000'000;
 
 QString systemError(int error)
 {
@@ -244,6 +250,8 @@ void RfbTcpTransport::resumeReceiving()
 
 void RfbTcpTransport::onReadable()
 {
+    QElapsedTimer turn;
+    turn.start();
     // Straight from the kernel into the engine's buffer.
     while (mFd >= 0) {
         char sink[16 * 1024];
@@ -274,8 +282,11 @@ void RfbTcpTransport::onReadable()
         if (n > 0) {
             if (target != sink)
                 mEngine->receivedBytes(int(n));
-            if (n < size && !mBroken)
-                return; // the kernel holds no more now
+            // The kernel held no more; more may have come while the engine handled it.
+            const bool readOn = mEngine && target != sink && !mEngine->hasScheduledCheck()
+                && turn.nsecsElapsed() < kReadOnNs;
+            if (n < size && !mBroken && !readOn)
+                return;
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -105,10 +106,214 @@ void storeError(TightJpegState *s, const char *prefix)
 
 enum class OutputMode { Bgrx, Rgbx, Convert };
 
-// Holds only plain data between setjmp and the last libjpeg call.
-bool decodePlain(TightJpegState *s, const uchar *data, unsigned long size, int width, int height, uchar *dst,
-                 qint64 stride, OutputMode mode, uchar *rowBuffer, const PixelLut *lut)
+// An image whose three components all have full resolution (what Tight
+// servers send at the higher qualities) is read as libjpeg's raw YCbCr
+// samples, eight rows per call, and converted here. libjpeg's scan-line
+// interface hands such an image out one row per call, each through its
+// upsampling and colour-conversion stages: for the narrow strips a server
+// sends while a picture is drawn that per-row work costs more than the
+// decoding. The conversion is libjpeg's own (jdcolor.c: fixed point with 16
+// fraction bits, rounded, clamped), bit for bit.
+struct RawPlanes
 {
+    JSAMPROW y[DCTSIZE];
+    JSAMPROW cb[DCTSIZE];
+    JSAMPROW cr[DCTSIZE];
+};
+
+inline quint32 clampChannel(int v)
+{
+    return quint32(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// `count` samples of each component to pixels; written so that the
+// compiler can vectorise it.
+template <OutputMode mode>
+Q_ALWAYS_INLINE void convertYcc(const JSAMPLE *y, const JSAMPLE *cb, const JSAMPLE *cr, int count, quint32 *out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int luma = y[i];
+        const int blue = int(cb[i]) - 128;
+        const int red = int(cr[i]) - 128;
+        const quint32 r = clampChannel(luma + ((91881 * red + 32768) >> 16));
+        const quint32 g = clampChannel(luma + ((-22554 * blue - 46802 * red + 32768) >> 16));
+        const quint32 b = clampChannel(luma + ((116130 * blue + 32768) >> 16));
+        // The padding byte as libjpeg's BGRX and RGBX outputs leave it.
+        if (mode == OutputMode::Bgrx)
+            out[i] = 0xFF000000u | r << 16 | g << 8 | b;
+        else
+            out[i] = 0xFF000000u | b << 16 | g << 8 | r;
+    }
+}
+
+// Up to this padded width a row of blocks is converted whole, as one run of
+// samples, and its rows copied out: a narrow row is too short to vectorise.
+constexpr int kWholeBlockRowWidth = 32;
+
+template <OutputMode mode>
+Q_ALWAYS_INLINE void convertYccRows(const RawPlanes &planes, int padded, int rows, int width, uchar *dst,
+                                    qint64 stride)
+{
+    if (padded <= kWholeBlockRowWidth) {
+        // Each component's rows lie one after the other, `padded` apart.
+        quint32 pixels[DCTSIZE * kWholeBlockRowWidth];
+        convertYcc<mode>(planes.y[0], planes.cb[0], planes.cr[0], DCTSIZE * padded, pixels);
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(dst + row * stride, pixels + row * padded, size_t(width) * 4);
+        return;
+    }
+    for (int row = 0; row < rows; ++row)
+        convertYcc<mode>(planes.y[row], planes.cb[row], planes.cr[row], width,
+                         reinterpret_cast<quint32 *>(dst + row * stride));
+}
+
+// Through RGB rows and the lookup table, for the formats libjpeg cannot write either.
+void convertYccRowsToFormat(const RawPlanes &planes, int rows, int width, uchar *dst, qint64 stride, uchar *rgb,
+                            const PixelLut &lut)
+{
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < width; ++i) {
+            const int luma = planes.y[row][i];
+            const int blue = int(planes.cb[row][i]) - 128;
+            const int red = int(planes.cr[row][i]) - 128;
+            rgb[3 * i] = uchar(clampChannel(luma + ((91881 * red + 32768) >> 16)));
+            rgb[3 * i + 1] = uchar(clampChannel(luma + ((-22554 * blue - 46802 * red + 32768) >> 16)));
+            rgb[3 * i + 2] = uchar(clampChannel(luma + ((116130 * blue + 32768) >> 16)));
+        }
+        convertRow(rgb, width, dst + row * stride, lut);
+    }
+}
+
+using YccRowsFunction = void (*)(const RawPlanes &, int, int, int, uchar *, qint64);
+
+void convertBgrx(const RawPlanes &planes, int padded, int rows, int width, uchar *dst, qint64 stride)
+{
+    convertYccRows<OutputMode::Bgrx>(planes, padded, rows, width, dst, stride);
+}
+
+void convertRgbx(const RawPlanes &planes, int padded, int rows, int width, uchar *dst, qint64 stride)
+{
+    convertYccRows<OutputMode::Rgbx>(planes, padded, rows, width, dst, stride);
+}
+
+// Images wider than this take the raw path only where the conversion runs
+// on AVX2 (as fast as libjpeg's own SIMD conversion); without it, only the
+// narrow ones, where the per-row work dominates.
+constexpr int kNarrowWidth = 16;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void convertBgrxAvx2(const RawPlanes &planes, int padded, int rows, int width,
+                                                      uchar *dst, qint64 stride)
+{
+    convertYccRows<OutputMode::Bgrx>(planes, padded, rows, width, dst, stride);
+}
+
+__attribute__((target("avx2"))) void convertRgbxAvx2(const RawPlanes &planes, int padded, int rows, int width,
+                                                      uchar *dst, qint64 stride)
+{
+    convertYccRows<OutputMode::Rgbx>(planes, padded, rows, width, dst, stride);
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+bool hasAvx2()
+{
+    return false;
+}
+#endif
+
+YccRowsFunction yccRowsFunction(OutputMode mode)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasAvx2())
+        return mode == OutputMode::Bgrx ? convertBgrxAvx2 : convertRgbxAvx2;
+#endif
+    return mode == OutputMode::Bgrx ? convertBgrx : convertRgbx;
+}
+
+// Three full-resolution components in YCbCr.
+bool fullResolutionYcc(j_decompress_ptr cinfo)
+{
+    if (cinfo->num_components != 3 || cinfo->jpeg_color_space != JCS_YCbCr)
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        if (cinfo->comp_info[c].h_samp_factor != 1 || cinfo->comp_info[c].v_samp_factor != 1)
+            return false;
+    }
+    return true;
+}
+
+// The planes of one row of blocks, `padded` samples wide; null without memory.
+uchar *planeMemory(std::vector<uchar> *planes, size_t padded) noexcept
+{
+    try {
+        if (planes->size() < 3 * DCTSIZE * padded)
+            planes->resize(3 * DCTSIZE * padded);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return planes->data();
+}
+
+// What decodePlain works with besides the image; plain data only.
+struct DecodeTarget
+{
+    uchar *dst;
+    qint64 stride;
+    OutputMode mode;
+    uchar *rowBuffer; // one RGB row (Convert)
+    const PixelLut *lut; // Convert
+    std::vector<uchar> *planes; // the raw path's samples
+};
+
+// The rest of decodePlain on the raw path.
+bool readRaw(TightJpegState *s, int width, int height, const DecodeTarget &t)
+{
+    j_decompress_ptr cinfo = &s->cinfo;
+    const size_t padded = size_t(cinfo->comp_info[0].width_in_blocks) * DCTSIZE;
+    uchar *memory = planeMemory(t.planes, padded);
+    if (!memory) {
+        std::snprintf(s->errorText, sizeof s->errorText, "Error allocating memory");
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
+    RawPlanes planes;
+    for (int row = 0; row < DCTSIZE; ++row) {
+        planes.y[row] = memory + size_t(row) * padded;
+        planes.cb[row] = memory + size_t(DCTSIZE + row) * padded;
+        planes.cr[row] = memory + size_t(2 * DCTSIZE + row) * padded;
+    }
+    JSAMPARRAY components[3] = { planes.y, planes.cb, planes.cr };
+    const YccRowsFunction convert = t.mode == OutputMode::Convert ? nullptr : yccRowsFunction(t.mode);
+    while (int(cinfo->output_scanline) < height) {
+        const int line = int(cinfo->output_scanline);
+        if (jpeg_read_raw_data(cinfo, components, DCTSIZE) == 0) {
+            std::snprintf(s->errorText, sizeof s->errorText, "JPEG data ended early");
+            jpeg_abort_decompress(cinfo);
+            return false;
+        }
+        const int rows = height - line < DCTSIZE ? height - line : DCTSIZE;
+        uchar *dst = t.dst + line * t.stride;
+        if (convert)
+            convert(planes, int(padded), rows, width, dst, t.stride);
+        else
+            convertYccRowsToFormat(planes, rows, width, dst, t.stride, t.rowBuffer, *t.lut);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// Holds only plain data between setjmp and the last libjpeg call.
+bool decodePlain(TightJpegState *s, const uchar *data, unsigned long size, int width, int height,
+                 const DecodeTarget &t)
+{
+    uchar *const dst = t.dst;
+    const qint64 stride = t.stride;
+    const OutputMode mode = t.mode;
     j_decompress_ptr cinfo = &s->cinfo;
     s->err.warnings = 0;
     if (setjmp(s->err.jump)) {
@@ -137,6 +342,8 @@ bool decodePlain(TightJpegState *s, const uchar *data, unsigned long size, int w
         jpeg_abort_decompress(cinfo);
         return false;
     }
+    const bool raw = fullResolutionYcc(cinfo) && (width <= kNarrowWidth || hasAvx2());
+    cinfo->raw_data_out = raw ? TRUE : FALSE;
     switch (mode) {
     case OutputMode::Bgrx:
         cinfo->out_color_space = JCS_EXT_BGRX;
@@ -155,23 +362,33 @@ bool decodePlain(TightJpegState *s, const uchar *data, unsigned long size, int w
         jpeg_abort_decompress(cinfo);
         return false;
     }
+    if (raw)
+        return readRaw(s, width, height, t);
+    // A call may hand out fewer rows than asked for (one, without
+    // upsampling): the row pointers are set once per window of them.
     JSAMPROW rows[16];
+    int windowStart = 0;
+    int windowRows = 0;
     while (int(cinfo->output_scanline) < height) {
         const int line = int(cinfo->output_scanline);
         JDIMENSION got;
         if (mode == OutputMode::Convert) {
-            rows[0] = rowBuffer;
+            rows[0] = t.rowBuffer;
             got = jpeg_read_scanlines(cinfo, rows, 1);
             if (got == 1)
-                convertRow(rowBuffer, width, dst + line * stride, *lut);
+                convertRow(t.rowBuffer, width, dst + line * stride, *t.lut);
         } else {
-            const int n = height - line < 16 ? height - line : 16;
-            for (int i = 0; i < n; ++i)
-                rows[i] = dst + (line + i) * stride;
+            if (line >= windowStart + windowRows) {
+                windowStart = line;
+                windowRows = height - line < 16 ? height - line : 16;
+                for (int i = 0; i < windowRows; ++i)
+                    rows[i] = dst + (line + i) * stride;
+            }
             // libjpeg leaves 0xFF in the X byte. Clearing it afterwards would
             // read back rows that libjpeg wrote past the cache (a quarter of
             // the decoding time), so the padding byte is left as it is.
-            got = jpeg_read_scanlines(cinfo, rows, JDIMENSION(n));
+            got = jpeg_read_scanlines(cinfo, rows + (line - windowStart),
+                                      JDIMENSION(windowStart + windowRows - line));
         }
         if (got == 0) {
             std::snprintf(s->errorText, sizeof s->errorText, "JPEG data ended early");
@@ -218,6 +435,25 @@ TightJpegDecoder::~TightJpegDecoder()
         jpeg_destroy_decompress(&mState->cinfo);
 }
 
+const uchar *TightJpegDecoder::paddedCopy(const uchar *data, size_t size)
+{
+    if (size > kMaxPaddedCopy)
+        return nullptr;
+    if (!mPadded) {
+        // The markers are written once: every copy ends where they begin.
+        mPadded.reset(new (std::nothrow) uchar[kMaxPaddedCopy + kPaddingBytes]);
+        if (!mPadded)
+            return nullptr;
+        for (size_t i = kMaxPaddedCopy; i < kMaxPaddedCopy + kPaddingBytes; i += 2) {
+            mPadded[i] = 0xFF;
+            mPadded[i + 1] = JPEG_EOI;
+        }
+    }
+    uchar *copy = mPadded.get() + (kMaxPaddedCopy - size);
+    std::memcpy(copy, data, size);
+    return copy;
+}
+
 const char *TightJpegDecoder::errorText() const
 {
     return mState->errorText;
@@ -255,5 +491,8 @@ bool TightJpegDecoder::decode(const uchar *data, size_t size, int width, int hei
         }
         rowBuffer = mRow.data();
     }
-    return decodePlain(s, data, static_cast<unsigned long>(size), width, height, dst, stride, mode, rowBuffer, &lut);
+    const DecodeTarget target{ dst, stride, mode, rowBuffer, &lut, &mPlanes };
+    if (const uchar *padded = paddedCopy(data, size))
+        return decodePlain(s, padded, static_cast<unsigned long>(size + kPaddingBytes), width, height, target);
+    return decodePlain(s, data, static_cast<unsigned long>(size), width, height, target);
 }

@@ -41,6 +41,20 @@ public:
     static std::unique_ptr<SkvViewer::RfbAsideDecoder> create() { return std::make_unique<TightJpegDecoder>(); }
 
 private:
+    // libjpeg-turbo decodes with its fast Huffman path only while at least
+    // this much input follows (its buffer for the largest MCU): on a small
+    // image never, or for its first part only. A small image is decoded from
+    // a copy followed by this many bytes of EOI markers: a whole image ends
+    // at its own EOI, and a truncated one meets an EOI where libjpeg's memory
+    // source would have made one up.
+    static constexpr size_t kPaddingBytes = 512 * 10;
+    // Larger images are decoded in place: the slow part at their end is small.
+    static constexpr size_t kMaxPaddedCopy = 64 * 1024;
+    // The padded copy (null when the image is larger, or without memory).
+    const uchar *paddedCopy(const uchar *data, size_t size);
+
     std::unique_ptr<TightJpegState> mState;
     std::vector<uchar> mRow; // RGB row for formats libjpeg cannot write directly
+    std::vector<uchar> mPlanes; // a row of blocks of raw samples, per component
+    std::unique_ptr<uchar[]> mPadded; // kMaxPaddedCopy bytes for the copy, then the markers
 };

@@ -110,6 +110,30 @@ QByteArray referenceJpeg(const QByteArray &jpeg, int *w, int *h)
     return out;
 }
 
+// libjpeg's own decode of a block straight to a 32-bit colour space
+// (JCS_EXT_BGRX, JCS_EXT_RGBX) or to RGB, as the exact reference.
+QByteArray referenceJpegAs(const QByteArray &jpeg, J_COLOR_SPACE space, int bytesPerPixel)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jerr.emit_message = [](j_common_ptr, int) {}; // a truncated block warns
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    const int rowBytes = int(cinfo.output_width) * bytesPerPixel;
+    QByteArray out(rowBytes * int(cinfo.output_height), '\0');
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data()) + cinfo.output_scanline * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
 // Every kind of rectangle, twice per stream, with resets in the middle.
 QByteArray mixedStream(TightStreamBuilder &b)
 {
@@ -154,6 +178,8 @@ private slots:
     void gradientRoundTrip();
     void jpegMatchesLibjpeg_data();
     void jpegMatchesLibjpeg();
+    void jpegExact_data();
+    void jpegExact();
     void splitAnywhere_data();
     void splitAnywhere();
     void malformed_data();
@@ -389,6 +415,125 @@ void TestTightDecoder::jpegMatchesLibjpeg()
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
 }
 
+// Tight servers send their higher qualities with chroma at full resolution,
+// which is read as raw samples and converted here; the others go through
+// libjpeg's scan lines, small images from a padded copy. Each is decoded to
+// exactly what libjpeg's own output gives, whatever its sampling and its
+// width (a narrow strip, rows shorter and longer than a block row) and in
+// every output form, a truncated image and one too large for the padded
+// copy included, and nothing outside it is written.
+void TestTightDecoder::jpegExact_data()
+{
+    using Chroma = TightStreamBuilder::JpegChroma;
+    QTest::addColumn<int>("chroma");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format"); // 0 red high, 1 red low, 2 256 colours
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<double>("keep"); // the part of the JPEG sent
+    QTest::addColumn<bool>("everyChromaPair");
+    const int full = int(Chroma::Full), half = int(Chroma::Half), across = int(Chroma::HalfAcross),
+              grey = int(Chroma::None);
+    QTest::newRow("4:4:4 strip 3x540") << full << QSize(3, 540) << 0 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 1x1") << full << QSize(1, 1) << 0 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 13x9") << full << QSize(13, 9) << 0 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 33x17, rows longer than a block row") << full << QSize(33, 17) << 0 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 200x37") << full << QSize(200, 37) << 0 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 strip 3x540, red low") << full << QSize(3, 540) << 1 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 200x37, red low") << full << QSize(200, 37) << 1 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 strip 5x40, 256 colours") << full << QSize(5, 40) << 2 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 200x37, 256 colours") << full << QSize(200, 37) << 2 << 86 << 1.0 << false;
+    QTest::newRow("4:4:4 truncated 64x48") << full << QSize(64, 48) << 0 << 95 << 0.7 << false;
+    QTest::newRow("4:4:4 400x300, larger than the padded copy") << full << QSize(400, 300) << 0 << 100 << 1.0 << false;
+    QTest::newRow("4:4:4 truncated 400x300") << full << QSize(400, 300) << 1 << 100 << 0.6 << false;
+    // Every pair of chroma values, over lightness from dark to light: a
+    // conversion off by one rounding step for a few pairs is seen.
+    QTest::newRow("4:4:4 every chroma pair") << full << QSize(256, 256) << 0 << 100 << 1.0 << true;
+    QTest::newRow("4:4:4 every chroma pair, red low") << full << QSize(256, 256) << 1 << 100 << 1.0 << true;
+    QTest::newRow("4:2:0 1x1") << half << QSize(1, 1) << 0 << 80 << 1.0 << false;
+    QTest::newRow("4:2:0 13x9") << half << QSize(13, 9) << 0 << 80 << 1.0 << false;
+    QTest::newRow("4:2:0 strip 3x540, red low") << half << QSize(3, 540) << 1 << 80 << 1.0 << false;
+    QTest::newRow("4:2:0 33x17, 256 colours") << half << QSize(33, 17) << 2 << 80 << 1.0 << false;
+    QTest::newRow("4:2:0 truncated 64x48") << half << QSize(64, 48) << 0 << 90 << 0.7 << false;
+    QTest::newRow("4:2:0 400x300, larger than the padded copy") << half << QSize(400, 300) << 0 << 100 << 1.0 << false;
+    QTest::newRow("4:2:2 1x1") << across << QSize(1, 1) << 0 << 80 << 1.0 << false;
+    QTest::newRow("4:2:2 17x11") << across << QSize(17, 11) << 1 << 80 << 1.0 << false;
+    QTest::newRow("4:2:2 strip 3x540, 256 colours") << across << QSize(3, 540) << 2 << 80 << 1.0 << false;
+    QTest::newRow("4:2:2 truncated 64x48") << across << QSize(64, 48) << 0 << 90 << 0.7 << false;
+    QTest::newRow("grey 1x1") << grey << QSize(1, 1) << 0 << 80 << 1.0 << false;
+    QTest::newRow("grey 13x9, red low") << grey << QSize(13, 9) << 1 << 80 << 1.0 << false;
+    QTest::newRow("grey strip 3x540, 256 colours") << grey << QSize(3, 540) << 2 << 80 << 1.0 << false;
+    QTest::newRow("grey truncated 64x48") << grey << QSize(64, 48) << 0 << 90 << 0.7 << false;
+}
+
+void TestTightDecoder::jpegExact()
+{
+    QFETCH(int, chroma);
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+    QFETCH(int, quality);
+    QFETCH(double, keep);
+    QFETCH(bool, everyChromaPair);
+    RfbPixelFormat pf = defaultPixelFormat;
+    if (format == 1)
+        std::swap(pf.redShift, pf.blueShift);
+    else if (format == 2)
+        pf = pixelFormat256;
+    const int w = size.width(), h = size.height();
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(w + 8, h + 8, pf));
+    const int bpp = fb.bytesPerPixel();
+    std::memset(fb.pixels, 0x5A, size_t(fb.width) * fb.height * bpp);
+    QByteArray jpeg;
+    if (everyChromaPair) {
+        // Cb along x, Cr along y, Y in diagonal bands.
+        QVector<quint32> ycc(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ycc[y * w + x] = quint32(((x + y) / 2 + 64 * ((x / 32 + y / 32) % 2)) & 0xFF) << 16
+                    | quint32(x) << 8 | quint32(y);
+        jpeg = TightStreamBuilder::encodeYccJpeg(w, h, ycc, quality);
+    } else {
+        // Saturated noise among the smooth parts: the conversion clamps.
+        QVector<quint32> image = photoImage(w, h);
+        const QVector<quint32> noise = noiseImage(w, h, 9);
+        for (int i = 0; i < image.size(); i += 3)
+            image[i] = noise.at(i);
+        jpeg = TightStreamBuilder::encodeJpeg(w, h, image, quality, TightStreamBuilder::JpegScans::Baseline,
+                                              TightStreamBuilder::JpegChroma(chroma));
+    }
+    if (keep < 1.0)
+        jpeg.truncate(int(jpeg.size() * keep));
+    const QByteArray stream = TightStreamBuilder::header(4, 4, w, h) + char(0x90)
+        + TightStreamBuilder::compactLength(jpeg.size()) + jpeg;
+    const DecodeOutcome outcome = play(fb, stream);
+    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
+
+    const J_COLOR_SPACE space = format == 0 ? JCS_EXT_BGRX : format == 1 ? JCS_EXT_RGBX : JCS_RGB;
+    const QByteArray reference = referenceJpegAs(jpeg, space, format == 2 ? 3 : 4);
+    const uchar *ref = reinterpret_cast<const uchar *>(reference.constData());
+    for (int y = -1; y <= h; ++y) {
+        for (int x = -1; x <= w; ++x) {
+            const quint32 got = fb.pixelAt(4 + x, 4 + y);
+            quint32 expected = 0x5A5A5A5Au & (bpp == 4 ? 0xFFFFFFFFu : 0xFFu);
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+                const uchar *p = ref + (qint64(y) * w + x) * (format == 2 ? 3 : 4);
+                if (format == 2)
+                    expected = quint32((p[0] * pf.redMax + 127) / 255) << pf.redShift
+                        | quint32((p[1] * pf.greenMax + 127) / 255) << pf.greenShift
+                        | quint32((p[2] * pf.blueMax + 127) / 255) << pf.blueShift;
+                else
+                    std::memcpy(&expected, p, 4); // libjpeg's bytes as the framebuffer holds them
+            }
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: got %3 expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(got, 0, 16)
+                                     .arg(expected, 0, 16)));
+        }
+    }
+}
+
 void TestTightDecoder::splitAnywhere_data()
 {
     QTest::addColumn<bool>("smallFormat");
@@ -535,6 +680,35 @@ void TestTightDecoder::malformed_data()
         QTest::newRow("JPEG cut inside its header")
             << false << h8 + QByteArray::fromHex("90") + B::compactLength(100) + square.left(100) << refused
             << "JPEG decoding failed";
+    }
+    for (const auto chroma : { B::JpegChroma::Full, B::JpegChroma::HalfAcross, B::JpegChroma::None }) {
+        // The raw-sample path and the other samplings fail as the usual one does.
+        const QString name = chroma == B::JpegChroma::Full ? "full-resolution chroma"
+            : chroma == B::JpegChroma::HalfAcross            ? "chroma halved across"
+                                                             : "grey";
+        const QByteArray image = B::encodeJpeg(8, 8, photoImage(8, 8), 90, B::JpegScans::Baseline, chroma);
+        const auto sent = [&](const QByteArray &jpeg) {
+            return h8 + QByteArray::fromHex("90") + B::compactLength(jpeg.size()) + jpeg;
+        };
+        QByteArray noTables = image;
+        noTables.replace(2, 40, QByteArray(40, '\xFF'));
+        QTest::newRow(qPrintable("JPEG, " + name + ", tables destroyed"))
+            << false << sent(noTables) << refused << "JPEG decoding failed";
+        QTest::newRow(qPrintable("JPEG, " + name + ", cut inside its header"))
+            << true << sent(image.left(100)) << refused << "JPEG decoding failed";
+        // Garbled image data only warns: the rectangle decodes to something.
+        QByteArray garbled = image;
+        const int sos = int(image.indexOf("\xFF\xDA"));
+        QVERIFY(sos > 0);
+        const int scan = sos + 2 + (uchar(image.at(sos + 2)) << 8 | uchar(image.at(sos + 3)));
+        for (int i = scan; i < image.size() - 2; ++i)
+            garbled[i] = char((i * 37) & 0x7F); // no byte that starts a marker
+        QTest::newRow(qPrintable("JPEG, " + name + ", image data garbled")) << false << sent(garbled) << done << "";
+        QTest::newRow(qPrintable("JPEG, " + name + ", last bytes missing"))
+            << true << sent(image.left(image.size() - 10)) << done << "";
+        const QByteArray tall = B::encodeJpeg(8, 16, photoImage(8, 16), 90, B::JpegScans::Baseline, chroma);
+        QTest::newRow(qPrintable("JPEG, " + name + ", of another size"))
+            << false << sent(tall) << refused << "does not match the rectangle 8x8";
     }
     QTest::newRow("JPEG garbage") << false << h8 + QByteArray::fromHex("90" "20") + QByteArray(32, '\x11') << refused
                                   << "JPEG decoding failed";

@@ -97,6 +97,24 @@ int main(int argc, char **argv)
             s += b.jpeg(16, 8, 16, 24, scene(16, 24, 0), 30);
             write(dir, p + "jpeg", small, 32, 32, s);
         }
+        // Chroma at full resolution, as servers send their higher qualities,
+        // halved across only, and none (grey): a narrow strip, and rows
+        // shorter and longer than one row of blocks.
+        using Chroma = TightStreamBuilder::JpegChroma;
+        for (Chroma chroma : { Chroma::Full, Chroma::HalfAcross, Chroma::None }) {
+            const int rects[3][4] = { { 0, 0, 3, 32 }, { 3, 0, 29, 13 }, { 3, 13, 29, 19 } };
+            QByteArray s;
+            for (const auto &r : rects) {
+                const QByteArray image = TightStreamBuilder::encodeJpeg(
+                    r[2], r[3], scene(r[2], r[3], 1), 86, TightStreamBuilder::JpegScans::Baseline, chroma);
+                s += TightStreamBuilder::header(r[0], r[1], r[2], r[3]) + char(0x90)
+                    + TightStreamBuilder::compactLength(image.size()) + image;
+            }
+            const char *name = chroma == Chroma::Full ? "jpeg-full-chroma"
+                : chroma == Chroma::HalfAcross        ? "jpeg-chroma-halved-across"
+                                                      : "jpeg-grey";
+            write(dir, p + name, small, 32, 32, s);
+        }
         // Refused: Tight's JPEG is one baseline scan.
         using Scans = TightStreamBuilder::JpegScans;
         for (Scans scans : { Scans::Progressive, Scans::ComponentPerScan }) {

@@ -11,11 +11,13 @@
 
 #include "rfb/RfbTcpTransport.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <linux/sockios.h>
@@ -411,6 +413,52 @@ private slots:
         QVERIFY(c.transport.receivePauses() > 0);
         QVERIFY2(peakWaiting <= RfbEngine::kReceiveHighMark + RfbEngine::kReceiveChunk,
                  qPrintable(QString::number(peakWaiting)));
+        QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
+    }
+
+    // Served paced (tools/rfb-replay-server: one update per request), the
+    // next update comes while the one before is decoded, and the transport
+    // reads it without waiting in the event loop; the loop still gets its
+    // turns in between, and every update arrives whole.
+    void pacedServerLeavesTheEventLoopTurns()
+    {
+        // Single-rectangle updates, decoded here as they come.
+        const FloodStream flood = buildFlood(256, 240, 100 * 32 * 1024);
+        QVERIFY(!flood.finalImage.isNull());
+        QVERIFY(flood.updates >= 100);
+        const QString path = mDir.filePath(QStringLiteral("paced.rfb"));
+        QFile recording(path);
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        const QByteArray session = serverHandshake(256, 240) + flood.bytes;
+        QCOMPARE(recording.write(session), qint64(session.size()));
+        recording.close();
+        QProcess server;
+        server.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-replay-server"), { path });
+        auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(3000);
+        });
+        QVERIFY(server.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
+        const QByteArray listening = server.readLine().trimmed();
+        QVERIFY2(listening.startsWith("listening "), listening.constData());
+        Client c(quint16(listening.mid(10).toUInt()));
+
+        // A turn of the event loop runs the zero timer; the longest run of
+        // updates completed between two turns is what one turn handled.
+        quint64 seen = 0;
+        quint64 longestRun = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, this, [&] {
+            const quint64 done = c.handler.completedUpdates();
+            longestRun = std::max(longestRun, done - seen);
+            seen = done;
+        });
+        turns.start();
+        QVERIFY(waitForUpdates(c, quint64(flood.updates), 120000));
+        QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
+        QVERIFY2(longestRun < quint64(flood.updates) / 2, qPrintable(QString::number(longestRun)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
     }
 

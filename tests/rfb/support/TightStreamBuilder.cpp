@@ -224,7 +224,19 @@ QByteArray TightStreamBuilder::gradient(int x, int y, int w, int h, const QVecto
     return out;
 }
 
-QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality, JpegScans scans)
+QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality, JpegScans scans,
+                                          JpegChroma chroma)
+{
+    return encode(w, h, rgb, false, quality, scans, chroma);
+}
+
+QByteArray TightStreamBuilder::encodeYccJpeg(int w, int h, const QVector<quint32> &ycc, int quality)
+{
+    return encode(w, h, ycc, true, quality, JpegScans::Baseline, JpegChroma::Full);
+}
+
+QByteArray TightStreamBuilder::encode(int w, int h, const QVector<quint32> &pixels, bool ycc, int quality,
+                                      JpegScans scans, JpegChroma chroma)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -235,10 +247,18 @@ QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    const bool grey = chroma == JpegChroma::None;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : (ycc ? JCS_YCbCr : JCS_RGB);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (chroma == JpegChroma::Full) {
+        for (int c = 0; c < 3; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    } else if (chroma == JpegChroma::HalfAcross) {
+        cinfo.comp_info[0].h_samp_factor = 2;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     jpeg_scan_info perComponent[3];
     if (scans == JpegScans::Progressive) {
         jpeg_simple_progression(&cinfo);
@@ -253,7 +273,12 @@ QByteArray TightStreamBuilder::encodeJpeg(int w, int h, const QVector<quint32> &
     while (int(cinfo.next_scanline) < h) {
         const int py = int(cinfo.next_scanline);
         for (int px = 0; px < w; ++px) {
-            const quint32 v = rgb.at(py * w + px);
+            const quint32 v = pixels.at(py * w + px);
+            if (grey) {
+                // Lightness, weighted as the eye weighs the channels.
+                row[px] = char((((v >> 16) & 0xFF) * 11 + ((v >> 8) & 0xFF) * 16 + (v & 0xFF) * 5) / 32);
+                continue;
+            }
             row[3 * px] = char((v >> 16) & 0xFF);
             row[3 * px + 1] = char((v >> 8) & 0xFF);
             row[3 * px + 2] = char(v & 0xFF);

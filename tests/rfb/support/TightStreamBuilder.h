@@ -54,11 +54,20 @@ public:
     // How a JPEG's scans are laid out: Tight uses one interleaved baseline
     // scan; the others are what a hostile server might send instead.
     enum class JpegScans { Baseline, Progressive, ComponentPerScan };
+    // Chroma at half resolution both ways (libjpeg's default), at half
+    // resolution across only, at full resolution (as Tight servers send it
+    // at their higher qualities), or none: a greyscale image.
+    enum class JpegChroma { Half, HalfAcross, Full, None };
     // A JPEG of the image.
     static QByteArray encodeJpeg(int w, int h, const QVector<quint32> &rgb, int quality,
-                                 JpegScans scans = JpegScans::Baseline);
+                                 JpegScans scans = JpegScans::Baseline, JpegChroma chroma = JpegChroma::Half);
+    // A baseline JPEG with full-resolution chroma of samples given as
+    // 0x00YYBBRR (Y, Cb, Cr), which need not be colours RGB can reach.
+    static QByteArray encodeYccJpeg(int w, int h, const QVector<quint32> &ycc, int quality);
 
 private:
+    static QByteArray encode(int w, int h, const QVector<quint32> &pixels, bool ycc, int quality, JpegScans scans,
+                             JpegChroma chroma);
     void applyResets(int resetMask);
     // A pixel value of the format as the server sends it.
     QByteArray serverPixel(quint32 value) const;
