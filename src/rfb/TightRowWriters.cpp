@@ -14,13 +14,18 @@ template <typename T>
 void fillRows(TightDecoderContext &ctx, quint32 value)
 {
     const T v = T(value);
-    for (int row = 0; row < ctx.h; ++row) {
-        T *out = reinterpret_cast<T *>(ctx.rowPointer(row));
-        T differs = 0;
-        for (int x = 0; x < ctx.w; ++x)
-            differs |= T(out[x] ^ v);
-        if (differs) {
-            std::fill_n(out, ctx.w, v);
+    const size_t rowBytes = size_t(ctx.w) * sizeof(T);
+    T *first = reinterpret_cast<T *>(ctx.rowPointer(0));
+    if (std::any_of(first, first + ctx.w, [v](T pixel) { return pixel != v; })) {
+        std::fill_n(first, ctx.w, v);
+        ctx.noteChangedRow(0);
+    }
+    // The first row now holds the fill: the others are compared with it and
+    // copied from it by the C library's wide loops.
+    for (int row = 1; row < ctx.h; ++row) {
+        uchar *out = ctx.rowPointer(row);
+        if (std::memcmp(out, first, rowBytes) != 0) {
+            std::memcpy(out, first, rowBytes);
             ctx.noteChangedRow(row);
         }
     }
