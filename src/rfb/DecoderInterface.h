@@ -54,6 +54,10 @@ public:
     // re-allocation (or a failed one) never leaves a decoder with a stale pointer.
     virtual int decode(RfbInputBuffer &buffer, const RfbRect &rect) = 0;
 
+    // The part of the last rectangle decoded (Done) whose pixels may have
+    // changed, which the owner marks dirty; this one answers the whole rectangle.
+    virtual RfbRect changedArea(const RfbRect &rect) const { return rect; }
+
     // Why the last rectangle was refused.
     QString errorString() const { return mErrorString; }
     // After NeedMore: the bytes the rectangle takes at least, header included;

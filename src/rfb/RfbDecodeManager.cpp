@@ -180,10 +180,21 @@ void RfbDecodeManager::run(Job *job)
     if (ok) {
         RfbFrameBuffer &fb = *job->frameBuffer;
         QMutexLocker frameLocker(&fb.lock);
-        for (int row = 0; row < job->rect.height; ++row)
-            std::memcpy(job->dst + row * job->stride, job->pixels.get() + row * rowBytes, size_t(rowBytes));
+        // Only the rows that differ are written and marked: the same pixels
+        // again (a full update on a static screen) leave the view nothing to look at.
+        int top = job->rect.height, bottom = -1;
+        for (int row = 0; row < job->rect.height; ++row) {
+            uchar *dst = job->dst + row * job->stride;
+            const uchar *src = job->pixels.get() + row * rowBytes;
+            if (std::memcmp(dst, src, size_t(rowBytes)) == 0)
+                continue;
+            std::memcpy(dst, src, size_t(rowBytes));
+            top = std::min(top, row);
+            bottom = row;
+        }
         // After the last pixel, under the same lock: a reader takes it whole.
-        fb.markDirtyLocked(job->rect.x, job->rect.y, job->rect.width, job->rect.height);
+        if (bottom >= top)
+            fb.markDirtyLocked(job->rect.x, job->rect.y + top, job->rect.width, bottom - top + 1);
     }
     if (job->capacity > kKeptBufferBytes) {
         job->bytes.reset();

@@ -439,9 +439,12 @@ RfbUpdateDecoder::RectStep RfbUpdateDecoder::decodeInOrder(const Entry &entry)
         failRect(entry.row->encoding, mCurrentRect, mDecoders.errorString());
         return RectStep::Failed;
     }
-    // Still under the lock: a refresh takes the rectangle whole.
-    if (mFrameBuffer)
-        mFrameBuffer->markDirtyLocked(mCurrentRect.x, mCurrentRect.y, mCurrentRect.width, mCurrentRect.height);
+    // Still under the lock: a refresh takes the rectangle whole. Only what
+    // changed: the same pixels again leave the view nothing to look at.
+    if (mFrameBuffer) {
+        const RfbRect changed = entry.decoder->changedArea(mCurrentRect);
+        mFrameBuffer->markDirtyLocked(changed.x, changed.y, changed.width, changed.height);
+    }
     return RectStep::Done;
 }
 

@@ -72,6 +72,14 @@ int TightDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     return Done;
 }
 
+RfbRect TightDecoder::changedArea(const RfbRect &rect) const
+{
+    if (mContext.changedBottom < mContext.changedTop)
+        return RfbRect();
+    return RfbRect::fromGeometry(rect.x, quint16(rect.y + mContext.changedTop), rect.width,
+                                 quint16(mContext.changedBottom - mContext.changedTop + 1));
+}
+
 bool TightDecoder::isUsable(const RfbRect &rect)
 {
     // An empty Tight rectangle has no defined payload.

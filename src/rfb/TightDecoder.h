@@ -16,6 +16,8 @@ class TightDecoder : public DecoderInterface
 public:
     bool init(const RfbPixelFormat &format, RfbFrameBuffer *frameBuffer) override;
     int decode(RfbInputBuffer &buffer, const RfbRect &rect) override;
+    // The rows whose pixels the writers changed (a JPEG block: all).
+    RfbRect changedArea(const RfbRect &rect) const override;
 
     // A rectangle this decoder cannot write is refused by measure(); a JPEG
     // block goes aside, its stream resets kept here in stream order.

@@ -259,6 +259,9 @@ int decodeJpeg(TightDecoderContext *ctx, const uchar *bytes)
 {
     if (!ctx->jpegDecoder)
         return fail(ctx, "JPEG decompressor unavailable");
+    // Written straight into the framebuffer, compared with nothing.
+    ctx->changedTop = 0;
+    ctx->changedBottom = ctx->h - 1;
     const qint64 stride = qint64(ctx->rowStride) * ctx->framebufferBytesPerPixel();
     if (!ctx->jpegDecoder->decode(bytes, size_t(ctx->compactLength), ctx->w, ctx->h, ctx->rowPointer(0), stride,
                                   ctx->pixelFormat))
@@ -378,6 +381,8 @@ int tightBeginRect(TightDecoderContext *ctx, int x, int y, int w, int h)
     ctx->y = y;
     ctx->w = w;
     ctx->h = h;
+    ctx->changedTop = h;
+    ctx->changedBottom = -1;
     ctx->jpeg = false;
     ctx->streamIndex = -1;
     ctx->blockPending = false;

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,12 @@ struct TightDecoderContext
         const qint64 pixel = qint64(y + row) * rowStride + x;
         return fbPixels + pixel * framebufferBytesPerPixel();
     }
+    // The writers note the rows (of the current rectangle) whose pixels they changed.
+    void noteChangedRow(int row)
+    {
+        changedTop = std::min(changedTop, row);
+        changedBottom = std::max(changedBottom, row);
+    }
 
     TightStep nextStep = nullptr;
     TightInflateStream streams[4];
@@ -56,6 +64,12 @@ struct TightDecoderContext
     int y = 0;
     int w = 0;
     int h = 0;
+    // The first and last row of the current rectangle whose pixels changed
+    // (none while changedBottom < changedTop). Rows are written only in a
+    // rectangle's last step, so an incomplete one that is parsed again from
+    // its first byte has changed nothing yet.
+    int changedTop = 0;
+    int changedBottom = -1;
     int filter = 0; // 0 copy, 1 palette, 2 gradient
     int colourCount = 0;
     quint32 palette[256] = {};

@@ -7,11 +7,28 @@
 
 namespace {
 
+// Rows are compared as they are written: a server that sends the same
+// pixels again (its answer to a full update request on a static screen)
+// leaves the framebuffer, and what is marked changed in it, as it was.
 template <typename T>
 void fillRows(TightDecoderContext &ctx, quint32 value)
 {
-    for (int row = 0; row < ctx.h; ++row)
-        std::fill_n(reinterpret_cast<T *>(ctx.rowPointer(row)), ctx.w, T(value));
+    const T v = T(value);
+    const size_t rowBytes = size_t(ctx.w) * sizeof(T);
+    T *first = reinterpret_cast<T *>(ctx.rowPointer(0));
+    if (std::any_of(first, first + ctx.w, [v](T pixel) { return pixel != v; })) {
+        std::fill_n(first, ctx.w, v);
+        ctx.noteChangedRow(0);
+    }
+    // The first row now holds the fill: the others are compared with it and
+    // copied from it by the C library's wide loops.
+    for (int row = 1; row < ctx.h; ++row) {
+        uchar *out = ctx.rowPointer(row);
+        if (std::memcmp(out, first, rowBytes) != 0) {
+            std::memcpy(out, first, rowBytes);
+            ctx.noteChangedRow(row);
+        }
+    }
 }
 
 // Two colours, one bit per pixel: each half byte picks four pixels at once
@@ -31,16 +48,27 @@ void paletteBitRows(TightDecoderContext &ctx, const uchar *src, int row0, int ro
             patterns[n][b] = (n & (8 >> b)) ? c1 : c0;
     for (int r = 0; r < rows; ++r, src += rowBytes) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
+        T differs = 0;
         for (int i = 0; i < fullBytes; ++i, out += 8) {
             const uchar bits = src[i];
-            std::memcpy(out, patterns[bits >> 4], sizeof(T) * 4);
-            std::memcpy(out + 4, patterns[bits & 0x0F], sizeof(T) * 4);
+            const T *high = patterns[bits >> 4];
+            const T *low = patterns[bits & 0x0F];
+            for (int b = 0; b < 4; ++b) {
+                differs |= T(out[b] ^ high[b]) | T(out[b + 4] ^ low[b]);
+                out[b] = high[b];
+                out[b + 4] = low[b];
+            }
         }
         if (tailBits) {
             const uchar bits = src[fullBytes];
-            for (int b = 0; b < tailBits; ++b)
-                out[b] = (bits & (0x80 >> b)) ? c1 : c0;
+            for (int b = 0; b < tailBits; ++b) {
+                const T v = (bits & (0x80 >> b)) ? c1 : c0;
+                differs |= T(out[b] ^ v);
+                out[b] = v;
+            }
         }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
     }
 }
 
@@ -51,8 +79,14 @@ void paletteByteRows(TightDecoderContext &ctx, const uchar *src, int row0, int r
     const quint32 *palette = ctx.palette;
     for (int r = 0; r < rows; ++r, src += w) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
-        for (int x = 0; x < w; ++x)
-            out[x] = T(palette[src[x]]);
+        T differs = 0;
+        for (int x = 0; x < w; ++x) {
+            const T v = T(palette[src[x]]);
+            differs |= T(out[x] ^ v);
+            out[x] = v;
+        }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
     }
 }
 
@@ -62,16 +96,27 @@ void copyThreeByteRows(TightDecoderContext &ctx, const uchar *src, int row0, int
     const int rs = ctx.pixelFormat.redShift, gs = ctx.pixelFormat.greenShift, bs = ctx.pixelFormat.blueShift;
     for (int r = 0; r < rows; ++r) {
         quint32 *out = reinterpret_cast<quint32 *>(ctx.rowPointer(row0 + r));
-        for (int x = 0; x < w; ++x, src += 3)
-            out[x] = (quint32(src[0]) << rs) | (quint32(src[1]) << gs) | (quint32(src[2]) << bs);
+        quint32 differs = 0;
+        for (int x = 0; x < w; ++x, src += 3) {
+            const quint32 v = (quint32(src[0]) << rs) | (quint32(src[1]) << gs) | (quint32(src[2]) << bs);
+            differs |= out[x] ^ v;
+            out[x] = v;
+        }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
     }
 }
 
 void copyByteRows(TightDecoderContext &ctx, const uchar *src, int row0, int rows)
 {
     const size_t rowBytes = size_t(ctx.w);
-    for (int r = 0; r < rows; ++r, src += rowBytes)
-        std::memcpy(ctx.rowPointer(row0 + r), src, rowBytes);
+    for (int r = 0; r < rows; ++r, src += rowBytes) {
+        uchar *out = ctx.rowPointer(row0 + r);
+        if (std::memcmp(out, src, rowBytes) != 0) {
+            std::memcpy(out, src, rowBytes);
+            ctx.noteChangedRow(row0 + r);
+        }
+    }
 }
 
 // Server pixels of 2 or 4 bytes to the framebuffer's byte order.
@@ -81,8 +126,14 @@ void copyPixelRows(TightDecoderContext &ctx, const uchar *src, int row0, int row
     const int w = ctx.w;
     for (int r = 0; r < rows; ++r) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
-        for (int x = 0; x < w; ++x, src += sizeof(T))
-            out[x] = RfbPixelFormat::readServerPixel<T>(src);
+        T differs = 0;
+        for (int x = 0; x < w; ++x, src += sizeof(T)) {
+            const T v = RfbPixelFormat::readServerPixel<T>(src);
+            differs |= T(out[x] ^ v);
+            out[x] = v;
+        }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
     }
 }
 
@@ -103,7 +154,9 @@ void gradientThreeByteRows(TightDecoderContext &ctx, const uchar *src, int row0,
             left[c] = (prev[c] + src[c]) & 0xFF;
             cur[c] = left[c];
         }
-        out[0] = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
+        const quint32 first = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
+        quint32 differs = out[0] ^ first;
+        out[0] = first;
         src += 3;
         for (int x = 1; x < w; ++x, src += 3) {
             for (int c = 0; c < 3; ++c) {
@@ -114,8 +167,12 @@ void gradientThreeByteRows(TightDecoderContext &ctx, const uchar *src, int row0,
                 left[c] = value;
                 aboveLeft[c] = above;
             }
-            out[x] = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
+            const quint32 v = (quint32(left[0]) << rs) | (quint32(left[1]) << gs) | (quint32(left[2]) << bs);
+            differs |= out[x] ^ v;
+            out[x] = v;
         }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
         std::swap(prev, cur);
     }
     // The next chunk finds the last decoded row in the first half.
@@ -134,6 +191,7 @@ void gradientPixelRows(TightDecoderContext &ctx, const uchar *src, int row0, int
     int *cur = prev + 3 * w;
     for (int r = 0; r < rows; ++r) {
         T *out = reinterpret_cast<T *>(ctx.rowPointer(row0 + r));
+        T differs = 0;
         for (int x = 0; x < w; ++x, src += sizeof(T)) {
             const T received = RfbPixelFormat::readServerPixel<T>(src);
             quint32 pixel = 0;
@@ -146,8 +204,11 @@ void gradientPixelRows(TightDecoderContext &ctx, const uchar *src, int row0, int
                 cur[3 * x + c] = value;
                 pixel |= quint32(value) << shifts[c];
             }
+            differs |= T(out[x] ^ T(pixel));
             out[x] = T(pixel);
         }
+        if (differs)
+            ctx.noteChangedRow(row0 + r);
         std::swap(prev, cur);
     }
     if (prev != ctx.gradientRows.data())

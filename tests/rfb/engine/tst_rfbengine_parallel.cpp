@@ -368,6 +368,72 @@ private slots:
                  QList<QByteArray>{RfbMessages::framebufferUpdateRequest(true, 0, 0, kWidth, kHeight)});
     }
 
+    void repeatedUpdateMarksNothing_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("withJpeg");
+        // A JPEG block decoded in order goes straight into the framebuffer.
+        QTest::newRow("in order") << 0 << false;
+        QTest::newRow("on workers") << int(RfbDecodeManager::kMaxWorkers) << true;
+    }
+
+    // The server's answer to a full update request on a static screen: the
+    // same pixels again change nothing in the framebuffer's dirty areas, so
+    // the view has nothing to compare or paint; a real change is marked
+    // alone, to its tile.
+    void repeatedUpdateMarksNothing()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, withJpeg);
+        Engine e;
+        e.handler.setDecodeWorkers(workers);
+        e.handler.setMinParallelPixels(64 * 64);
+        feed(e.handler, serverHandshake(kWidth, kHeight), 0);
+        TightStreamBuilder b;
+        QByteArray twoColours(64 * 64, 0), fiveColours(64 * 64, 0);
+        for (int i = 0; i < 64 * 64; ++i) {
+            twoColours[i] = char((i / 3 + i / 64) % 2);
+            fiveColours[i] = char((i * 7 / 5 + i / 64) % 5);
+        }
+        const auto screen = [&] {
+            // A block goes to a worker only with work of its own behind it.
+            QList<QByteArray> rects{
+                withJpeg ? jpeg(b, 0, 128, 128, 64, 3) : b.fill(0, 128, 128, 64, 0x405060),
+                b.copy(0, 64, 64, 64, noise(64, 64, 1)),
+                b.fill(0, 0, 256, 64, 0x336699),
+                b.palette(64, 64, 64, 64, {0x000000, 0xFFFFFF}, twoColours),
+                b.palette(128, 64, 64, 64, {0x101010, 0x808080, 0xFF0000, 0x00FF00, 0x0000FF}, fiveColours),
+                b.gradient(192, 64, 64, 64, image(64, 64, 2)),
+                b.fill(128, 128, 128, 64, 0x102030),
+            };
+            return update(rects);
+        };
+        const auto takeDirty = [&e] {
+            QMutexLocker locker(&e.frameBuffer.lock);
+            return e.frameBuffer.takeDirtyRectsLocked();
+        };
+
+        feed(e.handler, screen(), 0);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(takeDirty(), QVector<QRect>{QRect(0, 0, kWidth, kHeight)});
+        const QImage shown = e.image();
+
+        feed(e.handler, screen(), 0);
+        QVERIFY2(!e.handler.hasFailed(), qPrintable(e.handler.failureText()));
+        QCOMPARE(e.handler.completedUpdates(), quint64(2));
+        if (withJpeg)
+            QCOMPARE(e.handler.parallelRectangles(), quint64(2));
+        QCOMPARE(takeDirty(), QVector<QRect>());
+        QCOMPARE(e.image(), shown);
+
+        // Three rows of the fill change: their tile alone is marked.
+        feed(e.handler, update({b.fill(70, 20, 30, 3, 0xFF8000)}), 0);
+        QCOMPARE(takeDirty(), QVector<QRect>{QRect(64, 0, 64, 64)});
+        QCOMPARE(e.frameBuffer.pixelAt(70, 22), b.framebufferPixel(0xFF8000));
+        QCOMPARE(e.frameBuffer.pixelAt(70, 23), b.framebufferPixel(0x336699));
+    }
+
     // Workers really run in parallel with the protocol thread: a photo-like
     // update leaves the engine waiting for them. A reader copies the dirty
     // areas meanwhile, as the view does (a race here shows under TSan).
