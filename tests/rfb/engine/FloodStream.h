@@ -19,28 +19,41 @@ struct FloodStream
     QImage finalImage; // what the last four updates leave on the desktop
 };
 
+// count JPEG pictures of noise, width x height, at quality 90: a few,
+// used again and again, since encoding is slow under the sanitizers.
+inline QList<QByteArray> noiseJpegs(int width, int height, int count, quint32 seed)
+{
+    QList<QByteArray> jpegs;
+    QRandomGenerator random(seed);
+    for (int n = 0; n < count; ++n) {
+        QVector<quint32> rgb(width * height);
+        for (quint32 &p : rgb)
+            p = random.generate() & 0xFFFFFF;
+        jpegs << TightStreamBuilder::encodeJpeg(width, height, rgb, 90);
+    }
+    return jpegs;
+}
+
+// A Tight rectangle that carries a JPEG picture.
+inline QByteArray jpegRect(int x, int y, int width, int height, const QByteArray &jpeg)
+{
+    return TightStreamBuilder::header(x, y, width, height) + char(0x90)
+        + TightStreamBuilder::compactLength(int(jpeg.size())) + jpeg;
+}
+
 // At least minBytes of updates for a width x height desktop (even sides).
 inline FloodStream buildFlood(int width, int height, qint64 minBytes)
 {
     const int w = width / 2;
     const int h = height / 2;
-    // A few pictures, used again and again: encoding is slow under the sanitizers.
-    QList<QByteArray> jpegs;
-    QRandomGenerator random(29);
-    for (int n = 0; n < 6; ++n) {
-        QVector<quint32> rgb(w * h);
-        for (quint32 &p : rgb)
-            p = random.generate() & 0xFFFFFF;
-        jpegs << TightStreamBuilder::encodeJpeg(w, h, rgb, 90);
-    }
+    const QList<QByteArray> jpegs = noiseJpegs(w, h, 6, 29);
     FloodStream flood;
     QList<QByteArray> last;
     while (flood.bytes.size() < minBytes || flood.updates % 4 != 0) {
         const int i = flood.updates++;
         const QByteArray &data = jpegs.at(i % jpegs.size());
-        const QByteArray update = RfbMessages::framebufferUpdateHeader(1)
-            + TightStreamBuilder::header((i % 2) * w, ((i / 2) % 2) * h, w, h) + char(0x90)
-            + TightStreamBuilder::compactLength(data.size()) + data;
+        const QByteArray update =
+            RfbMessages::framebufferUpdateHeader(1) + jpegRect((i % 2) * w, ((i / 2) % 2) * h, w, h, data);
         flood.bytes += update;
         last << update;
         if (last.size() > 4)
@@ -60,22 +73,12 @@ inline FloodStream buildFlood(int width, int height, qint64 minBytes)
 inline QByteArray noiseUpdates(int width, int height, int updates)
 {
     const int half = height / 2;
-    QList<QByteArray> jpegs;
-    QRandomGenerator random(31);
-    for (int n = 0; n < 3; ++n) {
-        QVector<quint32> rgb(width * half);
-        for (quint32 &p : rgb)
-            p = random.generate() & 0xFFFFFF;
-        jpegs << TightStreamBuilder::encodeJpeg(width, half, rgb, 90);
-    }
+    const QList<QByteArray> jpegs = noiseJpegs(width, half, 3, 31);
     QByteArray out;
     for (int i = 0; i < updates; ++i) {
         out += RfbMessages::framebufferUpdateHeader(2);
-        for (int part = 0; part < 2; ++part) {
-            const QByteArray &data = jpegs.at((i + part) % jpegs.size());
-            out += TightStreamBuilder::header(0, part * half, width, half) + char(0x90)
-                + TightStreamBuilder::compactLength(int(data.size())) + data;
-        }
+        for (int part = 0; part < 2; ++part)
+            out += jpegRect(0, part * half, width, half, jpegs.at((i + part) % jpegs.size()));
     }
     return out;
 }
