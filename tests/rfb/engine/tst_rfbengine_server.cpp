@@ -410,7 +410,11 @@ private slots:
         QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
         QCOMPARE(c.handler.completedUpdates(), before + quint64(flood.updates));
         QCOMPARE(reconnect.count(), 0);
-        QVERIFY(c.transport.receivePauses() > 0);
+        // An engine that decodes as fast as the loopback brings the bytes
+        // (a quiet machine) never fills its buffer; once it was full, the
+        // transport must have stopped reading.
+        if (peakWaiting >= RfbEngine::kReceiveHighMark)
+            QVERIFY(c.transport.receivePauses() > 0);
         QVERIFY2(peakWaiting <= RfbEngine::kReceiveHighMark + RfbEngine::kReceiveChunk,
                  qPrintable(QString::number(peakWaiting)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
