@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace sessiontest;
 using testsupport::AgentProcess;
 using testsupport::LogCapture;
@@ -61,12 +63,8 @@ private slots:
     {
         LogCapture log;
         TestServerProcess server;
-        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text"), QStringLiteral("--size"),
-                              QStringLiteral("640x400")}));
-        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
-                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
-                            QString::number(server.port())});
-        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        std::unique_ptr<AgentProcess> agent;
+        QVERIFY(startScreen(server, agent, QStringLiteral("text"), QStringLiteral("640x400"), 1));
         HandlerHarness::Options options = recoveringWindow();
         options.sessionTimerInterval = 600000;
         HandlerHarness harness(options);
@@ -81,8 +79,8 @@ private slots:
             if (round == 6)
                 break;
             QVERIFY(server.command(QStringLiteral("draw %1").arg(round + 10)));
-            agent.command("drop");
-            QVERIFY(agent.waitCount(QStringLiteral("dropped"), round));
+            agent->command("drop");
+            QVERIFY(agent->waitCount(QStringLiteral("dropped"), round));
             QVERIFY(waitFor([&] { return harness.reconnects() == round; }));
         }
         // Only the losses reconnected, and the log says so: no error state on the way.
@@ -99,14 +97,10 @@ private slots:
     // reconnections and the final stop still end within 2 s each.
     void busyServer()
     {
-        TestServerProcess server;
         // A scene the server can redraw well within the 10 ms.
-        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("text"), QStringLiteral("--size"),
-                              QStringLiteral("640x480")}));
-        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
-                           {QStringLiteral("--protocol"), QStringLiteral("0"), QStringLiteral("--rfb-port"),
-                            QString::number(server.port())});
-        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        TestServerProcess server;
+        std::unique_ptr<AgentProcess> agent;
+        QVERIFY(startScreen(server, agent, QStringLiteral("text"), QStringLiteral("640x480"), 0));
         HandlerHarness harness(recoveringWindow());
         aimAt(harness, mServer, kAccount);
         QTimer painter;
@@ -221,12 +215,8 @@ private slots:
         const QString path = mDir.filePath(QStringLiteral("flood.bin"));
         QVERIFY(enginetest::writeFlood(flood, path));
         TestServerProcess server;
-        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
-                              QStringLiteral("640x480")}));
-        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
-                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
-                            QString::number(server.port())});
-        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        std::unique_ptr<AgentProcess> agent;
+        QVERIFY(startScreen(server, agent, QStringLiteral("flat"), QStringLiteral("640x480"), 1));
         // No time-out ticks: the held-up thread would look like a silent server.
         HandlerHarness::Options options = recoveringWindow();
         options.sessionTimerInterval = 600000;
@@ -309,12 +299,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(burst) == burst.size());
         file.close();
         TestServerProcess server;
-        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--size"),
-                              QStringLiteral("640x480")}));
-        AgentProcess agent(mServer, XmppFixture::linkAgent(kAccount),
-                           {QStringLiteral("--protocol"), QStringLiteral("1"), QStringLiteral("--rfb-port"),
-                            QString::number(server.port())});
-        QVERIFY(!agent.waitLine(QStringLiteral("signed-in")).isEmpty());
+        std::unique_ptr<AgentProcess> agent;
+        QVERIFY(startScreen(server, agent, QStringLiteral("flat"), QStringLiteral("640x480"), 1));
         HandlerHarness::Options options = recoveringWindow();
         options.sessionTimerInterval = 600000;
         HandlerHarness harness(options);
@@ -373,8 +359,8 @@ private slots:
         QVERIFY(waitFor([&] { return held->load(); }));
         QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
         QVERIFY(waitFor([&] { return helper->pendingReceivedBytes() >= burst.size(); }, 60000));
-        agent.command("drop");
-        QVERIFY(agent.waitCount(QStringLiteral("dropped"), 1));
+        agent->command("drop");
+        QVERIFY(agent->waitCount(QStringLiteral("dropped"), 1));
         // The viewer's end has seen the loss: it waits behind the burst.
         QVERIFY(waitFor([&] { return !helper->isChannelConnected(peer, label); }));
         *release = true;
@@ -390,6 +376,19 @@ private slots:
     }
 
 private:
+    // The test server showing scene at size, and an agent speaking the
+    // channel protocol that bridges it, signed in.
+    bool startScreen(TestServerProcess &server, std::unique_ptr<AgentProcess> &agent, const QString &scene,
+                     const QString &size, int protocol)
+    {
+        if (!server.start({QStringLiteral("--scene"), scene, QStringLiteral("--size"), size}))
+            return false;
+        agent = std::make_unique<AgentProcess>(mServer, XmppFixture::linkAgent(kAccount),
+                                               QStringList{QStringLiteral("--protocol"), QString::number(protocol),
+                                                           QStringLiteral("--rfb-port"), QString::number(server.port())});
+        return !agent->waitLine(QStringLiteral("signed-in")).isEmpty();
+    }
+
     XmppFixture mServer;
     QTemporaryDir mDir;
 };
