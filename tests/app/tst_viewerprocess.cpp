@@ -107,6 +107,7 @@ private slots:
     void fragmentedAndCoalescedWrites();
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
+    void garbledCommandsKeepSecretsOutOfTheLog();
     void librariesASessionDoesNotNeed_data();
     void librariesASessionDoesNotNeed();
     void exitWithTheWindowOpen_data();
@@ -289,6 +290,38 @@ void TestViewerProcess::secretsStayOutOfTheLog()
     QVERIFY(!log.contains(kSecretPassword.toUtf8()));
     QVERIFY(!log.contains(kSecretParams.toUtf8()));
     QVERIFY(!log.contains("0123456789abcdef0123456789abcdef"));
+}
+
+// A command without a row shows neither its payload nor a name that may be
+// a piece of the payload before it.
+void TestViewerProcess::garbledCommandsKeepSecretsOutOfTheLog()
+{
+    enableDebugLog();
+    Controller controller;
+    connectController(controller);
+    // One byte of START garbled.
+    controller.send(QByteArray("ST\xFF") + R"(ART:{"xmpp":{"host":"127.0.0.1","password":"Garbled-Secret-7"}})");
+    // A START cut in two by a NUL inside the password: the second half
+    // arrives as a message of its own, its name a piece of the password.
+    QByteArray cut = startPayload(QStringLiteral("First-HalfOf-It"));
+    cut.replace("First-HalfOf-It", QByteArray("First-Half\0Of-It", 16));
+    const QByteArray secondHalf = cut.mid(cut.indexOf('\0') + 1);
+    controller.send(cut);
+    controller.send(startPayload(kSecretPassword));
+    // The first half is a START that is no JSON object, then the whole one.
+    QVERIFY(QTest::qWaitFor([&] { return controller.received.count(kStatus) == 2; }, 15000));
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+
+    const QByteArray log = readLogs();
+    for (const char *secret : {"Garbled-Secret-7", "First-Half", "Of-It", "pw-Secret-123"})
+        QVERIFY2(!log.contains(secret), secret);
+    // Each was logged, by the length of its name and its own.
+    const int secondName = QString::fromUtf8(secondHalf.left(secondHalf.indexOf(':'))).trimmed().size();
+    QVERIFY2(log.contains("Received command <6 characters>"), log.constData());
+    QVERIFY2(log.contains("Received command <" + QByteArray::number(secondName) + " characters>"), log.constData());
 }
 
 void TestViewerProcess::librariesASessionDoesNotNeed_data()

@@ -112,6 +112,13 @@ void TestIpcCodec::logText_data()
         << QByteArray("\xC2\xA0START:{\"xmpp\":{\"password\":\"pw\"}}") << QByteArray(R"(START:{"xmpp":{"password":"***"}})");
     QTest::newRow("start with a long s") << QByteArray("\xC5\xBFTART\xE2\x80\x83:{\"link\":\"kvr://secret\"}")
                                          << QByteArray("\xC5\xBFTART:{\"link\":\"***\"}");
+    // A name without a row: nothing of the payload, and the name only when
+    // it is a command word.
+    QTest::newRow("no row") << QByteArray("FOO: bar") << QByteArray("FOO:***");
+    QTest::newRow("no row, garbled start")
+        << QByteArray("S\xC3\x9F" "ART:{\"xmpp\":{\"password\":\"pw\"}}") << QByteArray("<5 characters>:***");
+    QTest::newRow("no row, no payload") << QByteArray("FOO:") << QByteArray("FOO:");
+    QTest::newRow("record on a channel without a row, no JSON") << QByteArray("LOG_X:agent-1") << QByteArray("LOG_X:***");
 }
 
 void TestIpcCodec::logText()
@@ -143,7 +150,18 @@ void TestIpcCodec::logLine_data()
     const QByteArray start = R"(START:{"xmpp":{"password":"pw"},"link":"kvr://)" + QByteArray(4096, 's') + "\"}";
     QTest::newRow("masked, then cut") << start << "'START:{\"link\":\"***\",\"xmpp\":{\"password\":\"***\"}}' ("
             + QString::number(start.size()) + " bytes)";
-    QTest::newRow("placeholders kept") << QByteArray("A:%1 %2") << "'A:%1 %2' (7 bytes)";
+    QTest::newRow("placeholders kept") << QByteArray("STATUS:%1 %2") << "'STATUS:%1 %2' (12 bytes)";
+    // A command without a row: its name when it is a command word, else the
+    // name's length; the payload never.
+    QTest::newRow("no row") << QByteArray("FOO:bar") << "'FOO:***' (7 bytes)";
+    QTest::newRow("no row, lower case") << QByteArray("foo:bar") << "'<3 characters>:***' (7 bytes)";
+    QTest::newRow("no row, garbled start") << QByteArray("ST\xC3\xBF") + R"(ART:{"xmpp":{"password":"Garbled-Secret-7"}})"
+                                           << "'<6 characters>:***' (48 bytes)";
+    QTest::newRow("no row, the rest of a start cut by a NUL")
+        << QByteArray(R"(Of-It","port":5222},"user":"u"})") << "'<13 characters>:***' (31 bytes)";
+    QTest::newRow("no row, no colon") << QByteArray(R"(Of-It"}})") << "'<8 characters>:' (8 bytes)";
+    QTest::newRow("no row, a long word") << QByteArray("A" + QByteArray(32, 'B') + ":x") << "'<33 characters>:***' (35 bytes)";
+    QTest::newRow("no row, a name of megabytes") << QByteArray(1 << 20, '"') << "'<1048576 characters>:' (1048576 bytes)";
 }
 
 void TestIpcCodec::logLine()

@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const IpcMessage decoded = IpcMessage::fromText(QString::fromUtf8(message));
         (void)decoded.toText();
         (void)remote::ipc::ipcLogText(message);
+        (void)remote::ipc::ipcLogLine(decoded, QString::fromUtf8(message));
+        (void)remote::ipc::ipcLogName(decoded);
     }
     return 0;
 }
