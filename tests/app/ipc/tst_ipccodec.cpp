@@ -17,6 +17,8 @@ private slots:
     void split_data();
     void split();
     void pendingCap();
+    void messageCap_data();
+    void messageCap();
     void logText_data();
     void logText();
     void logLine_data();
@@ -90,12 +92,76 @@ void TestIpcCodec::pendingCap()
 {
     IpcFrameSplitter splitter;
     bool overflow = true;
-    splitter.feed(QByteArray(IpcFrameSplitter::kMaxPendingBytes, 'x'), &overflow);
+    splitter.feed(QByteArray(IpcFrameSplitter::kMaxMessageBytes, 'x'), &overflow);
     QVERIFY(!overflow);
     splitter.feed("y", &overflow);
     QVERIFY(overflow);
     QCOMPARE(splitter.pendingSize(), 0);
     QCOMPARE(splitter.feed(QByteArray("ok\0", 3)), QList<QByteArray>{"ok"});
+}
+
+namespace {
+
+constexpr int kCap = IpcFrameSplitter::kMaxMessageBytes;
+
+// n bytes of a message's body, without copying a buffer of that size.
+QByteArray body(int n)
+{
+    static const QByteArray filler(kCap + 2 * 65536, 'x');
+    return QByteArray::fromRawData(filler.constData(), n);
+}
+
+QByteArray ended(int n)
+{
+    return body(n) + '\0';
+}
+
+} // namespace
+
+// The cap bounds the message, not what waits: the same bytes give the same
+// messages and the same overflow however the reads fall.
+void TestIpcCodec::messageCap_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QList<int>>("sizes");   // of the messages returned
+    QTest::addColumn<int>("overflowRead");   // the read that passes the cap, -1 none
+
+    const QByteArray next("B:\0", 3);
+    QTest::newRow("exactly the cap") << QList<QByteArray>{ended(kCap) + next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("cap + 1 in one read") << QList<QByteArray>{ended(kCap + 1) + next} << QList<int>{} << 0;
+    QTest::newRow("a message before cap + 1") << QList<QByteArray>{QByteArray("A:\0", 3) + ended(kCap + 1)}
+                                               << QList<int>{2} << 0;
+    QTest::newRow("cap - 10, then 64 KiB that ends it")
+        << QList<QByteArray>{body(kCap - 10), ended(65536) + next} << QList<int>{} << 1;
+    QTest::newRow("cap - 10, then its end at the cap")
+        << QList<QByteArray>{body(kCap - 10), ended(10) + next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("byte by byte up to the cap")
+        << QList<QByteArray>{body(kCap - 2), "x", "x", QByteArray(1, '\0'), next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("byte by byte past the cap")
+        << QList<QByteArray>{body(kCap - 2), "x", "x", "x", QByteArray(1, '\0'), next} << QList<int>{} << 3;
+    QTest::newRow("no terminator past the cap") << QList<QByteArray>{body(kCap), "y"} << QList<int>{} << 1;
+}
+
+void TestIpcCodec::messageCap()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(int, overflowRead);
+    IpcFrameSplitter splitter;
+    QList<int> sizes;
+    int overflowAt = -1;
+    for (int i = 0; i < reads.size() && overflowAt < 0; ++i) {
+        bool overflow = false;
+        const QList<QByteArray> messages = splitter.feed(reads.at(i), &overflow);
+        for (const QByteArray &message : messages) {
+            QVERIFY(message.size() <= kCap);
+            sizes << message.size();
+        }
+        if (overflow)
+            overflowAt = i; // the link closes here: nothing more is read
+    }
+    QTEST(sizes, "sizes");
+    QCOMPARE(overflowAt, overflowRead);
+    QCOMPARE(splitter.pendingSize(), 0);
 }
 
 void TestIpcCodec::logText_data()
