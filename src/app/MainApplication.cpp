@@ -17,6 +17,7 @@
 #include "telemetry/TelvoLogger.h"
 #include "telemetry/VantorLogger.h"
 #include "ui/window/ConnectionStateTable.h"
+#include "ui/window/DeviceNameText.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QCommandLineParser>
@@ -165,7 +166,8 @@ void MainApplication::handleDeviceInfo(const QString &payload)
         return;
     const QJsonObject info = document.object();
     const ConfigReader reader(&info);
-    const QString deviceName = reader.readString(QStringLiteral("deviceName"), QString());
+    // Every record repeats the name: bounded as the window shows it.
+    const QString deviceName = DeviceNameText::shown(reader.readString(QStringLiteral("deviceName"), QString()));
     const int deviceId = reader.readInt(QStringLiteral("deviceId"), -1);
     mWindow->slotRemoteHostNameChanged(deviceName);
     VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("device_name"), deviceName}});

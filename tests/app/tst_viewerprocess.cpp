@@ -1,5 +1,6 @@
 // Runs the real viewer binary against a controller played by the test.
 #include "TestMain.h"
+#include "X11Probe.h"
 #include "XvfbDisplay.h"
 
 #include "app/ipc/IpcFrameSplitter.h"
@@ -75,6 +76,16 @@ void enableDebugLog()
     user.setValue(QStringLiteral("Debug/Level"), 0);
 }
 
+// The viewer's environment for a private Xvfb: the window goes to a real X
+// server, which refuses a request above its maximum length.
+QProcessEnvironment onXvfb(const testsupport::XvfbDisplay &xvfb)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
 // Every log file the viewers of this test wrote.
 QByteArray readLogs()
 {
@@ -108,6 +119,8 @@ private slots:
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
     void garbledCommandsKeepSecretsOutOfTheLog();
+    void largeDeviceNames_data();
+    void largeDeviceNames();
     void librariesASessionDoesNotNeed_data();
     void librariesASessionDoesNotNeed();
     void exitWithTheWindowOpen_data();
@@ -322,6 +335,70 @@ void TestViewerProcess::garbledCommandsKeepSecretsOutOfTheLog()
     const int secondName = QString::fromUtf8(secondHalf.left(secondHalf.indexOf(':'))).trimmed().size();
     QVERIFY2(log.contains("Received command <6 characters>"), log.constData());
     QVERIFY2(log.contains("Received command <" + QByteArray::number(secondName) + " characters>"), log.constData());
+}
+
+void TestViewerProcess::largeDeviceNames_data()
+{
+    using remote::ipc::IpcFrameSplitter;
+    QTest::addColumn<int>("size"); // of the DEVICE_INFO message, or 0: the name below
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("accepted");
+    const QString cut = QString(255, QLatin1Char('n')) + QChar(0x2026) + QStringLiteral(" - Talvex Farolink");
+    QTest::newRow("at the frame cap") << IpcFrameSplitter::kMaxMessageBytes << QByteArray() << cut << true;
+    QTest::newRow("15 MiB") << 15 * 1024 * 1024 << QByteArray() << cut << true;
+    QTest::newRow("control characters and an override")
+        << 0 << QByteArray(R"(Office\nPC\u202E 7\u0007)") << QStringLiteral("OfficePC 7 - Talvex Farolink") << true;
+    // The link closes: the viewer ends as when its controller goes.
+    QTest::newRow("one past the frame cap") << IpcFrameSplitter::kMaxMessageBytes + 1 << QByteArray() << QString() << false;
+}
+
+// DEVICE_INFO up to the frame cap, then START: the viewer answers at once,
+// names the device in a bounded title and ends on CLOSE.
+void TestViewerProcess::largeDeviceNames()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, title);
+    QFETCH(bool, accepted);
+    testsupport::XvfbDisplay xvfb;
+    if (!xvfb.start())
+        QSKIP(qPrintable(xvfb.why()));
+    mViewer->setProcessEnvironment(onXvfb(xvfb));
+    Controller controller;
+    connectController(controller);
+
+    const QByteArray head = R"(DEVICE_INFO:{"deviceId":7,"deviceName":")";
+    const QByteArray tail = R"("})";
+    if (size > 0)
+        name = QByteArray(size - head.size() - tail.size(), 'n');
+    controller.send(head + name + tail);
+    controller.send(startPayload());
+    if (!accepted) {
+        // The loop runs meanwhile: the controller's socket still writes.
+        QVERIFY(QTest::qWaitFor([&] { return mViewer->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(mViewer->exitCode(), 0);
+        QVERIFY(!controller.received.contains("READY:"));
+        return;
+    }
+    QVERIFY(controller.waitForMessage(kStatus, 30000));
+
+    testsupport::X11Probe probe(xvfb.displayName());
+    QVERIFY(probe.isOpen());
+    const auto titles = [&] {
+        QStringList names;
+        for (const quint64 window : probe.windowsOfProcess(mViewer->processId()))
+            names << probe.windowName(window);
+        return names;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(titles().contains(title), qPrintable(titles().join(QLatin1Char('|')).left(2000)), 10000);
+
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mViewer->exitCode(), 0);
 }
 
 void TestViewerProcess::librariesASessionDoesNotNeed_data()
