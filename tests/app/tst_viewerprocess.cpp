@@ -420,8 +420,15 @@ void TestViewerProcess::librariesASessionDoesNotNeed()
     environment.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
-    if (!integration.isEmpty())
+    if (!integration.isEmpty()) {
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
+        // Mesa's DRI driver leaks at start-up and is unloaded before the leak
+        // report: only a full unwind reaches a frame of libGLX_mesa, which the
+        // suppressions name.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty())
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":fast_unwind_on_malloc=0"));
+    }
     mViewer->setProcessEnvironment(environment);
     Controller controller;
     connectController(controller);
