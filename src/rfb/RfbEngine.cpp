@@ -530,20 +530,22 @@ bool RfbEngine::reinitDecoders(const QString &failure)
 
 void RfbEngine::applyDesktopSize(int width, int height)
 {
-    if (width != mServerSettings.width || height != mServerSettings.height) {
-        pauseDisplaying();
-        mIsThereNewSize = true;
-        if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
-            || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
-            fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
-            return;
-        }
-        mServerSettings.width = quint16(width);
-        mServerSettings.height = quint16(height);
-        if (!reinitDecoders(QStringLiteral("Desktop size update decoder re-initialization is failed, decoderId = %1")))
-            return;
-        resumeDisplaying();
+    // Servers repeat the size they have (Xvnc several times for one resize):
+    // a repeat changes nothing and asks for nothing.
+    if (width == mServerSettings.width && height == mServerSettings.height)
+        return;
+    pauseDisplaying();
+    mIsThereNewSize = true;
+    if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
+        || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
+        fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
+        return;
     }
+    mServerSettings.width = quint16(width);
+    mServerSettings.height = quint16(height);
+    if (!reinitDecoders(QStringLiteral("Desktop size update decoder re-initialization is failed, decoderId = %1")))
+        return;
+    resumeDisplaying();
     emit signalDesktopSizeChanged(width, height);
 }
 

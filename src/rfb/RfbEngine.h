@@ -179,6 +179,7 @@ signals:
     void signalPauseDisplaying(bool stop);
     void signalReConnect();
     void signalSetClipboardText(const QString &text);
+    // A DesktopSize changed the desktop's size (a repeat of the size in use is none).
     void signalDesktopSizeChanged(int w, int h);
     void signalDisplaysEnumerated();
     void signalViewPortStateChanged();

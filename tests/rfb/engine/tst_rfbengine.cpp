@@ -247,7 +247,7 @@ private slots:
         // A DesktopSize counted as one rectangle of two, then the new content.
         stream += RfbMessages::framebufferUpdateHeader(2) + pseudoRect(40, 30, RfbEncoding::DesktopSize)
             + tightFill(0, 0, 40, 30, 1, 2, 3);
-        // An update whose only rectangle is a DesktopSize of the same size.
+        // An update whose only rectangle is a DesktopSize of the same size: no change.
         stream += RfbMessages::framebufferUpdateHeader(1) + pseudoRect(40, 30, RfbEncoding::DesktopSize);
         // 65535 announced, ended by LastRect; a cursor position in between.
         stream += RfbMessages::framebufferUpdateHeader(0xFFFF) + tightFill(4, 4, 4, 4, 9, 9, 9)
@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(e.handler.completedUpdates(), quint64(5));
         QCOMPARE(clipboard.count(), 1);
         QCOMPARE(clipboard.at(0).at(0).toString(), QStringLiteral("hello"));
-        QCOMPARE(sizes.count(), 2);
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(e.handler.rectangleCount(RfbEncoding::DesktopSize), quint64(2));
         QCOMPARE(e.handler.rectangleCount(RfbEncoding::LastRect), quint64(1));
 
         // One request per completed update; the one after the new size is a full one.

@@ -245,6 +245,45 @@ private slots:
         QVERIFY(c.handler.rectangleCount(RfbEncoding::DesktopSize) > 0);
     }
 
+    // Servers repeat the desktop size (Xvnc sends several for one resize,
+    // libvncserver one for each new framebuffer of the same size): only a
+    // change re-allocates, tells of the new size and asks for the display
+    // list again.
+    void repeatedDesktopSize()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--extended"),
+                              QStringLiteral("--size"), QStringLiteral("320x200")}));
+        Client c(server.port());
+        QSignalSpy sizes(&c.handler, &RfbEngine::signalDesktopSizeChanged);
+        QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy enumerated(&c.handler, &RfbEngine::signalDisplaysEnumerated);
+        QVERIFY(waitForUpdates(c, 1));
+        QTRY_COMPARE(enumerated.count(), 1);
+        QVERIFY(server.command(QStringLiteral("resize 400 300")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.frameBuffer.width, 400, 10000);
+        QTRY_COMPARE(enumerated.count(), 2);
+
+        // The same size again from the server itself, then one update of three repeats.
+        QVERIFY(server.command(QStringLiteral("resize 400 300")));
+        const QByteArray repeat = RfbMessages::rectHeader(0, 0, 400, 300, RfbEncoding::DesktopSize);
+        const QByteArray update = RfbMessages::framebufferUpdateHeader(3) + repeat + repeat + repeat;
+        QVERIFY(server.command(QStringLiteral("send-raw ") + QString::fromLatin1(update.toHex())));
+        QTRY_COMPARE_WITH_TIMEOUT(c.handler.rectangleCount(RfbEncoding::DesktopSize), quint64(5), 10000);
+        // Whatever the repeats set off reaches the server before this key.
+        QCoreApplication::processEvents();
+        c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x62));
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^key down=1 sym=0x62$"))).isEmpty());
+
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(updateData.count(), 1);
+        QCOMPARE(server.lines().count(QStringLiteral("enum-displays")), 2);
+        QCOMPARE(enumerated.count(), 2);
+        QVERIFY(!c.handler.hasFailed());
+        QString why;
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), INFINITY, &why), qPrintable(why));
+    }
+
     void displaysAndViewPorts()
     {
         TestServerProcess server;

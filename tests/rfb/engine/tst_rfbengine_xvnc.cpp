@@ -135,6 +135,7 @@ private slots:
     {
         Client c(mXvnc.port());
         QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy sizes(&c.handler, &RfbEngine::signalDesktopSizeChanged);
         QVERIFY(waitFor([&] { return c.handler.completedUpdates() >= 1; }));
         QString output;
         QCOMPARE(mXvnc.runClient(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("1280x720")}, &output),
@@ -150,6 +151,10 @@ private slots:
             return psnr(mScene.copy(0, 0, visible.width(), visible.height()), c.image().copy(visible)) >= 30.0;
         }));
         QVERIFY(!c.handler.hasFailed());
+        // Xvnc may tell the new size more than once: one change.
+        const quint64 told = c.handler.rectangleCount(RfbEncoding::DesktopSize);
+        qInfo("Xvnc told the new size %llu times", static_cast<unsigned long long>(told));
+        QCOMPARE(sizes.count(), 1);
     }
 
 private:
