@@ -118,7 +118,14 @@ private slots:
                    {QStringLiteral("127.0.0.1:%1").arg(mXvnc.port()), out, QStringLiteral("--updates"),
                     QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("30")});
         QVERIFY(tool.waitForFinished(40000));
-        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        const QByteArray said = tool.readAllStandardError();
+        QVERIFY2(tool.exitCode() == 0, said.constData());
+        // Its own end of the connection is no loss; it tells what it received.
+        QVERIFY2(!said.contains("lost"), said.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("rectangles: Tight [1-9]\\d*, CopyRect \\d+, "))
+                     .match(QString::fromUtf8(said))
+                     .hasMatch(),
+                 said.constData());
         const QImage image(out);
         QCOMPARE(image.size(), QSize(1920, 1080));
         QVERIFY(psnr(mScene, image.copy(QRect(QPoint(700, 300), mScene.size()))) >= 30.0);
