@@ -91,12 +91,15 @@ private slots:
         QVERIFY(!log.all().contains(QStringLiteral("VNC server timeout")));
         QVERIFY(harness.stopSession());
         QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
+        // The viewer's own stop is no loss.
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost; the session reconnects")), 5);
     }
 
     // While the server draws every 10 ms the handler's thread is always busy:
     // reconnections and the final stop still end within 2 s each.
     void busyServer()
     {
+        LogCapture log;
         // A scene the server can redraw well within the 10 ms.
         TestServerProcess server;
         std::unique_ptr<AgentProcess> agent;
@@ -122,6 +125,9 @@ private slots:
         qInfo("the stop took %lld ms", harness.lastStopMs());
         QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         painter.stop();
+        // The reconnections and the stop were the viewer's own: no loss.
+        QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost")), 0);
     }
 
     // A screen server that accepts the agent's connection and never speaks:
