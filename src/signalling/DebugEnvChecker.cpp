@@ -84,7 +84,7 @@ void DebugEnvChecker::stop()
     mFastTimer.stop();
     mSlowTimer.stop();
     stopWatcher();
-    qDebug("DebugEnvChecker stoped");
+    qDebug("DebugEnvChecker stopped");
 }
 
 void DebugEnvChecker::stopWatcher()
