@@ -105,20 +105,20 @@ for program in usr/lib/ospray/ospray usr/lib/ospray/webrtc-plugin; do
     file=$work/root/$program
     readelf -W --file-header --program-headers --dynamic --dyn-syms "$file" >"$work/readelf.txt" ||
         fail "readelf $program"
-    grep -qE '^ +Type: +DYN ' "$work/readelf.txt" || fail "$program is not position-independent" "$work/readelf.txt"
+    grep -qE '^ +Type: +DYN ' "$work/readelf.txt" || fail "$program is not position-independent"
     if [[ $program == */ospray ]]; then
-        grep -qE '\(FLAGS_1\).* PIE' "$work/readelf.txt" || fail "$program is no PIE executable" "$work/readelf.txt"
+        grep -qE '\(FLAGS_1\).* PIE' "$work/readelf.txt" || fail "$program is no PIE executable"
     fi
-    grep -qE '^ +GNU_RELRO ' "$work/readelf.txt" || fail "$program has no RELRO segment" "$work/readelf.txt"
+    grep -qE '^ +GNU_RELRO ' "$work/readelf.txt" || fail "$program has no RELRO segment"
     grep -qE '\(BIND_NOW\)|\(FLAGS\).* BIND_NOW|\(FLAGS_1\).* NOW' "$work/readelf.txt" ||
-        fail "$program is not bound at load (-z now)" "$work/readelf.txt"
-    grep -qE ' UND __stack_chk_fail' "$work/readelf.txt" || fail "$program has no stack protector" "$work/readelf.txt"
+        fail "$program is not bound at load (-z now)"
+    grep -qE ' UND __stack_chk_fail' "$work/readelf.txt" || fail "$program has no stack protector"
     # The plug-in's C library calls all write to buffers whose size is known
     # only at run time, which fortification leaves alone (see
     # packaging/ospray.lintian-overrides); its flags are checked below.
     if [[ $program == */ospray ]] && $fortified; then
         grep -qE ' UND __[a-z0-9_]+_chk(@|$)' <(grep -v __stack_chk_fail "$work/readelf.txt") ||
-            fail "$program calls no fortified C library function" "$work/readelf.txt"
+            fail "$program calls no fortified C library function"
     fi
 done
 # Every file of the build is compiled with the hardening flags.
@@ -130,8 +130,10 @@ for flag in "${flags[@]}"; do
     with=$(grep '"command":' "$build/compile_commands.json" | grep -c -- " $flag ") || true
     ((with == commands)) || fail "$((commands - with)) of the build's $commands compile commands lack $flag"
 done
+# Control-flow protection is none of Debian 12's default flags.
 if command -v hardening-check >/dev/null 2>&1; then
-    hardening-check "$work/root/usr/lib/ospray/ospray" "$work/root/usr/lib/ospray/webrtc-plugin" >"$work/hardening-check.txt" 2>&1 ||
+    hardening-check --nocfprotection $($fortified || echo --nofortify) "$work/root/usr/lib/ospray/ospray" >"$work/hardening-check.txt" 2>&1 &&
+        hardening-check --nocfprotection --nofortify "$work/root/usr/lib/ospray/webrtc-plugin" >>"$work/hardening-check.txt" 2>&1 ||
         fail "hardening-check" "$work/hardening-check.txt"
     echo "hardening-check: passed"
 fi
