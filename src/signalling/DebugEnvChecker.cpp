@@ -84,7 +84,7 @@ void DebugEnvChecker::stop()
     mFastTimer.stop();
     mSlowTimer.stop();
     stopWatcher();
-    qDebug("DebugEnvChecker stopped");
+    qDebug("DebugEnvChecker stoped");
 }
 
 void DebugEnvChecker::stopWatcher()

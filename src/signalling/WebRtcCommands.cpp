@@ -155,7 +155,7 @@ void WebRtcCommands::dispatch(const RtcIq &iq)
 
     const auto entry = table().constFind(command);
     if (entry == table().constEnd()) {
-        qWarning("%s", qPrintable(QStringLiteral("Unknown command:") + command));
+        qWarning("%s", qPrintable(QStringLiteral("Unknwown commad:") + command));
         return;
     }
     // Commands that act on the session are taken from the agent only.

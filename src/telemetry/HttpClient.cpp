@@ -95,6 +95,6 @@ void HttpClient::slotSslError(QNetworkReply *reply, const QList<QSslError> &erro
     // slotReplyFinished reports once more and where the reply is released
     // (released here, it would be gone before it finishes).
     Q_UNUSED(reply)
-    qWarning() << "ssl error happened " << error;
+    qWarning() << "ssl error happend " << error;
     emit signalResponseData(false);
 }

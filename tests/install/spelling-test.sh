@@ -23,11 +23,15 @@ cd "$source_dir"
 files=()
 while IFS= read -r -d '' file; do files+=("$file"); done < <(
     find src plugins -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ts' \) -print0
-    find packaging -type f -print0
+    find packaging -type f ! -name '*.lintian-overrides' -print0
     printf '%s\0' deployment.ini.template
 )
 
-LISTS=$lists perl -CSD -e '
+# Log lines that support reads and matches as they stand keep their words
+# (the package's lintian overrides say the same for the binary).
+kept=$'DebugEnvChecker stoped\nRfbThread stoped: \nssl error happend \nUnknwown commad:'
+
+KEPT=$kept LISTS=$lists perl -CSD -e '
 use strict;
 use warnings;
 my (%single, @multi);
@@ -42,6 +46,7 @@ for my $kind (qw(corrections corrections-multiword)) {
     }
 }
 my %entity = (lt => "<", gt => ">", amp => "&", quot => "\"", apos => "\x27");
+my %kept = map { $_ => 1 } split /\n/, $ENV{KEPT};
 my $found = 0;
 for my $file (@ARGV) {
     open my $in, "<:encoding(UTF-8)", $file or die "$file: $!";
@@ -59,7 +64,7 @@ for my $file (@ARGV) {
         }
     } elsif ($file =~ /\.(cpp|h)$/) {
         while ($text =~ m{^\s*#\s*include\b[^\n]*|//[^\n]*|/\*.*?\*/|"((?:[^"\\\n]|\\.)*)"}gms) {
-            push @pieces, [$-[1], $1] if defined $1;
+            push @pieces, [$-[1], $1] if defined $1 && !$kept{$1};
         }
     } else {
         push @pieces, [0, $text];

@@ -137,7 +137,7 @@ void TestHttpClient::untrustedCertificate()
 
     HttpClient client(server.url(QStringLiteral("/rd/log")).toString(), kApiKey);
     QSignalSpy responses(&client, &HttpClient::signalResponseData);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ssl error happened ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ssl error happend ")));
     client.slotSendEventRequest(sessionInformation());
     QTRY_COMPARE(responses.count(), 2);
     QCOMPARE(responses.at(0).at(0).toBool(), false);

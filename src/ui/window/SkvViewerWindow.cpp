@@ -601,7 +601,7 @@ void SkvViewerWindow::closeEvent(QCloseEvent *event)
     QElapsedTimer elapsed;
     elapsed.start();
     const bool stopped = mRfbSession->close();
-    qDebug() << "RfbThread stopped: " << stopped << " time:" << elapsed.elapsed();
+    qDebug() << "RfbThread stoped: " << stopped << " time:" << elapsed.elapsed();
 
     QMainWindow::closeEvent(event);
     saveSpecialKeysChoice();

@@ -512,7 +512,7 @@ void TestViewerWindow::stuckHandlerDoesNotKeepProcessAlive()
     QVERIFY(child.waitForFinished(20000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("RfbThread stopped:  false"), output.constData());
+    QVERIFY2(output.contains("RfbThread stoped:  false"), output.constData());
     QVERIFY2(output.contains("ABOUT_TO_CLOSE 1"), output.constData());
 }
 
