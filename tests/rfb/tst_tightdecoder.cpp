@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "JpegReference.h"
 #include "RectStreamPlayer.h"
 #include "TightStreamBuilder.h"
 
@@ -103,30 +104,6 @@ QByteArray referenceJpeg(const QByteArray &jpeg, int *w, int *h)
     QByteArray out(*w * *h * 3, '\0');
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data()) + cinfo.output_scanline * *w * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return out;
-}
-
-// libjpeg's own decode of a block straight to a 32-bit colour space
-// (JCS_EXT_BGRX, JCS_EXT_RGBX) or to RGB, as the exact reference.
-QByteArray referenceJpegAs(const QByteArray &jpeg, J_COLOR_SPACE space, int bytesPerPixel)
-{
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jerr.emit_message = [](j_common_ptr, int) {}; // a truncated block warns
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = space;
-    jpeg_start_decompress(&cinfo);
-    const int rowBytes = int(cinfo.output_width) * bytesPerPixel;
-    QByteArray out(rowBytes * int(cinfo.output_height), '\0');
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data()) + cinfo.output_scanline * rowBytes;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -520,7 +497,7 @@ void TestTightDecoder::jpegExact()
     QVERIFY2(!outcome.failed, qPrintable(outcome.error));
 
     const J_COLOR_SPACE space = format == 0 ? JCS_EXT_BGRX : format == 1 ? JCS_EXT_RGBX : JCS_RGB;
-    const QByteArray reference = referenceJpegAs(jpeg, space, format == 2 ? 3 : 4);
+    const QByteArray reference = JpegReference::decode(jpeg, space, format == 2 ? 3 : 4);
     const uchar *ref = reinterpret_cast<const uchar *>(reference.constData());
     for (int y = -1; y <= h; ++y) {
         for (int x = -1; x <= w; ++x) {

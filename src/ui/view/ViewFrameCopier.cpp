@@ -20,94 +20,6 @@ inline quint8 scaled(quint32 value, quint32 max)
     return quint8(max ? (value & max) * 255u / max : 0u);
 }
 
-// Rows of the default format, whose pixels are RGB32 but for the padding
-// byte (0 or libjpeg's 0xFF; RGB32 wants 0xFF). Each is one pass without
-// branches, which the vectoriser widens.
-
-// Whether w pixels differ from the image's.
-inline bool rgb32RowDiffers(const quint32 *__restrict in, const quint32 *__restrict shown, int w)
-{
-    quint32 difference = 0;
-    for (int x = 0; x < w; ++x)
-        difference |= (in[x] | 0xFF000000u) ^ shown[x];
-    return difference != 0;
-}
-
-// Writes w pixels over the image's and tells whether any differed: one pass
-// over both rows; storing an equal pixel again costs less than a second pass.
-inline bool rgb32RowWrite(const quint32 *__restrict in, quint32 *__restrict shown, int w)
-{
-    quint32 difference = 0;
-    for (int x = 0; x < w; ++x) {
-        const quint32 v = in[x] | 0xFF000000u;
-        difference |= v ^ shown[x];
-        shown[x] = v;
-    }
-    return difference != 0;
-}
-
-bool rgb32DiffersPlain(const quint32 *in, const quint32 *shown, int w)
-{
-    return rgb32RowDiffers(in, shown, w);
-}
-
-bool rgb32WritePlain(const quint32 *in, quint32 *shown, int w)
-{
-    return rgb32RowWrite(in, shown, w);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) bool rgb32DiffersAvx2(const quint32 *in, const quint32 *shown, int w)
-{
-    return rgb32RowDiffers(in, shown, w);
-}
-
-__attribute__((target("avx2"))) bool rgb32WriteAvx2(const quint32 *in, quint32 *shown, int w)
-{
-    return rgb32RowWrite(in, shown, w);
-}
-
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#endif
-
-using Rgb32DiffersFunction = bool (*)(const quint32 *, const quint32 *, int);
-using Rgb32WriteFunction = bool (*)(const quint32 *, quint32 *, int);
-
-Rgb32DiffersFunction rgb32DiffersFunction()
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (hasAvx2())
-        return rgb32DiffersAvx2;
-#endif
-    return rgb32DiffersPlain;
-}
-
-Rgb32WriteFunction rgb32WriteFunction()
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (hasAvx2())
-        return rgb32WriteAvx2;
-#endif
-    return rgb32WritePlain;
-}
-
-// Chosen once, on first use (after the processor's features are known).
-bool rgb32Differs(const uchar *source, const QRgb *shown, int w)
-{
-    static const Rgb32DiffersFunction function = rgb32DiffersFunction();
-    return function(reinterpret_cast<const quint32 *>(source), shown, w);
-}
-
-bool rgb32Write(const uchar *source, uchar *shown, int w)
-{
-    static const Rgb32WriteFunction function = rgb32WriteFunction();
-    return function(reinterpret_cast<const quint32 *>(source), reinterpret_cast<quint32 *>(shown), w);
-}
-
 } // namespace
 
 std::vector<QRgb> ViewFrameCopier::colorTable(const RfbPixelFormat &format)
@@ -124,6 +36,7 @@ std::vector<QRgb> ViewFrameCopier::colorTable(const RfbPixelFormat &format)
 }
 
 ViewFrameCopier::ViewFrameCopier()
+    : mRgb32(ViewRgb32Row::best())
 {
     ViewBands::configure(mPool);
 }
@@ -276,7 +189,8 @@ QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image,
                     const uchar *source = sourceRow + qint64(left) * bpp;
                     const qint64 offset = shownRow + qint64(left) * qint64(sizeof(QRgb));
                     const bool differing = write && mConversion == Conversion::Rgb32
-                        ? rgb32Write(source, bits + offset, w)
+                        ? mRgb32.write(reinterpret_cast<const quint32 *>(source),
+                                       reinterpret_cast<quint32 *>(bits + offset), w)
                         : rowDiffers(source, reinterpret_cast<const QRgb *>(shownBits + offset), w, scratch);
                     if (!differing) {
                         mTotalUnchanged += quint64(w);
@@ -342,7 +256,7 @@ QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image,
 bool ViewFrameCopier::rowDiffers(const uchar *source, const QRgb *shown, int w, QRgb *scratch) const
 {
     if (mConversion == Conversion::Rgb32)
-        return rgb32Differs(source, shown, w);
+        return mRgb32.differs(reinterpret_cast<const quint32 *>(source), shown, w);
     convertRow(source, scratch, w);
     return std::memcmp(scratch, shown, size_t(w) * sizeof(QRgb)) != 0;
 }

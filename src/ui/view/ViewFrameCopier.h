@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb/RfbPixelFormat.h"
+#include "ui/view/ViewRgb32Row.h"
 
 #include <QImage>
 #include <QRegion>
@@ -77,6 +78,7 @@ private:
     // What changed in the current image since the other one was current.
     QRegion mOtherLacks;
 
+    const ViewRgb32Row::Functions mRgb32; // the default format's rows, on AVX2 where the processor has it
     bool mPrepared = false;
     RfbPixelFormat mFormat;
     Conversion mConversion = Conversion::None;
