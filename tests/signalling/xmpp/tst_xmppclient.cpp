@@ -271,6 +271,16 @@ void TestXmppClient::trafficLog_data()
         << int(QXmppLogger::SentMessage)
         << QStringLiteral("<iq><rtc command=\"cred\" xmlns=\"urn:xmpp:rtc\"><body>\"turns:h:1[u|p]\"</body></rtc></iq>")
         << QStringLiteral("<body>***</body>") << QStringLiteral("turns:");
+    // The command layer takes the command in any case and with white space
+    // around it; so does the log.
+    QTest::newRow("cred command in capitals")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command='CRED'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
+    QTest::newRow("cred command with white space around")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command=' cred\t'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
     QTest::newRow("other command kept")
         << int(QXmppLogger::SentMessage)
         << QStringLiteral("<iq><rtc xmlns='urn:xmpp:rtc' command='ping'><body>{}</body></rtc></iq>")
