@@ -1,7 +1,7 @@
 #include "signalling/XmppLogMasker.h"
 
 #include "signalling/AgentToken.h"
-#include "signalling/SignalKeys.h"
+#include "signalling/RtcIq.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -37,8 +37,9 @@ bool hasSecretContent(const QStringRef &name)
 // A signalling command that carries TURN credentials.
 bool isCredCommand(const QStringRef &element, const QXmlStreamAttribute &attribute)
 {
-    return element == QLatin1String("rtc") && localName(attribute.qualifiedName()) == QLatin1String("command")
-        && attribute.value().trimmed().compare(QLatin1String(SignalKeys::Command::kCred), Qt::CaseInsensitive) == 0;
+    const QStringRef value = attribute.value();
+    return element == QLatin1String(RtcIq::kElement) && localName(attribute.qualifiedName()) == QLatin1String("command")
+        && RtcIq::isCredentialCommand(QStringView(value.unicode(), value.size()));
 }
 
 // The piece as the reader saw it, secrets already masked.

@@ -7,7 +7,8 @@
 // is read as XML the way the peer reads it: elements by their local name
 // (any prefix), attribute values and text after entities, character
 // references and CDATA are resolved. The content of the SASL elements, of
-// <password> and <digest> and of a signalling <rtc command="cred"> is masked;
+// <password> and <digest> and of a signalling <rtc> whose command carries
+// credentials (RtcIq::isCredentialCommand) is masked;
 // so are the session's own secrets and tokens wherever they stand. A message
 // that does not read as XML is masked whole.
 //
