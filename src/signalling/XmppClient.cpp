@@ -10,6 +10,7 @@
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
+#include "signalling/XmppStanzaGuard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -89,6 +90,9 @@ void XmppClient::init(const QStringList &arguments)
     mLogger->setLoggingType(QXmppLogger::SignalLogging);
     mClient->setLogger(mLogger);
 
+    // Before the library's own extensions and ours: it drops what nests too
+    // deep for any of them to read.
+    mClient->insertExtension(0, new XmppStanzaGuard);
     mClient->addExtension(mExtension);
 
     // The default ICE entry: a public STUN server named by the deployment.
