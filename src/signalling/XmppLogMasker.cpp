@@ -276,6 +276,11 @@ QString XmppLogMasker::stanzas(const QString &piece) const
                 tokens.resize(runStart);
                 tokenSizes.resize(runStart);
                 keep({Token::Text, {}, {}, joined, false});
+            } else if (!std::all_of(runText.cbegin(), runText.cend(), isXmlSpace)) {
+                // Blanks inside a text are its own: the indented form keeps
+                // them, or leaving them out would join its other parts.
+                for (size_t i = runStart; i < tokens.size(); ++i)
+                    tokens[i].whitespace = false;
             }
         }
         runStart = tokens.size();

@@ -419,31 +419,41 @@ void TestXmppClient::trafficLogMasksSessionSecrets()
 void TestXmppClient::trafficLogJoinsSplitSecrets_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("halves");
+    QTest::addColumn<QStringList>("halves"); // none of them in the log, but a mask
+    QTest::addColumn<QString>("kept");       // in the log as it is
 
     // The peer reads an element's text whole, whatever markup splits it.
     const QStringList password{QStringLiteral("hun"), QStringLiteral("ter2")};
-    QTest::newRow("comment between halves") << QStringLiteral("<message><body>hun<!-- -->ter2</body></message>") << password;
-    QTest::newRow("instruction between halves") << QStringLiteral("<message><body>hun<?x y?>ter2</body></message>") << password;
-    QTest::newRow("CDATA between halves")
-        << QStringLiteral("<message><body>hun<![CDATA[te]]>r2</body></message>") << QStringList{QStringLiteral("hun"), QStringLiteral("r2<")};
-    QTest::newRow("entity between halves") << QStringLiteral("<message><body>hun&#116;er2</body></message>") << password;
+    QTest::newRow("comment between halves")
+        << QStringLiteral("<message><body>hun<!-- -->ter2</body></message>") << password << QString();
+    QTest::newRow("instruction between halves")
+        << QStringLiteral("<message><body>hun<?x y?>ter2</body></message>") << password << QString();
+    QTest::newRow("CDATA between halves") << QStringLiteral("<message><body>hun<![CDATA[te]]>r2</body></message>")
+                                          << QStringList{QStringLiteral("hun"), QStringLiteral("r2<")} << QString();
+    QTest::newRow("entity between halves")
+        << QStringLiteral("<message><body>hun&#116;er2</body></message>") << password << QString();
     QTest::newRow("comments and an entity")
         << QStringLiteral("<message><body>h<!--a-->u<!--b-->n&#x74;<?c?>er2</body></message>")
-        << QStringList{QStringLiteral("h<!--a-->u"), QStringLiteral("er2")};
+        << QStringList{QStringLiteral("h<!--a-->u"), QStringLiteral("er2")} << QString();
     QTest::newRow("in the second of two stanzas")
-        << QStringLiteral("<presence/><message><body>x hun<!---->ter2 y</body></message>") << password;
+        << QStringLiteral("<presence/><message><body>x hun<!---->ter2 y</body></message>") << password << QString();
     QTest::newRow("beside a child element")
-        << QStringLiteral("<message><body><b/>hun<!---->ter2<i/></body></message>") << password;
+        << QStringLiteral("<message><body><b/>hun<!---->ter2<i/></body></message>") << password << QString();
     QTest::newRow("token split by a comment")
         << QStringLiteral("<message><body>0123456789abcdef<!-- -->0123456789abcdef</body></message>")
-        << QStringList{QStringLiteral("0123456789abcdef")};
+        << QStringList{QStringLiteral("0123456789abcdef")} << QString();
+    // Not the secret as the peer reads it: shown, its blank kept.
+    QTest::newRow("a blank between the halves") << QStringLiteral("<message><body>hun<!----> <!---->ter2</body></message>")
+                                                << QStringList() << QStringLiteral("<body>hun<!----> <!---->ter2</body>");
+    QTest::newRow("halves in two elements") << QStringLiteral("<message><body>hun<b/>ter2</body></message>")
+                                            << QStringList() << QStringLiteral("<body>hun<b/>ter2</body>");
 }
 
 void TestXmppClient::trafficLogJoinsSplitSecrets()
 {
     QFETCH(QString, message);
     QFETCH(QStringList, halves);
+    QFETCH(QString, kept);
 
     XmppClient client(QStringList{QStringLiteral("test")});
     XmppConnectionData data;
@@ -459,9 +469,10 @@ void TestXmppClient::trafficLogJoinsSplitSecrets()
     client.onXmppLogMessage(QXmppLogger::ReceivedMessage, message);
     const QStringList lines = capture.messages(QStringLiteral("xmpp"));
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QLatin1String("***")), qPrintable(lines.first()));
+    QCOMPARE(lines.first().contains(QLatin1String("***")), !halves.isEmpty());
     for (const QString &half : halves)
         QVERIFY2(!lines.first().contains(half), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(kept), qPrintable(lines.first()));
 }
 
 void TestXmppClient::trafficLogOfLargeStanzas_data()
