@@ -86,6 +86,7 @@ grep -qE '^recording proxy.rfb 320x240 2 updates ' "$work/replay.out" || fail "r
 wait "$replay_pid" || fail "rfb-replay-server ended with an error"
 grep -q '^first-request 1$' "$work/replay.out" || fail "no first-request line"
 grep -qE '^end 1 [0-9.]+ ms [0-9]+ requests [0-9]+ merged$' "$work/replay.out" || fail "no end line"
+grep -qE '^clock 1 [1-9][0-9]* [1-9][0-9]* [0-9]+$' "$work/replay.out" || fail "no clock line"
 grep -q '^session 1 ok$' "$work/replay.out" || fail "the replayed session did not end well"
 grep -q 'time-out after' "$work/snapshot2.err" || fail "the engine did not stay connected to its end"
 ! grep -q 'lost' "$work/snapshot2.err" || fail "rfb-snapshot took its own disconnect for a loss"
