@@ -10,6 +10,7 @@
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
+#include "signalling/XmppSocketGuard.h"
 #include "signalling/XmppStanzaGuard.h"
 
 #include <QCommandLineParser>
@@ -90,8 +91,12 @@ void XmppClient::init(const QStringList &arguments)
     mLogger->setLoggingType(QXmppLogger::SignalLogging);
     mClient->setLogger(mLogger);
 
-    // Before the library's own extensions and ours: it drops what nests too
-    // deep for any of them to read.
+    // A stanza nested too deep reaches neither the library's parser nor any
+    // extension. Should this library's stream not take the socket's guard,
+    // the first extension still drops such a stanza before the library reads
+    // it, and the thread's stack holds what the parser takes first.
+    if (!XmppSocketGuard::install(mClient.get()))
+        qWarning("XMPP: the socket's guard does not fit this library; deep stanzas are parsed before they are dropped");
     mClient->insertExtension(0, new XmppStanzaGuard);
     mClient->addExtension(mExtension);
 

@@ -30,8 +30,9 @@ class XmppClient : public QObject
 {
     Q_OBJECT
 
-    // Qt's DOM parser, which reads every stanza before anything of ours or of
-    // the library sees it, recurses once per level of nesting (some 340 bytes
+    // Where the socket's guard cannot be put in place (XmppSocketGuard), Qt's
+    // DOM parser reads every stanza before anything of ours or of the library
+    // sees it, and recurses once per level of nesting (some 340 bytes
     // of stack a level in Qt 5.15, the same in a sanitized build: the parser
     // is not instrumented). The largest stanza a server relays, 512 KiB,
     // opens at most this many levels ("<a>" each), whole or arriving in

@@ -11,11 +11,11 @@ class QDomElement;
 // thread with a message a few thousand levels deep. No stanza of the
 // signalling or of a server nests anywhere near kMaxDepth.
 //
-// First of the client's extensions, it sees every stanza before the others
-// and the library. What comes before it, Qt's DOM parser building the
-// element, recurses too, at a third of the cost: the thread that runs the
-// session has a stack for the deepest stanza a server relays
-// (XmppClient::kThreadStackSize).
+// XmppSocketGuard drops such a stanza before anything parses it; this one,
+// the first of the client's extensions, holds where that guard cannot be
+// put in place. Qt's DOM parser, which builds the element first, recurses
+// too, at a third of the cost: the thread that runs the session has a stack
+// for the deepest stanza a server relays (XmppClient::kThreadStackSize).
 class XmppStanzaGuard : public QXmppClientExtension
 {
     Q_OBJECT

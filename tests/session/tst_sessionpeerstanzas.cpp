@@ -130,12 +130,12 @@ private slots:
         sender.connectToServer(config);
         QVERIFY(senderConnected.wait(15000));
 
-        // Past what the library reads (it copies an unknown payload one call
-        // a level, at over a kilobyte of stack each), and the largest stanza
-        // a server relays. (Deeper ones cost the library's parser time that
-        // grows with the square of the depth, at every piece of a stanza that
-        // arrives: 10,000 levels take seconds, the deepest a server relays
-        // many minutes. The thread's stack for them is checked below.)
+        // Past what the library reads on an ordinary thread's stack (it copies
+        // an unknown payload one call a level, over a kilobyte of stack each),
+        // nearly the deepest prosody relays (it serializes a stanza one call a
+        // level, and about 71,000 levels overflow its own stack) and the
+        // largest a server relays. The guard's own test takes the deepest
+        // stanza of that size.
         struct Row
         {
             int depth;
@@ -143,6 +143,7 @@ private slots:
         };
         const Row rows[] = {{1000, QString()},
                             {10000, QString()},
+                            {60000, QString()},
                             {1000, QString(kLargestStanza - 8000, QLatin1Char('x'))}};
         QStringList markers;
         for (const Row &row : rows) {
@@ -166,13 +167,11 @@ private slots:
         QVERIFY(waitFor([&] { return harness.curtainAnswers.size() == 1; }));
         QCOMPARE(harness.curtainAnswers.first(), qMakePair(true, 0));
 
-        // Each deep message took one bounded entry of the traffic log.
-        int deepEntries = 0;
+        // The deep messages never reached the library, nor its traffic log.
         for (const QString &line : log.messages(QStringLiteral("xmpp"))) {
             QVERIFY2(line.size() < XmppLogMasker::kMaxEntryChars + 64, qPrintable(line.left(200)));
-            deepEntries += line.contains(QLatin1String("<a>")) ? 1 : 0;
+            QVERIFY2(!line.contains(QLatin1String("<a>")), qPrintable(line.left(200)));
         }
-        QCOMPARE(deepEntries, int(std::size(rows)));
 
         // The thread parses what Qt's DOM parser takes of a stanza deeper than
         // an ordinary thread's stack holds (some 340 bytes a level).
