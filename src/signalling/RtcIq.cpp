@@ -1,5 +1,7 @@
 #include "signalling/RtcIq.h"
 
+#include "signalling/SignalKeys.h"
+
 #include <QDomElement>
 #include <QXmlStreamWriter>
 
@@ -43,6 +45,11 @@ bool RtcIq::isRtcIq(const QDomElement &element)
 {
     return element.tagName() == QLatin1String("iq")
         && element.firstChildElement(QLatin1String(kElement)).namespaceURI() == QLatin1String(kNamespace);
+}
+
+bool RtcIq::isCredentialCommand(QStringView command)
+{
+    return command.trimmed().compare(QLatin1String(SignalKeys::Command::kCred), Qt::CaseInsensitive) == 0;
 }
 
 void RtcIq::parseElementFromChild(const QDomElement &element)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 
 #include <QXmppIq.h>
 
@@ -35,6 +36,11 @@ public:
     // True when the element is an <iq> whose first <rtc> child is in the
     // signalling namespace.
     static bool isRtcIq(const QDomElement &element);
+
+    // The command whose body carries TURN credentials, however a peer spells
+    // it (any case, white space around it): its body never reaches a log.
+    // The command layer's log and the traffic log both ask here.
+    static bool isCredentialCommand(QStringView command);
 
     // A fresh id from the atomic counter (also used for replies that need one).
     static QString nextId();

@@ -148,8 +148,8 @@ void WebRtcCommands::dispatch(const RtcIq &iq)
 {
     const QString command = iq.command();
     const QString sender = iq.from();
-    // "cred" carries TURN credentials: never logged.
-    const QString shownBody = command == key(Command::kCred) ? QStringLiteral("***") : iq.body();
+    // The credentials command (however spelled) carries TURN credentials: never logged.
+    const QString shownBody = RtcIq::isCredentialCommand(command) ? QStringLiteral("***") : iq.body();
     qDebug().noquote().nospace() << "cmd:" << command << " m_peer_jid:" << AgentToken::redacted(sender)
                                  << " type:" << typeName(iq.type()) << " body:" << AgentToken::redacted(shownBody);
 

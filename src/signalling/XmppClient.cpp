@@ -10,6 +10,8 @@
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppConnector.h"
+#include "signalling/XmppSocketGuard.h"
+#include "signalling/XmppStanzaGuard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -89,6 +91,13 @@ void XmppClient::init(const QStringList &arguments)
     mLogger->setLoggingType(QXmppLogger::SignalLogging);
     mClient->setLogger(mLogger);
 
+    // A stanza nested too deep reaches neither the library's parser nor any
+    // extension. Should this library's stream not take the socket's guard,
+    // the first extension still drops such a stanza before the library reads
+    // it, and the thread's stack holds what the parser takes first.
+    if (!XmppSocketGuard::install(mClient.get()))
+        qWarning("XMPP: the socket's guard does not fit this library; deep stanzas are parsed before they are dropped");
+    mClient->insertExtension(0, new XmppStanzaGuard);
     mClient->addExtension(mExtension);
 
     // The default ICE entry: a public STUN server named by the deployment.

@@ -24,12 +24,29 @@ class XmppConnector;
 // data-channel options of the command line and writes the XMPP traffic to
 // the log (category "xmpp") with every secret masked.
 //
-// Lives on the RFB handler's thread; one object per connection attempt.
+// Lives on the RFB handler's thread, whose stack is kThreadStackSize; one
+// object per connection attempt.
 class XmppClient : public QObject
 {
     Q_OBJECT
 
+    // Where the socket's guard cannot be put in place (XmppSocketGuard), Qt's
+    // DOM parser reads every stanza before anything of ours or of the library
+    // sees it, and recurses once per level of nesting (some 340 bytes
+    // of stack a level in Qt 5.15, the same in a sanitized build: the parser
+    // is not instrumented). The largest stanza a server relays, 512 KiB,
+    // opens at most this many levels ("<a>" each), whole or arriving in
+    // pieces; what the library does after the parser is kept shallow by
+    // XmppStanzaGuard.
+    static constexpr uint kDeepestStanzaLevels = 512 * 1024 / 3;
+    static constexpr uint kParserStackPerLevel = 400;
+
 public:
+    // The stack of a thread that runs a session: an ordinary thread's and
+    // what the parser takes for the deepest stanza, so that no stanza a
+    // server relays ends the thread.
+    static constexpr uint kThreadStackSize = (8u << 20) + kDeepestStanzaLevels * kParserStackPerLevel;
+
     // Reads the options of the application's command line.
     XmppClient();
     // Reads the options of `arguments` (the program name first).

@@ -2,6 +2,7 @@
 
 #include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
+#include "signalling/XmppClient.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -61,6 +62,9 @@ void ViewerSession::create(const QString &orvoUser)
     if (!mThread) {
         mThread = new QThread();
         mThread->setObjectName(QStringLiteral("rfb_handler_thread"));
+        // The handler runs the XMPP session here, which reads whatever any
+        // account sends ours, nested as deep as a server lets it.
+        mThread->setStackSize(XmppClient::kThreadStackSize);
         qDebug("RfbThread created");
     }
     if (mHandler)

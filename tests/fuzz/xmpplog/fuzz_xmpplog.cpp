@@ -1,5 +1,7 @@
 // Feeds arbitrary text to the XMPP traffic log's masking: no crash, the
-// session's secrets and tokens never come out, text that does not read is
+// entry stays within its bound, the session's secrets and tokens never come
+// out (nor does a reader find them in an element's text joined across the
+// comments and instructions that split it), text that does not read is
 // masked whole, and no word of a secret element's content, as a second XML
 // parser reads it, reaches the log unless the piece also shows it openly.
 #include "signalling/AgentToken.h"
@@ -70,6 +72,42 @@ void collect(const QDomNode &node, bool secret, QStringList &open, QStringList &
     (secret ? hidden : open) << text;
 }
 
+// Each run of an element's text between its child elements, joined across
+// comments and instructions as a peer reads it.
+void joinedTexts(const QDomNode &node, QStringList &texts)
+{
+    QString text;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isCharacterData() && !child.isComment()) {
+            text += child.nodeValue();
+        } else if (child.isElement()) {
+            texts << text;
+            text.clear();
+            joinedTexts(child, texts);
+        }
+    }
+    texts << text;
+}
+
+// The piece as a second parser reads it: inside a stream element, after the
+// declaration when there is one.
+bool readStream(const QString &piece, QDomDocument &document)
+{
+    QString body = piece;
+    QString declaration;
+    if (body.startsWith(QLatin1String("<?xml "))) {
+        const int end = body.indexOf(QLatin1String("?>"));
+        declaration = body.left(end + 2);
+        body = body.mid(end + 2);
+    }
+    return document.setContent(declaration + QStringLiteral("<stream:stream>") + body + QStringLiteral("</stream:stream>"),
+                               false);
+}
+
+// The second parser recurses once per level: pieces that might nest deeper
+// than this are checked without it.
+constexpr int kMaxParsedTags = 4000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -87,22 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (logged.contains(kPassword) || logged.contains(kToken) || AgentToken::redacted(logged) != logged)
         std::abort();
+    if (logged.size() > XmppLogMasker::kMaxEntryChars + 32)
+        std::abort();
     if (logged.startsWith(QLatin1String("*** (not XML"))) {
         if (logged != QStringLiteral("*** (not XML, %1 characters)").arg(piece.size()))
             std::abort();
         return 0;
     }
+    if (piece.count(QLatin1Char('<')) + logged.count(QLatin1Char('<')) > kMaxParsedTags)
+        return 0;
+
+    // The entry as a reader of the log reads it.
+    QDomDocument entry;
+    if (readStream(logged, entry)) {
+        QStringList texts;
+        joinedTexts(entry.documentElement(), texts);
+        for (const QString &text : qAsConst(texts)) {
+            if (text.contains(kPassword) || AgentToken::redacted(text) != text)
+                std::abort();
+        }
+    }
 
     // A second parser's reading of the piece as a whole stream.
-    QString body = piece;
-    QString declaration;
-    if (body.startsWith(QLatin1String("<?xml "))) {
-        const int end = body.indexOf(QLatin1String("?>"));
-        declaration = body.left(end + 2);
-        body = body.mid(end + 2);
-    }
     QDomDocument document;
-    if (!document.setContent(declaration + QStringLiteral("<stream:stream>") + body + QStringLiteral("</stream:stream>"), false))
+    if (!readStream(piece, document))
         return 0;
     QStringList open;
     QStringList hidden;

@@ -3,6 +3,10 @@
 #include "TestMain.h"
 #include "WebRtcTestSupport.h"
 
+#include "signalling/XmppLogMasker.h"
+
+#include <QXmlStreamWriter>
+
 using namespace webrtctest;
 
 class TestWebRtcCommands : public QObject
@@ -290,6 +294,60 @@ private slots:
         // Nor the link token in the agent's address.
         QVERIFY(all.contains(QStringLiteral("***.company@example.test/windows")));
         QVERIFY2(!all.contains(QStringLiteral("0123456789abcdef0123456789abcdef")), qPrintable(all));
+    }
+
+    // One rule for the command that carries credentials, in the command
+    // layer's dispatch line and in the traffic log: each spelling below is
+    // masked in both or shown in both.
+    void credentialCommandSpellings_data()
+    {
+        QTest::addColumn<QString>("spelled");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("cred") << "cred" << true;
+        QTest::newRow("capitals") << "CRED" << true;
+        QTest::newRow("mixed case") << "Cred" << true;
+        QTest::newRow("spaces around") << " cred " << true;
+        QTest::newRow("tab and line feed around") << "\tcred\n" << true;
+        QTest::newRow("longer word") << "credit" << false;
+        QTest::newRow("space inside") << "c red" << false;
+        QTest::newRow("other command") << "test_xmpp" << false;
+    }
+
+    void credentialCommandSpellings()
+    {
+        QFETCH(QString, spelled);
+        QFETCH(bool, secret);
+        const RtcIq iq = command(kAgentJid, spelled, kForeignCred);
+
+        MessageLog log;
+        {
+            Harness h(0, false);
+            h.helper->setPeer(kAgentJid);
+            h.deliver(iq);
+            h.deliver(command(kAgentJid, QStringLiteral("ping")));
+            QVERIFY(h.waitFor(QStringLiteral("pong")));
+        }
+        QString dispatched;
+        for (const QString &line : log.lines()) {
+            if (line.startsWith(QLatin1String("cmd:") + spelled)) {
+                dispatched = line;
+                break;
+            }
+        }
+        QVERIFY2(!dispatched.isEmpty(), qPrintable(log.all()));
+        QCOMPARE(dispatched.contains(QLatin1String("hunter2")), !secret);
+        if (secret)
+            QVERIFY2(dispatched.endsWith(QLatin1String(" body:***")), qPrintable(dispatched));
+
+        // The same stanza as the peer wrote it, in the traffic log.
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        iq.toXml(&writer);
+        const QString logged = XmppLogMasker().stanzas(xml);
+        QVERIFY2(logged.contains(QLatin1String("<rtc ")), qPrintable(logged));
+        QVERIFY2(logged.contains(QLatin1String("hunter2")) == !secret, qPrintable(logged));
+        if (secret)
+            QVERIFY2(logged.contains(QLatin1String("<body>***</body>")), qPrintable(logged));
     }
 
     void actionData()

@@ -36,6 +36,10 @@ private slots:
     void trafficLog_data();
     void trafficLog();
     void trafficLogMasksSessionSecrets();
+    void trafficLogJoinsSplitSecrets_data();
+    void trafficLogJoinsSplitSecrets();
+    void trafficLogOfLargeStanzas_data();
+    void trafficLogOfLargeStanzas();
     void trafficLogMasksWhatDoesNotRead_data();
     void trafficLogMasksWhatDoesNotRead();
     void reconnectionDelays_data();
@@ -271,6 +275,16 @@ void TestXmppClient::trafficLog_data()
         << int(QXmppLogger::SentMessage)
         << QStringLiteral("<iq><rtc command=\"cred\" xmlns=\"urn:xmpp:rtc\"><body>\"turns:h:1[u|p]\"</body></rtc></iq>")
         << QStringLiteral("<body>***</body>") << QStringLiteral("turns:");
+    // The command layer takes the command in any case and with white space
+    // around it; so does the log.
+    QTest::newRow("cred command in capitals")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command='CRED'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
+    QTest::newRow("cred command with white space around")
+        << int(QXmppLogger::ReceivedMessage)
+        << QStringLiteral("<iq type='get'><rtc xmlns='urn:xmpp:rtc' command=' cred\t'><body>turn:h:1+[u|p]</body></rtc></iq>")
+        << QStringLiteral("\n    <body>***</body>\n") << QStringLiteral("turn:");
     QTest::newRow("other command kept")
         << int(QXmppLogger::SentMessage)
         << QStringLiteral("<iq><rtc xmlns='urn:xmpp:rtc' command='ping'><body>{}</body></rtc></iq>")
@@ -400,6 +414,124 @@ void TestXmppClient::trafficLogMasksSessionSecrets()
     QVERIFY2(!all.contains(QStringLiteral("p&#38;ss")), qPrintable(all));
     QVERIFY(capture.contains(QStringLiteral("<status>***</status>"), QStringLiteral("xmpp")));
     QVERIFY(capture.contains(QStringLiteral("• odd *** text"), QStringLiteral("xmpp")));
+}
+
+void TestXmppClient::trafficLogJoinsSplitSecrets_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("halves"); // none of them in the log, but a mask
+    QTest::addColumn<QString>("kept");       // in the log as it is
+
+    // The peer reads an element's text whole, whatever markup splits it.
+    const QStringList password{QStringLiteral("hun"), QStringLiteral("ter2")};
+    QTest::newRow("comment between halves")
+        << QStringLiteral("<message><body>hun<!-- -->ter2</body></message>") << password << QString();
+    QTest::newRow("instruction between halves")
+        << QStringLiteral("<message><body>hun<?x y?>ter2</body></message>") << password << QString();
+    QTest::newRow("CDATA between halves") << QStringLiteral("<message><body>hun<![CDATA[te]]>r2</body></message>")
+                                          << QStringList{QStringLiteral("hun"), QStringLiteral("r2<")} << QString();
+    QTest::newRow("entity between halves")
+        << QStringLiteral("<message><body>hun&#116;er2</body></message>") << password << QString();
+    QTest::newRow("comments and an entity")
+        << QStringLiteral("<message><body>h<!--a-->u<!--b-->n&#x74;<?c?>er2</body></message>")
+        << QStringList{QStringLiteral("h<!--a-->u"), QStringLiteral("er2")} << QString();
+    QTest::newRow("in the second of two stanzas")
+        << QStringLiteral("<presence/><message><body>x hun<!---->ter2 y</body></message>") << password << QString();
+    QTest::newRow("beside a child element")
+        << QStringLiteral("<message><body><b/>hun<!---->ter2<i/></body></message>") << password << QString();
+    QTest::newRow("token split by a comment")
+        << QStringLiteral("<message><body>0123456789abcdef<!-- -->0123456789abcdef</body></message>")
+        << QStringList{QStringLiteral("0123456789abcdef")} << QString();
+    // Not the secret as the peer reads it: shown, its blank kept.
+    QTest::newRow("a blank between the halves") << QStringLiteral("<message><body>hun<!----> <!---->ter2</body></message>")
+                                                << QStringList() << QStringLiteral("<body>hun<!----> <!---->ter2</body>");
+    QTest::newRow("halves in two elements") << QStringLiteral("<message><body>hun<b/>ter2</body></message>")
+                                            << QStringList() << QStringLiteral("<body>hun<b/>ter2</body>");
+}
+
+void TestXmppClient::trafficLogJoinsSplitSecrets()
+{
+    QFETCH(QString, message);
+    QFETCH(QStringList, halves);
+    QFETCH(QString, kept);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    XmppConnectionData data;
+    data.resource = QStringLiteral("kestrel-0123456789abcdef0123456789abcdef");
+    data.company = QStringLiteral("acme");
+    data.domain = QStringLiteral("d.test");
+    data.host = QStringLiteral("127.0.0.1");
+    data.port = 1; // nothing listens there
+    data.password = QStringLiteral("hunter2");
+    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
+    client.connectToServer(data);
+    LogCapture capture;
+    client.onXmppLogMessage(QXmppLogger::ReceivedMessage, message);
+    const QStringList lines = capture.messages(QStringLiteral("xmpp"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().contains(QLatin1String("***")), !halves.isEmpty());
+    for (const QString &half : halves)
+        QVERIFY2(!lines.first().contains(half), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(kept), qPrintable(lines.first()));
+}
+
+void TestXmppClient::trafficLogOfLargeStanzas_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("beginning");
+
+    // A message nesting `depth` elements, closed or left open, and how many
+    // levels fill a stanza of the largest size a server relays.
+    const QString head = QStringLiteral("<message to='v@d'>");
+    const auto nested = [&head](int depth, bool closed) {
+        QString text = head + QStringLiteral("<a>").repeated(depth);
+        if (closed)
+            text += QStringLiteral("</a>").repeated(depth) + QStringLiteral("</message>");
+        return text;
+    };
+    constexpr int kLargestStanza = 512 * 1024;
+    const int deepest = (kLargestStanza - head.size() - 10) / 7;
+    const QString indented = QStringLiteral("<message to=\"v@d\">\n  <a>\n    <a>\n      <a>");
+
+    QTest::newRow("1,000 levels") << nested(1000, true) << indented;
+    QTest::newRow("10,000 levels") << nested(10000, true) << indented;
+    QTest::newRow("largest stanza, nested") << nested(deepest, true) << indented;
+    QTest::newRow("largest stanza, all open") << nested(kLargestStanza / 3, false) << QString();
+    QTest::newRow("largest stanza, flat")
+        << head + QStringLiteral("<b>x</b>").repeated(kLargestStanza / 8) + QStringLiteral("</message>")
+        << QStringLiteral("<message to=\"v@d\">\n  <b>x</b>\n  <b>x</b>");
+    QTest::newRow("largest stanza, secret deep inside")
+        << head + QStringLiteral("<a>").repeated(2000) + QStringLiteral("<password>s3cret</password>")
+               + QStringLiteral("x").repeated(kLargestStanza - 20000) + QStringLiteral("</a>").repeated(2000)
+               + QStringLiteral("</message>")
+        << indented;
+}
+
+void TestXmppClient::trafficLogOfLargeStanzas()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, beginning);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    LogCapture capture;
+    client.onXmppLogMessage(QXmppLogger::ReceivedMessage, message);
+    const QStringList lines = capture.messages(QStringLiteral("xmpp"));
+    QCOMPARE(lines.size(), 1);
+    const QString line = lines.first();
+    const QString prefix = QStringLiteral("• <<< • ");
+    if (beginning.isEmpty()) {
+        QCOMPARE(line, prefix + QStringLiteral("*** (not XML, %1 characters)").arg(message.size()));
+        return;
+    }
+    // The entry's beginning, cut, and the stanza's length.
+    QVERIFY2(line.startsWith(prefix + beginning), qPrintable(line.left(300)));
+    const QString tail = QStringLiteral("... (%1 characters)").arg(message.size());
+    QVERIFY2(line.endsWith(tail), qPrintable(line.right(300)));
+    QCOMPARE(line.size(), prefix.size() + XmppLogMasker::kMaxEntryChars + tail.size());
+    // Indented to a bound, however deep the element.
+    QVERIFY2(!line.contains(QLatin1Char('\n') + QString(2 * XmppLogMasker::kMaxIndentLevels + 1, QLatin1Char(' '))),
+             qPrintable(line.left(2000)));
+    QVERIFY(!line.contains(QLatin1String("s3cret")));
 }
 
 void TestXmppClient::trafficLogMasksWhatDoesNotRead_data()
