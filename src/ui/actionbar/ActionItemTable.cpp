@@ -212,11 +212,9 @@ void ActionItemTable::setPlaced(QMenu &menu, const QMap<Item, QAction *> &items,
     if ((at >= 0) == placed)
         return;
     if (!placed) {
-        if (own->has(SeparatorBefore) && at > 0 && inMenu.at(at - 1)->isSeparator()) {
-            QAction *separator = inMenu.at(at - 1);
-            menu.removeAction(separator);
-            delete separator;
-        }
+        // A deleted action leaves the menu.
+        if (own->has(SeparatorBefore) && at > 0 && inMenu.at(at - 1)->isSeparator())
+            delete inMenu.at(at - 1);
         menu.removeAction(item);
         return;
     }
@@ -224,7 +222,7 @@ void ActionItemTable::setPlaced(QMenu &menu, const QMap<Item, QAction *> &items,
     for (const Row &other : rows()) {
         if (&other == own)
             break;
-        if (other.menu == own->menu && items.contains(other.item))
+        if (items.contains(other.item))
             earlier.insert(items.value(other.item));
     }
     // The first action that is neither an earlier row's item nor the
