@@ -13,6 +13,13 @@
 #                            the deployment values to fill in; the filled-in
 #                            deployment.ini belongs beside the viewer, in
 #                            lib/ospray, or where OSPRAY_DEPLOYMENT points
+#   <prefix>/share/doc/ospray/changelog.gz
+#                            the package's changelog, in Debian's format for a
+#                            native package
+#   <prefix>/share/man/man1/ospray.1.gz
+#                            the manual page
+#   <prefix>/share/lintian/overrides/ospray
+#                            what lintian reports of the package in error
 set(OSPRAY_INSTALL_APP_DIR lib/ospray)
 # Installing and packaging take the build as it stands (build it first), as
 # `cmake --install` does: otherwise `make install` and cpack would walk every
@@ -32,12 +39,36 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/ospray.desktop DESTINATION share/a
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/deployment.ini.template
   DESTINATION share/doc/ospray)
 
+# The manual page and the changelog go compressed as Debian ships them: at the
+# highest level, without name or time stamp, so that each build gives the same
+# bytes. Made by the build (the install builds nothing).
+find_program(OSPRAY_GZIP gzip REQUIRED)
+set(ospray_compressed_docs)
+foreach(doc ospray.1 changelog)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${doc}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${doc} ${PROJECT_BINARY_DIR}/packaging/${doc}
+    COMMAND ${OSPRAY_GZIP} -9nf ${PROJECT_BINARY_DIR}/packaging/${doc}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${doc}
+    COMMENT "Compressing packaging/${doc}"
+    VERBATIM)
+  list(APPEND ospray_compressed_docs ${PROJECT_BINARY_DIR}/packaging/${doc}.gz)
+endforeach()
+add_custom_target(ospray_docs ALL DEPENDS ${ospray_compressed_docs})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/ospray.1.gz DESTINATION share/man/man1)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/ospray)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/ospray.lintian-overrides DESTINATION share/lintian/overrides RENAME ospray)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ospray)
 set(CPACK_PACKAGE_VENDOR TALVEX)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Remote-desktop viewer of the Talvex Farolink service")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Started by the local controller for a session, the viewer signs in over XMPP, opens a WebRTC data channel to the managed computer's agent and shows its desktop, with keyboard, pointer and clipboard input, screen recording and telemetry.")
+# Lines of the extended description stay within 80 columns: the DEB
+# generator takes them as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Started by the local controller for a session, the viewer signs in over"
+  "XMPP, opens a WebRTC data channel to the managed computer's agent and shows"
+  "its desktop, with keyboard, pointer and clipboard input, screen recording"
+  "and telemetry. It is not meant to be started by hand; see ospray(1).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TALVEX <packages@talvex.invalid>")
@@ -45,9 +76,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Debian ships stripped binaries; the debugging information stays in the build.
 set(CPACK_STRIP_FILES ON)
 # The Debian packages of the libraries that the viewer and its plug-in link,
-# found by dpkg-shlibdeps, and of FFmpeg's, which the screen recorder loads
-# when it first records (named after their major versions, as Debian names them).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# found by dpkg-shlibdeps on the staged tree (cmake/OsprayDebStaging.cmake says
+# why not by CPack's own step), and of FFmpeg's, which the screen recorder
+# loads when it first records (named after their major versions, as Debian
+# names them).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/OsprayDebStaging.cmake)
+set(CPACK_OSPRAY_OBJCOPY ${CMAKE_OBJCOPY})
 set(ospray_media_packages)
 foreach(module libavformat libavcodec libavutil libswscale)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")

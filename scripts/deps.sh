@@ -14,6 +14,8 @@ PACKAGES=(
   libvncserver-dev tigervnc-standalone-server x11-xserver-utils
   xauth xvfb dbus-daemon
   libx11-dev xdotool xclip
+  # the package test checks the Debian package of a plain build with lintian
+  lintian
   # the whole-stack demo and its end-to-end test: a desktop's programs, input
   # and window tools, screenshots
   x11-apps x11-utils xterm imagemagick

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole product against TigerVNC's vncviewer on the same paced sessions:
 #
-#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [REC...]
+#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [--threads] [REC...]
 #
 # Each recording (default: bench/recordings/xvnc-*.rfb) is served by
 # rfb-replay-server, paced as a real server serves it (one update per
@@ -23,7 +23,9 @@
 # side). Prints each round, then per recording min/median/max, and last
 #   product-vs-tigervnc <ratio>
 # the median over the rounds of vncviewer's time over ours (with several
-# recordings: the lowest of their medians). Both X servers are 1920x1200, so
+# recordings: the lowest of their medians). With --threads each round also
+# shows the CPU of each viewer's threads (user + system, system apart), to
+# see which thread an update's turn costs. Both X servers are 1920x1200, so
 # both viewers show the 1920x1080 desktop whole; the logs folder (default
 # BUILD/product-vs-tigervnc-logs) keeps a picture of each viewer's screen at
 # the end of the first round.
@@ -34,13 +36,15 @@ root=$(cd "$here/../.." && pwd)
 build=$root/build-bench
 rounds=5
 logs=
+threads=0
 recordings=()
 while (($#)); do
     case $1 in
         --build) build=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
         --logs) logs=$2; shift 2 ;;
-        -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+        --threads) threads=1; shift ;;
+        -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
         --*) echo "unknown option $1" >&2; exit 2 ;;
         *) recordings+=("$1"); shift ;;
     esac
@@ -82,6 +86,33 @@ ticks() {
 }
 tick_ms=$((1000 / $(getconf CLK_TCK)))
 
+# --threads: the ticks of each thread of PID into the array named by $2
+# (thread id -> "all system name"), read without starting a process, so
+# that taking them costs the session nothing.
+thread_ticks() {
+    local -n into=$2
+    into=()
+    local task stat name fields
+    for task in /proc/"$1"/task/*; do
+        { read -r stat <"$task/stat" && read -r name <"$task/comm"; } 2>/dev/null || continue
+        stat=${stat##*) }
+        read -r -a fields <<<"$stat"
+        into[${task##*/}]="$((fields[11] + fields[12])) ${fields[12]} ${name// /_}"
+    done
+}
+
+# The CPU of each thread between two thread_ticks, busiest first.
+thread_report() {
+    local -n before=$1 after=$2
+    local id all system name all0 system0 rest
+    for id in "${!after[@]}"; do
+        read -r all system name <<<"${after[$id]}"
+        all0=0 system0=0
+        [[ -z ${before[$id]:-} ]] || read -r all0 system0 rest <<<"${before[$id]}"
+        ((all > all0)) && printf '%d %s %d\n' $(((all - all0) * tick_ms)) "$name" $(((system - system0) * tick_ms))
+    done | sort -rn | awk '{ printf "%s%s %d ms (system %d)", (NR > 1 ? ", " : ""), $2, $1, $3 } END { print "" }'
+}
+
 # The replay server's next line that starts with WORD, within SECONDS; the
 # server's lines come through a pipe on REPLAY_FD.
 replay_line() {
@@ -116,8 +147,9 @@ shot() {
 
 # --- the two viewers -----------------------------------------------------------------
 
-# Results of the last round: time in ms, CPU in ms of the viewer, its X server, the agent.
-r_time=0 r_viewer=0 r_x=0 r_agent=0
+# Results of the last round: time in ms, CPU in ms of the viewer, its X server, the agent;
+# with --threads, the viewer's threads.
+r_time=0 r_viewer=0 r_x=0 r_agent=0 r_threads=
 
 # measure VIEWER_PID X_PID [AGENT_PID]: waits for the session's first request
 # and its end, and takes the CPU in between (see above).
@@ -127,9 +159,16 @@ measure() {
     local v0 x0 a0=0
     v0=$(ticks "$viewer") x0=$(ticks "$x")
     [[ -z $agent ]] || a0=$(ticks "$agent")
+    local -A t0=() t1=()
+    ((threads)) && thread_ticks "$viewer" t0
     local end
     end=$(replay_line end 300) || return 1
     sleep 0.5
+    r_threads=
+    if ((threads)); then
+        thread_ticks "$viewer" t1
+        r_threads=$(thread_report t0 t1)
+    fi
     r_viewer=$((($(ticks "$viewer") - v0) * tick_ms))
     r_x=$((($(ticks "$x") - x0) * tick_ms))
     r_agent=0
@@ -233,13 +272,16 @@ for recording in "${recordings[@]}"; do
     cpu_vv=() cpu_vx=() cpu_ov=() cpu_ox=() cpu_oa=()
     for ((round = 1; round <= rounds; round++)); do
         run_vncviewer || exit 1
-        tv=$r_time vv=$r_viewer vx=$r_x
+        tv=$r_time vv=$r_viewer vx=$r_x threads_v=$r_threads
         run_ospray || exit 1
-        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent
+        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent threads_o=$r_threads
         ratio=$(awk -v a="$tv" -v b="$to" 'BEGIN { printf "%.3f", a / b }')
         cpu_ratio=$(awk -v a="$((ov + ox))" -v b="$((vv + vx))" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
         printf '  round %d: vncviewer %s ms, CPU viewer %d + X %d ms; ospray %s ms, CPU viewer %d + X %d ms, agent-sim %d ms; time ratio %s, CPU ratio %s\n' \
             "$round" "$tv" "$vv" "$vx" "$to" "$ov" "$ox" "$oa" "$ratio" "$cpu_ratio"
+        if ((threads)); then
+            printf '    vncviewer threads: %s\n    ospray threads: %s\n' "$threads_v" "$threads_o"
+        fi
         times_v+=("$tv") times_o+=("$to") ratios+=("$ratio") cpu_ratios+=("$cpu_ratio")
         cpu_vv+=("$vv") cpu_vx+=("$vx") cpu_ov+=("$ov") cpu_ox+=("$ox") cpu_oa+=("$oa")
     done

@@ -8,11 +8,13 @@
 #   xvnc-text.rfb     a full-screen xterm scrolls text (C headers, licences)
 #   xvnc-desktop.rfb  a desktop with a photo background whose windows
 #                     (xterm, xclock, xeyes, xlogo, a photo) move and resize
+#   xvnc-pages.rfb    a full-screen xterm shows screens of text in turn, each
+#                     written a few lines at a time (small updates, no scrolling)
 #
 #   bench/recordings/make-xvnc-recordings.sh [BUILD_DIR] [OUT_DIR] [NAME...]
 #
 # BUILD_DIR defaults to build-bench, OUT_DIR to this folder; NAMEs (photos,
-# text, desktop) make only those. Xvnc answers each of the engine's
+# text, desktop, pages) make only those. Xvnc answers each of the engine's
 # FramebufferUpdateRequests with one update, at most 60 a second, so the
 # recordings hold the updates as a real session had them; a busy machine
 # merges more changes into each update, which changes the counts a little
@@ -26,7 +28,7 @@ build=${1:-$root/build-bench}
 out=${2:-$here}
 shift $(($# > 2 ? 2 : $#))
 wanted=("$@")
-((${#wanted[@]})) || wanted=(photos text desktop)
+((${#wanted[@]})) || wanted=(photos text desktop pages)
 build=$(cd "$build" && pwd)
 source "$root/scripts/lib/procs.sh"
 
@@ -219,6 +221,42 @@ text_drive() {
   sleep 12
 }
 
+# --- pages: screens of text in turn, written a few lines at a time ---------------------
+
+pages_setup() {
+  xsetroot -solid '#202020'
+  # A screen of text at a time, as a pager or a program that redraws its
+  # screen shows it: the screen is cleared, then filled a few lines at a
+  # time; lines are cut to the terminal's width, so nothing scrolls.
+  cat >"$work/pages.sh" <<'EOF'
+#!/usr/bin/env bash
+read -r rows cols < <(stty size)
+n=0
+for f in /usr/include/stdio.h; do
+  while IFS= read -r line; do
+    if ((n % (rows - 1) == 0)); then
+      sleep 0.1
+      clear
+    fi
+    printf '%s\n' "${line:0:cols-1}"
+    ((++n % 4)) || sleep 0.01
+  done <"$f"
+done
+sleep 1000
+EOF
+  chmod +x "$work/pages.sh"
+  : >"$work/pages.go"
+  app xterm -maximized -fa 'DejaVu Sans Mono' -fs 10 -bg '#101418' -fg '#d0d0d0' \
+    -e bash -c "while [[ -e '$work/pages.go' ]]; do sleep 0.1; done; exec '$work/pages.sh'"
+  window xterm >/dev/null
+}
+
+pages_drive() {
+  rm -f "$work/pages.go"
+  # Some 14 screens; the drawing ends within some 5 s on an idle machine.
+  sleep 7
+}
+
 # --- desktop: windows moved and resized over a photo background ----------------------------
 
 desktop_setup() {
@@ -269,6 +307,7 @@ for name in "${wanted[@]}"; do
     photos) record photos photos_setup photos_drive ;;
     text) record text text_setup text_drive ;;
     desktop) record desktop desktop_setup desktop_drive ;;
-    *) echo "unknown recording $name (photos, text, desktop)" >&2; exit 2 ;;
+    pages) record pages pages_setup pages_drive ;;
+    *) echo "unknown recording $name (photos, text, desktop, pages)" >&2; exit 2 ;;
   esac
 done

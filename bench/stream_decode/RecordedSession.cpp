@@ -1,6 +1,10 @@
 #include "RecordedSession.h"
 
+#include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbEncoding.h"
+#include "rfb/RfbEncodingTable.h"
+#include "rfb/RfbFrameBuffer.h"
+#include "rfb/RfbMessages.h"
 #include "rfb/RfbWire.h"
 #include "rfb/TightRectLayout.h"
 
@@ -14,8 +18,15 @@ namespace {
 
 namespace RfbEncoding = SkvViewer::RfbEncoding;
 namespace RfbServerMessage = SkvViewer::RfbServerMessage;
+using SkvViewer::RfbDecoderTable;
+using SkvViewer::RfbEncodingTable;
+using SkvViewer::RfbMessages;
 
-constexpr int kTightPixel = 3;
+constexpr int kRectHeader = RfbMessages::kRectHeaderLength;
+
+// The client format of the recordings, which their replay's clients ask
+// for too: 32 bits, depth 24 (Tight's pixels travel as three bytes).
+constexpr RfbPixelFormat kClientFormat = defaultPixelFormat;
 
 // A cursor over the recording; every read checks the end.
 class Reader
@@ -69,17 +80,47 @@ private:
 
 enum class Step { Ok, Incomplete, Invalid };
 
-Step tightRect(Reader &r, uint32_t w, uint32_t h, RectKinds *k, std::string *error)
+// The viewer's own decoders, as the engine holds them, measure each pixel
+// rectangle, so that whatever encoding the viewer decodes replays. They
+// measure for the client format alone: a framebuffer of one pixel serves
+// them, and the desktop's size is checked here, as the engine's decoder
+// table checks it (RfbDecoderTable::accepts). One of the desktop's size,
+// allocated and freed while loading, would change where the allocator puts
+// the engine's own framebuffer in the benchmark.
+class Measurer
+{
+public:
+    Measurer()
+        : mDecoders(&mFrameBuffer)
+    {
+    }
+
+    bool start(std::string *error)
+    {
+        mDecoders.createDecoders();
+        if (!mFrameBuffer.reinit(1, 1, kClientFormat) || mDecoders.initAll(kClientFormat)) {
+            *error = "the decoders refuse the client format";
+            return false;
+        }
+        return true;
+    }
+    const RfbDecoderTable::Entry *find(qint32 encoding) const { return mDecoders.find(encoding); }
+    static bool accepts(const RfbDecoderTable::Entry &entry, const RfbRect &rect, int width, int height)
+    {
+        return entry.row->outside == RfbEncodingTable::Outside::Clipped || rect.fitsIn(width, height);
+    }
+
+private:
+    RfbFrameBuffer mFrameBuffer;
+    RfbDecoderTable mDecoders;
+};
+
+// What the benchmark prints of a Tight rectangle; replaying needs only its length.
+void countTightKind(const uint8_t *payload, size_t length, uint32_t w, uint32_t h, RectKinds *k)
 {
     SkvViewer::TightRectLayout layout;
-    const SkvViewer::RfbParseResult result =
-        SkvViewer::TightRectLayout::measure(r.here(), qint64(r.left()), int(w), int(h), kTightPixel, &layout);
-    if (result.isInvalid()) {
-        *error = result.error;
-        return Step::Invalid;
-    }
-    if (result.needsMore())
-        return Step::Incomplete;
+    SkvViewer::TightRectLayout::measure(payload, qint64(length), int(w), int(h), kClientFormat.tightPixelBytes(),
+                                        &layout);
     switch (layout.kind) {
     case SkvViewer::TightRectLayout::Kind::Fill:
         ++k->fill;
@@ -91,60 +132,73 @@ Step tightRect(Reader &r, uint32_t w, uint32_t h, RectKinds *k, std::string *err
         ++(layout.filter == 1 ? k->palette : layout.filter == 2 ? k->gradient : k->copy);
         break;
     }
+}
+
+Step pixelRect(Reader &r, const RfbDecoderTable::Entry &entry, const SkvViewer::RfbRectHeader &header,
+               RecordedUpdate *u, std::string *error)
+{
+    const SkvViewer::RfbParseResult result = entry.decoder->measure(r.here(), qint64(r.left()), header.rect);
+    if (result.isInvalid()) {
+        *error = std::string(entry.row->name) + " rectangle refused: " + result.error;
+        return Step::Invalid;
+    }
+    if (result.needsMore())
+        return Step::Incomplete;
+    if (header.encoding == RfbEncoding::Tight)
+        countTightKind(r.here(), size_t(result.length), header.rect.width, header.rect.height, &u->kinds);
+    else if (header.encoding == RfbEncoding::CopyRect)
+        ++u->kinds.copyRect;
+    u->pixels += uint64_t(header.rect.width) * header.rect.height;
     r.skip(size_t(result.length));
     return Step::Ok;
 }
 
-Step framebufferUpdate(Reader &r, RecordedSession *s, RecordedUpdate *u, std::string *error)
+Step framebufferUpdate(Reader &r, Measurer &measurer, RecordedSession *s, RecordedUpdate *u, std::string *error)
 {
     uint32_t pad, count;
     if (!r.u8(&pad) || !r.u16(&count))
         return Step::Incomplete;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x, y, w, h, encoding;
-        if (!r.u16(&x) || !r.u16(&y) || !r.u16(&w) || !r.u16(&h) || !r.u32(&encoding))
+        SkvViewer::RfbRectHeader header;
+        if (!r.has(kRectHeader))
             return Step::Incomplete;
+        RfbMessages::parseRectHeader(r.here(), kRectHeader, header);
+        r.skip(kRectHeader);
         ++u->rectangles;
-        if (x + w > uint32_t(s->width) || y + h > uint32_t(s->height)) {
-            if (int32_t(encoding) != RfbEncoding::DesktopSize && int32_t(encoding) != RfbEncoding::PointerPos) {
+        if (const RfbDecoderTable::Entry *entry = measurer.find(header.encoding)) {
+            if (!Measurer::accepts(*entry, header.rect, s->width, s->height)) {
                 *error = "rectangle outside the framebuffer";
                 return Step::Invalid;
             }
-        }
-        switch (int32_t(encoding)) {
-        case RfbEncoding::Tight: {
-            const Step step = tightRect(r, w, h, &u->kinds, error);
+            const Step step = pixelRect(r, *entry, header, u, error);
             if (step != Step::Ok)
                 return step;
-            u->pixels += uint64_t(w) * h;
-            break;
+            continue;
         }
-        case RfbEncoding::CopyRect:
-            if (!r.skip(4))
-                return Step::Incomplete;
-            ++u->kinds.copyRect;
-            u->pixels += uint64_t(w) * h;
-            break;
-        case RfbEncoding::LastRect:
-            ++u->kinds.pseudo;
-            return Step::Ok;
-        case RfbEncoding::DesktopSize:
-            ++u->kinds.pseudo;
-            s->width = int(w);
-            s->height = int(h);
-            break;
-        case RfbEncoding::PointerPos:
-            ++u->kinds.pseudo;
-            break;
-        default:
-            *error = "encoding " + std::to_string(int32_t(encoding)) + " is not replayable";
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(header.encoding);
+        if (!row || row->kind != RfbEncodingTable::Kind::Pseudo) {
+            *error = "encoding " + std::to_string(header.encoding) + " is not replayable";
             return Step::Invalid;
+        }
+        ++u->kinds.pseudo;
+        if (row->pseudo == RfbEncodingTable::Pseudo::EndsUpdate)
+            return Step::Ok;
+        if (row->pseudo == RfbEncodingTable::Pseudo::ResizesDesktop) {
+            if (header.rect.isEmpty() || header.rect.width > RfbFrameBuffer::kMaxSide
+                || header.rect.height > RfbFrameBuffer::kMaxSide) {
+                *error = "desktop size " + std::to_string(header.rect.width) + "x"
+                    + std::to_string(header.rect.height) + " refused";
+                return Step::Invalid;
+            }
+            s->width = header.rect.width;
+            s->height = header.rect.height;
         }
     }
     return Step::Ok;
 }
 
-Step serverMessage(Reader &r, RecordedSession *s, RecordedUpdate *u, bool *isUpdate, std::string *error)
+Step serverMessage(Reader &r, Measurer &measurer, RecordedSession *s, RecordedUpdate *u, bool *isUpdate,
+                   std::string *error)
 {
     uint32_t type;
     if (!r.u8(&type))
@@ -154,7 +208,7 @@ Step serverMessage(Reader &r, RecordedSession *s, RecordedUpdate *u, bool *isUpd
     switch (type) {
     case RfbServerMessage::FramebufferUpdate:
         *isUpdate = true;
-        return framebufferUpdate(r, s, u, error);
+        return framebufferUpdate(r, measurer, s, u, error);
     case RfbServerMessage::SetColourMapEntries:
         if (!r.skip(3) || !r.u16(&a))
             return Step::Incomplete;
@@ -254,6 +308,9 @@ bool RecordedSession::parse(std::string *error)
     height = int(h);
     bodyStart = r.pos();
 
+    Measurer measurer;
+    if (!measurer.start(error))
+        return false;
     updates.clear();
     size_t parsed = r.pos();
     for (;;) {
@@ -262,7 +319,7 @@ bool RecordedSession::parse(std::string *error)
             break;
         RecordedUpdate update;
         bool isUpdate = false;
-        const Step step = serverMessage(r, this, &update, &isUpdate, error);
+        const Step step = serverMessage(r, measurer, this, &update, &isUpdate, error);
         if (step == Step::Invalid) {
             *error += " at offset " + std::to_string(messageStart);
             return false;

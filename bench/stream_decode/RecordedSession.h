@@ -11,7 +11,7 @@
 
 namespace streambench {
 
-// Rectangles by kind.
+// Rectangles by kind: Tight's by the way they are coded.
 struct RectKinds
 {
     uint64_t fill = 0, jpeg = 0, palette = 0, gradient = 0, copy = 0, copyRect = 0, pseudo = 0;
@@ -27,7 +27,7 @@ struct RecordedUpdate
 {
     size_t end = 0;       // offset just past the update (and the messages before it)
     int rectangles = 0;   // every rectangle, pseudo ones included
-    uint64_t pixels = 0;  // area of the rectangles that carry pixels (Tight, CopyRect)
+    uint64_t pixels = 0;  // area of the rectangles of pixel encodings
     RectKinds kinds;
 };
 
@@ -50,8 +50,10 @@ struct RecordedSession
     // Bytes after the last complete message (a session cut off mid-message).
     size_t trailing = 0;
 
-    // Reads and parses the file. Tight pixels are taken as three bytes, as
-    // for a 32-bit depth-24 client format. False with the reason in *error.
+    // Reads and parses the file. Rectangles are cut by the viewer's own
+    // decoders (RfbEncodingTable), so a session replays in any encoding the
+    // viewer decodes, for a 32-bit depth-24 client format (Tight's pixels
+    // as three bytes). False with the reason in *error.
     bool load(const std::string &path, std::string *error);
     bool parse(std::string *error);
 

@@ -3,11 +3,14 @@
 //
 //   stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]
 //                     [--workers N] [--client engine|libvncclient]
-//                     [--mode flood|paced|both] [--ceiling]
+//                     [--mode flood|paced|both] [--server thread|process]
+//                     [--ceiling]
 //
 // REC holds the server-to-client bytes of a session from the version string
 // on, as rfb-test-server --record and rfb-record-proxy write them. A server
-// thread answers each client's handshake with the recorded replies and, from
+// (a thread of this process, or with --server process rfb-replay-server
+// beside this program, a process of its own for each run, as a real server
+// is) answers each client's handshake with the recorded replies and, from
 // the client's first FramebufferUpdateRequest on, sends the recorded
 // messages up to update N (default: every complete update) in one of two
 // modes:
@@ -43,6 +46,7 @@
 #include "LibvncClientRun.h"
 #include "ReaderClientRun.h"
 #include "RecordedSession.h"
+#include "ReplayProcess.h"
 #include "ReplayServer.h"
 
 #include "rfb/RfbEngine.h"
@@ -60,6 +64,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +77,8 @@ void usage()
 {
     std::fprintf(stderr, "usage: stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]\n"
                          "                     [--workers N] [--client engine|libvncclient]\n"
-                         "                     [--mode flood|paced|both] [--ceiling]\n");
+                         "                     [--mode flood|paced|both] [--server thread|process]\n"
+                         "                     [--ceiling]\n");
 }
 
 // The engine's debug lines are not part of what is measured.
@@ -83,6 +89,32 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 }
 
 enum class Clients { Both, Engine, Libvncclient };
+
+// The server of each run: the thread of this process, or one session of
+// rfb-replay-server in a process of its own.
+class Serving
+{
+public:
+    Serving(ReplayServer &thread, ReplayProcess *process)
+        : mThread(thread)
+        , mProcess(process)
+    {
+    }
+    bool start(size_t updates, std::chrono::milliseconds timeout, Pacing pacing, std::string *error)
+    {
+        if (mProcess)
+            return mProcess->start(updates, timeout, pacing, error);
+        mThread.start(updates, timeout, pacing);
+        return true;
+    }
+    uint16_t port() const { return mProcess ? mProcess->port() : mThread.port(); }
+    bool ended() { return mProcess ? mProcess->ended() : mThread.ended(); }
+    ServedSession wait() { return mProcess ? mProcess->wait() : mThread.wait(); }
+
+private:
+    ReplayServer &mThread;
+    ReplayProcess *mProcess;
+};
 
 struct Frame
 {
@@ -244,6 +276,7 @@ int main(int argc, char **argv)
     int timeoutSeconds = 60;
     int workers = -1;
     QString modeWanted = QStringLiteral("both");
+    bool serverProcess = false;
     Clients clients = Clients::Both;
     bool ceiling = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -267,7 +300,11 @@ int main(int argc, char **argv)
             ok = modeWanted == QLatin1String("flood") || modeWanted == QLatin1String("paced")
                 || modeWanted == QLatin1String("both");
         }
-        else if (a == QLatin1String("--ceiling"))
+        else if (a == QLatin1String("--server") && i + 1 < args.size()) {
+            const QString where = args.at(++i);
+            ok = where == QLatin1String("thread") || where == QLatin1String("process");
+            serverProcess = where == QLatin1String("process");
+        } else if (a == QLatin1String("--ceiling"))
             ceiling = true;
         else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
             ok = false;
@@ -313,11 +350,24 @@ int main(int argc, char **argv)
         std::printf("engine: %d decoding workers\n", probe.decodeWorkers());
     }
 
-    ReplayServer server(session);
-    if (!server.listen(&error)) {
+    ReplayServer serverThread(session);
+    if (!serverThread.listen(&error)) {
         std::fprintf(stderr, "stream_decode: %s\n", error.c_str());
         return 1;
     }
+    std::unique_ptr<ReplayProcess> serverProcessRun;
+    if (serverProcess) {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/rfb-replay-server");
+        if (!QFileInfo(program).isExecutable()) {
+            std::fprintf(stderr, "stream_decode: %s is missing (build the target rfb-replay-server)\n",
+                         qPrintable(program));
+            return 1;
+        }
+        serverProcessRun = std::make_unique<ReplayProcess>(program.toStdString(), path.toStdString());
+    }
+    Serving server(serverThread, serverProcessRun.get());
+    std::printf("server: %s\n", serverProcess ? "rfb-replay-server, a process of its own for each run"
+                                              : "a thread of this process");
     const auto timeout = std::chrono::milliseconds(timeoutSeconds * 1000);
 
     Frame reference;
@@ -332,7 +382,11 @@ int main(int argc, char **argv)
     // after printing why the run failed. Round 0 is the untimed set-up run.
     auto engineRun = [&](int round, Mode mode) -> double {
         ModeResults &m = results[mode];
-        server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood);
+        std::string why;
+        if (!server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood, &why)) {
+            std::fprintf(stderr, "stream_decode: engine, %s round %d: %s\n", kModeNames[mode], round, why.c_str());
+            return -1;
+        }
         qint64 diff = 0;
         auto inspect = [&](int width, int height, const uint32_t *pixels) {
             if (negotiated) {
@@ -396,7 +450,12 @@ int main(int argc, char **argv)
     };
     auto libvncRun = [&](int round, Mode mode) -> double {
         ModeResults &m = results[mode];
-        server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood);
+        std::string why;
+        if (!server.start(updates, timeout, mode == Paced ? Pacing::Paced : Pacing::Flood, &why)) {
+            std::fprintf(stderr, "stream_decode: libvncclient, %s round %d: %s\n", kModeNames[mode], round,
+                         why.c_str());
+            return -1;
+        }
         qint64 diff = 0;
         const LibvncClientResult v =
             runLibvncClient(server.port(), vncConfig, updates, [&](int width, int height, const uint32_t *pixels) {
@@ -408,7 +467,6 @@ int main(int argc, char **argv)
                          !v.error.empty() ? v.error.c_str() : vs.error.c_str());
             return -1;
         }
-        std::string why;
         if (!sameRequests(engineRequests, vs, &why)) {
             std::fprintf(stderr, "stream_decode: libvncclient did not ask for what the engine asked for: %s\n",
                          why.c_str());
@@ -433,7 +491,11 @@ int main(int argc, char **argv)
 
     auto readerRun = [&](int round) -> double {
         ModeResults &m = results[Paced];
-        server.start(updates, timeout, Pacing::Paced);
+        std::string why;
+        if (!server.start(updates, timeout, Pacing::Paced, &why)) {
+            std::fprintf(stderr, "stream_decode: reading client, round %d: %s\n", round, why.c_str());
+            return -1;
+        }
         const ReaderClientResult c = runReaderClient(server.port(), session, updates, timeout);
         const ServedSession cs = server.wait();
         if (!c.ok || !cs.ok) {

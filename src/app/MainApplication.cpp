@@ -17,6 +17,7 @@
 #include "telemetry/TelvoLogger.h"
 #include "telemetry/VantorLogger.h"
 #include "ui/window/ConnectionStateTable.h"
+#include "ui/window/DeviceNameText.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QCommandLineParser>
@@ -123,7 +124,7 @@ void MainApplication::sltReceiveMessage(const QString &data)
     // Decoded once: what is logged (masked) is what is dispatched. One line
     // a message, bounded: a message may run to megabytes.
     const IpcMessage message = IpcMessage::fromText(data);
-    qDebug().noquote() << "Received command" << remote::ipc::ipcLogBeginning(message.command) << "from Pallock: "
+    qDebug().noquote() << "Received command" << remote::ipc::ipcLogName(message) << "from Pallock: "
                        << remote::ipc::ipcLogLine(message, data);
 
     // A name without a handler has had its log lines; nothing more.
@@ -165,7 +166,8 @@ void MainApplication::handleDeviceInfo(const QString &payload)
         return;
     const QJsonObject info = document.object();
     const ConfigReader reader(&info);
-    const QString deviceName = reader.readString(QStringLiteral("deviceName"), QString());
+    // Every record repeats the name: bounded as the window shows it.
+    const QString deviceName = DeviceNameText::shown(reader.readString(QStringLiteral("deviceName"), QString()));
     const int deviceId = reader.readInt(QStringLiteral("deviceId"), -1);
     mWindow->slotRemoteHostNameChanged(deviceName);
     VantorLogger::instance().setValues(QJsonObject{{QStringLiteral("device_name"), deviceName}});

@@ -153,6 +153,7 @@ void FileLogger::readSettings()
 {
     // Taken before reading: a change made meanwhile is read at the next poll.
     mStamp = storeStamp();
+    ++mSettingsReads;
     settings::DebugSettings debug;
     settings::Configuration::loadUserSettingsNode(debug);
     if (debug.enabledStored)

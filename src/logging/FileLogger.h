@@ -51,6 +51,9 @@ public:
     bool isEnabled() const { return mEnabled.load(); }
     int minLevel() const { return mMinLevel.load(); }
     bool isReady() const { return mReady.load(std::memory_order_acquire); }
+    // How often the settings store was read: once at construction, then at
+    // each poll that found its file changed. Main thread.
+    int settingsReads() const { return mSettingsReads; }
 
     // Appends one message (any thread). Prefer the installed message handler,
     // which keeps the instance alive while it writes.
@@ -98,6 +101,7 @@ private:
     QString mPath;
     QString mStoreFile;
     StoreStamp mStamp;
+    int mSettingsReads = 0;
 };
 
 // Installs a new live logger for "<component>.log" and the message handler,

@@ -50,9 +50,10 @@ int CopyRectDecoder::decode(RfbInputBuffer &buffer, const RfbRect &rect)
     return Done;
 }
 
-RfbParseResult CopyRectDecoder::measure(const uchar *, qint64, const RfbRect &)
+RfbParseResult CopyRectDecoder::measure(const uchar *, qint64 available, const RfbRect &)
 {
-    return RfbParseResult::ok(RfbMessages::kCopyRectPayloadLength);
+    constexpr int kLength = RfbMessages::kCopyRectPayloadLength;
+    return available < kLength ? RfbParseResult::more(kLength) : RfbParseResult::ok(kLength);
 }
 
 RfbParseResult CopyRectDecoder::readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area)

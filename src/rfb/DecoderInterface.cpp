@@ -17,11 +17,6 @@ bool DecoderInterface::init(const RfbPixelFormat &, RfbFrameBuffer *frameBuffer)
     return frameBuffer->initialized;
 }
 
-RfbParseResult DecoderInterface::measure(const uchar *, qint64, const RfbRect &)
-{
-    return RfbParseResult::invalid(kLengthUnknown);
-}
-
 RfbParseResult DecoderInterface::readArea(const uchar *, qint64, const RfbRect &, RfbRect *area)
 {
     *area = RfbRect();

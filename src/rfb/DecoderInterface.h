@@ -27,10 +27,11 @@ class RfbInputBuffer;
 //
 // Beside decoding, a decoder tells the engine's scheduling what it needs to
 // know of a rectangle from its payload (the bytes after the header), so that
-// the engine and the decode manager name no encoding: how long it is, which
+// the engine, the decode manager and the recordings' replay name no
+// encoding: how long it is (measure, which every decoder answers), which
 // area it reads besides the one it writes (the areas it conflicts with), and
 // whether it may be decoded aside, on a worker. A decoder that overrides none
-// of these is decoded in order, on the protocol thread.
+// of the last two is decoded in order, on the protocol thread.
 class DecoderInterface
 {
 public:
@@ -79,11 +80,14 @@ public:
     };
 
     // The payload's length, read from the `available` bytes at `payload`
-    // without decoding: Ok, NeedMore with the least length known, or Invalid
-    // for a rectangle that would be refused, or with kLengthUnknown from a
-    // decoder that cannot tell (this one).
-    virtual RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect);
-    static constexpr const char *kLengthUnknown = "Length unknown before decoding";
+    // without decoding: Ok with the bytes decode() consumes after the
+    // header, NeedMore (decode() would wait too) with the least length known,
+    // or Invalid for a rectangle that decode() refuses; `rect` as the server
+    // sent it, one that the owner accepts (RfbDecoderTable::accepts). Only
+    // after init() took a framebuffer: a length may follow the pixel format.
+    // The engine measures the rest of an update to ask for the next one
+    // early, and a recording is cut into updates with it.
+    virtual RfbParseResult measure(const uchar *payload, qint64 available, const RfbRect &rect) = 0;
     // The area the rectangle reads besides the one it writes (empty: none);
     // NeedMore while its payload does not tell yet.
     virtual RfbParseResult readArea(const uchar *payload, qint64 available, const RfbRect &rect, RfbRect *area);

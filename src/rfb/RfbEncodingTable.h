@@ -13,10 +13,11 @@ class DecoderInterface;
 // order of preference: SetEncodings names them in the rows' order, and the
 // server uses the first it supports. The one list of them: the decoders
 // (RfbDecoderTable), the handling of pseudo-rectangles (PseudoDecoder,
-// RfbUpdateDecoder), SetEncodings (RfbMessages::encodingList) and the tests
-// read it. A new pixel encoding is its decoder class and a row (with its
-// number in RfbEncoding.h); a new pseudo-encoding is a row naming what its
-// rectangle does.
+// RfbUpdateDecoder), SetEncodings (RfbMessages::encodingList), the replay of
+// recordings and the tests read it. A new pixel encoding is its decoder
+// class and a row (with its number in RfbEncoding.h), and sample rectangles
+// for the tests (tests/rfb/support/EncodingSamples); a new pseudo-encoding
+// is a row naming what its rectangle does.
 class RfbEncodingTable
 {
 public:

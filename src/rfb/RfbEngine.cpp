@@ -114,6 +114,17 @@ void RfbEngine::endLostChannel(bool askReconnection)
     emit signalReConnect();
 }
 
+void RfbEngine::endSession()
+{
+    // A loss reported from here on is this end, and what workers still write
+    // is whole before anyone reads the picture.
+    mChannelEnd = ChannelEnd::Ended;
+    mUpdates.settle();
+    mInputBuffer.clear();
+    abandonMessage();
+    releaseReceiving();
+}
+
 void RfbEngine::clearInput()
 {
     mInputBuffer.clear();
@@ -165,7 +176,7 @@ void RfbEngine::slotReceiveFromVncServer(const QByteArray &data)
 
 int RfbEngine::receiveRoom()
 {
-    if (mFailed)
+    if (mFailed || mChannelEnd == ChannelEnd::Ended)
         return kReceiveChunk; // taken and dropped
     if (waitingForBytes())
         return kReceiveChunk;
@@ -178,7 +189,7 @@ int RfbEngine::receiveRoom()
 
 char *RfbEngine::receiveBuffer(int size)
 {
-    if (mFailed || size <= 0) {
+    if (mFailed || size <= 0 || mChannelEnd == ChannelEnd::Ended) {
         // The stream cannot be resynchronised; the reconnection starts afresh.
         return nullptr;
     }
@@ -213,7 +224,7 @@ void RfbEngine::receivedBytes(int count)
 
 void RfbEngine::slotCheckState()
 {
-    if (mFailed)
+    if (mFailed || mChannelEnd == ChannelEnd::Ended)
         return;
     switch (mState) {
     case RfbState::Start:
@@ -495,8 +506,8 @@ void RfbEngine::slotCheckServerTimeout()
             QMetaObject::invokeMethod(this, &RfbEngine::slotCheckServerTimeout, Qt::QueuedConnection);
         return;
     }
-    // A lost channel's last updates are not a silent server.
-    if (mFailed || mChannelEnd == ChannelEnd::Draining)
+    // A lost channel's last updates are not a silent server, nor is an ended session.
+    if (mFailed || mChannelEnd == ChannelEnd::Draining || mChannelEnd == ChannelEnd::Ended)
         return;
     switch (mWatchdog.check(mState)) {
     case RfbTimeoutWatchdog::Verdict::Quiet:
@@ -530,20 +541,22 @@ bool RfbEngine::reinitDecoders(const QString &failure)
 
 void RfbEngine::applyDesktopSize(int width, int height)
 {
-    if (width != mServerSettings.width || height != mServerSettings.height) {
-        pauseDisplaying();
-        mIsThereNewSize = true;
-        if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
-            || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
-            fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
-            return;
-        }
-        mServerSettings.width = quint16(width);
-        mServerSettings.height = quint16(height);
-        if (!reinitDecoders(QStringLiteral("Desktop size update decoder re-initialization is failed, decoderId = %1")))
-            return;
-        resumeDisplaying();
+    // Servers repeat the size they have (Xvnc several times for one resize):
+    // a repeat changes nothing and asks for nothing.
+    if (width == mServerSettings.width && height == mServerSettings.height)
+        return;
+    pauseDisplaying();
+    mIsThereNewSize = true;
+    if (!mFrameBuffer || width > mMaxFrameBufferSide || height > mMaxFrameBufferSide
+        || !mFrameBuffer->reinit(width, height, mServerSettings.pixelFormat)) {
+        fail(QStringLiteral("Desktop size update buffer re-allocation has failed."));
+        return;
     }
+    mServerSettings.width = quint16(width);
+    mServerSettings.height = quint16(height);
+    if (!reinitDecoders(QStringLiteral("Desktop size update decoder re-initialization is failed, decoderId = %1")))
+        return;
+    resumeDisplaying();
     emit signalDesktopSizeChanged(width, height);
 }
 

@@ -119,6 +119,12 @@ public:
     // reconnection. The next bytes are taken as a new ProtocolVersion;
     // nothing is sent to the server until a new handshake has been made.
     void markChannelLost();
+    // The viewer ends the session itself (its transport closes next, or its
+    // thread stops): rectangles on workers are written, nothing more is
+    // handled or sent, and the channel's end that follows is no loss, so it
+    // asks for no reconnection. What was decoded and counted stays until
+    // resetSession().
+    void endSession();
     // Back to Start for a new connection: decoders dropped (which releases the
     // framebuffer), buffer cleared, time-out reset.
     void resetSession();
@@ -179,6 +185,7 @@ signals:
     void signalPauseDisplaying(bool stop);
     void signalReConnect();
     void signalSetClipboardText(const QString &text);
+    // A DesktopSize changed the desktop's size (a repeat of the size in use is none).
     void signalDesktopSizeChanged(int w, int h);
     void signalDisplaysEnumerated();
     void signalViewPortStateChanged();
@@ -270,9 +277,10 @@ private:
     bool mFailed = false;
     QString mFailureText;
     // The channel of this connection: open, gone with complete messages
-    // still being handled, or gone and reported; one loss asks for one
-    // reconnection, and nothing is sent once it is gone.
-    enum class ChannelEnd { Open, Draining, Lost };
+    // still being handled, gone and reported, or ended by the viewer (whose
+    // end is no loss); one loss asks for one reconnection, and nothing is
+    // sent once it is gone.
+    enum class ChannelEnd { Open, Draining, Lost, Ended };
     ChannelEnd mChannelEnd = ChannelEnd::Open;
     bool mCheckScheduled = false;
     // A transport was told there is no room; it waits for resumeReceiving.

@@ -63,8 +63,8 @@ bool RfbFrameBuffer::reinit(int newWidth, int newHeight, const RfbPixelFormat &f
 
 void RfbFrameBuffer::resetDirty(bool allDirty)
 {
-    mDirtyColumns = (width + kDirtyTile - 1) / kDirtyTile;
-    mDirtyRows = (height + kDirtyTile - 1) / kDirtyTile;
+    mDirtyColumns = (width + kDirtyTileWidth - 1) / kDirtyTileWidth;
+    mDirtyRows = (height + kDirtyTileHeight - 1) / kDirtyTileHeight;
     mDirtyTiles.assign(size_t(mDirtyColumns) * size_t(mDirtyRows), allDirty ? 1 : 0);
     mAnyDirty = allDirty && !mDirtyTiles.empty();
 }
@@ -82,8 +82,8 @@ void RfbFrameBuffer::markDirtyLocked(int x, int y, int w, int h)
     const qint64 x1 = std::min<qint64>(qint64(x) + w, width), y1 = std::min<qint64>(qint64(y) + h, height);
     if (x0 >= x1 || y0 >= y1 || !pixels || mDirtyTiles.empty())
         return;
-    const int tx0 = int(x0 / kDirtyTile), tx1 = int((x1 - 1) / kDirtyTile);
-    const int ty0 = int(y0 / kDirtyTile), ty1 = int((y1 - 1) / kDirtyTile);
+    const int tx0 = int(x0 / kDirtyTileWidth), tx1 = int((x1 - 1) / kDirtyTileWidth);
+    const int ty0 = int(y0 / kDirtyTileHeight), ty1 = int((y1 - 1) / kDirtyTileHeight);
     for (int ty = ty0; ty <= ty1; ++ty)
         std::fill_n(mDirtyTiles.begin() + qint64(ty) * mDirtyColumns + tx0, tx1 - tx0 + 1, quint8(1));
     mAnyDirty = true;
@@ -98,8 +98,8 @@ QVector<QRect> RfbFrameBuffer::takeDirtyRectsLocked()
     QVector<int> previousRow, currentRow;
     for (int ty = 0; ty < mDirtyRows; ++ty) {
         quint8 *row = mDirtyTiles.data() + qint64(ty) * mDirtyColumns;
-        const int top = ty * kDirtyTile;
-        const int bottom = std::min(top + kDirtyTile, height);
+        const int top = ty * kDirtyTileHeight;
+        const int bottom = std::min(top + kDirtyTileHeight, height);
         currentRow.clear();
         int match = 0;
         for (int tx = 0; tx < mDirtyColumns;) {
@@ -110,8 +110,8 @@ QVector<QRect> RfbFrameBuffer::takeDirtyRectsLocked()
             const int start = tx;
             while (tx < mDirtyColumns && row[tx])
                 row[tx++] = 0;
-            const int left = start * kDirtyTile;
-            const int right = std::min(tx * kDirtyTile, width);
+            const int left = start * kDirtyTileWidth;
+            const int right = std::min(tx * kDirtyTileWidth, width);
             while (match < previousRow.size() && rects.at(previousRow.at(match)).left() < left)
                 ++match;
             if (match < previousRow.size()) {

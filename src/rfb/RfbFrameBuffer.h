@@ -45,11 +45,15 @@ public:
     // allocated false) when refused or when the memory cannot be had.
     bool reinit(int width, int height, const RfbPixelFormat &format);
 
-    // Changed areas, kept on a grid of kDirtyTile-pixel squares so that marking
-    // costs the same however many rectangles arrive between two reads. Each
-    // rectangle is marked once it is written; reinit() marks the whole frame.
-    // markDirty() takes the lock, the Locked variants expect the caller to hold it.
-    static constexpr int kDirtyTile = 64;
+    // Changed areas, kept on a grid of tiles so that marking costs the same
+    // however many rectangles arrive between two reads. The tiles are wide and
+    // low: what changes is most often a few rows across the screen (a line of
+    // text), and whoever shows the frame copies, compares and paints whole
+    // tiles. Each rectangle is marked once it is written; reinit() marks the
+    // whole frame. markDirty() takes the lock, the Locked variants expect the
+    // caller to hold it.
+    static constexpr int kDirtyTileWidth = 64;
+    static constexpr int kDirtyTileHeight = 8;
     void markDirty(int x, int y, int w, int h);
     void markDirtyLocked(int x, int y, int w, int h);
     // The areas changed since the last call, clipped to the frame, as few

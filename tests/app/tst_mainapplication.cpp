@@ -8,6 +8,7 @@
 #include "app/ipc/IpcLogText.h"
 #include "app/ipc/IpcServerName.h"
 #include "telemetry/AuditLogger.h"
+#include "telemetry/VantorLogger.h"
 #include "ui/window/SkvViewerWindow.h"
 
 #include <QWidget>
@@ -73,6 +74,11 @@ void TestMainApplication::deviceInfo_data()
     QTest::newRow("no id") << "{\"deviceName\":\"pc\"}" << "pc" << -1;
     QTest::newRow("null id") << "{\"deviceName\":\"pc-0\",\"deviceId\":null}" << "pc-0" << 0;
     QTest::newRow("numeric name") << "{\"deviceName\":12}" << "12" << -1;
+    // Title and records take the name bounded, without control characters.
+    QTest::newRow("long name")
+        << QStringLiteral("{\"deviceName\":\"%1\",\"deviceId\":3}").arg(QString(100000, QLatin1Char('n')))
+        << QString(255, QLatin1Char('n')) + QChar(0x2026) << 3;
+    QTest::newRow("control characters") << "{\"deviceName\":\"pc\\n-\\u202e8\\t\"}" << "pc-8" << -1;
 }
 
 void TestMainApplication::deviceInfo()
@@ -87,6 +93,7 @@ void TestMainApplication::deviceInfo()
     QTRY_COMPARE(mApp->window()->windowTitle(), title);
     QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceId")).toInt(), id);
     QCOMPARE(telemetry::audit::AuditLogger::instance().value(QStringLiteral("deviceName")).toString(), name);
+    QCOMPARE(telemetry::vantor::VantorLogger::instance().value(QStringLiteral("device_name")).toString(), name);
     // A payload that is not an object changes nothing (checked once the
     // SHOW behind it has been dispatched).
     testsupport::LogCapture log;

@@ -1,5 +1,6 @@
 // Runs the real viewer binary against a controller played by the test.
 #include "TestMain.h"
+#include "X11Probe.h"
 #include "XvfbDisplay.h"
 
 #include "app/ipc/IpcFrameSplitter.h"
@@ -75,6 +76,16 @@ void enableDebugLog()
     user.setValue(QStringLiteral("Debug/Level"), 0);
 }
 
+// The viewer's environment for a private Xvfb: the window goes to a real X
+// server, which refuses a request above its maximum length.
+QProcessEnvironment onXvfb(const testsupport::XvfbDisplay &xvfb)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
 // Every log file the viewers of this test wrote.
 QByteArray readLogs()
 {
@@ -107,6 +118,9 @@ private slots:
     void fragmentedAndCoalescedWrites();
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
+    void garbledCommandsKeepSecretsOutOfTheLog();
+    void largeDeviceNames_data();
+    void largeDeviceNames();
     void librariesASessionDoesNotNeed_data();
     void librariesASessionDoesNotNeed();
     void exitWithTheWindowOpen_data();
@@ -291,6 +305,102 @@ void TestViewerProcess::secretsStayOutOfTheLog()
     QVERIFY(!log.contains("0123456789abcdef0123456789abcdef"));
 }
 
+// A command without a row shows neither its payload nor a name that may be
+// a piece of the payload before it.
+void TestViewerProcess::garbledCommandsKeepSecretsOutOfTheLog()
+{
+    enableDebugLog();
+    Controller controller;
+    connectController(controller);
+    // One byte of START garbled.
+    controller.send(QByteArray("ST\xFF") + R"(ART:{"xmpp":{"host":"127.0.0.1","password":"Garbled-Secret-7"}})");
+    // A START cut in two by a NUL inside the password: the second half
+    // arrives as a message of its own, its name a piece of the password.
+    QByteArray cut = startPayload(QStringLiteral("First-HalfOf-It"));
+    cut.replace("First-HalfOf-It", QByteArray("First-Half\0Of-It", 16));
+    const QByteArray secondHalf = cut.mid(cut.indexOf('\0') + 1);
+    controller.send(cut);
+    controller.send(startPayload(kSecretPassword));
+    // The first half is a START that is no JSON object, then the whole one.
+    QVERIFY(QTest::qWaitFor([&] { return controller.received.count(kStatus) == 2; }, 15000));
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+
+    const QByteArray log = readLogs();
+    for (const char *secret : {"Garbled-Secret-7", "First-Half", "Of-It", "pw-Secret-123"})
+        QVERIFY2(!log.contains(secret), secret);
+    // Each was logged, by the length of its name and its own.
+    const int secondName = QString::fromUtf8(secondHalf.left(secondHalf.indexOf(':'))).trimmed().size();
+    QVERIFY2(log.contains("Received command <6 characters>"), log.constData());
+    QVERIFY2(log.contains("Received command <" + QByteArray::number(secondName) + " characters>"), log.constData());
+}
+
+void TestViewerProcess::largeDeviceNames_data()
+{
+    using remote::ipc::IpcFrameSplitter;
+    QTest::addColumn<int>("size"); // of the DEVICE_INFO message, or 0: the name below
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("accepted");
+    const QString cut = QString(255, QLatin1Char('n')) + QChar(0x2026) + QStringLiteral(" - Talvex Farolink");
+    QTest::newRow("at the frame cap") << IpcFrameSplitter::kMaxMessageBytes << QByteArray() << cut << true;
+    QTest::newRow("15 MiB") << 15 * 1024 * 1024 << QByteArray() << cut << true;
+    QTest::newRow("control characters and an override")
+        << 0 << QByteArray(R"(Office\nPC\u202E 7\u0007)") << QStringLiteral("OfficePC 7 - Talvex Farolink") << true;
+    // The link closes: the viewer ends as when its controller goes.
+    QTest::newRow("one past the frame cap") << IpcFrameSplitter::kMaxMessageBytes + 1 << QByteArray() << QString() << false;
+}
+
+// DEVICE_INFO up to the frame cap, then START: the viewer answers at once,
+// names the device in a bounded title and ends on CLOSE.
+void TestViewerProcess::largeDeviceNames()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, title);
+    QFETCH(bool, accepted);
+    testsupport::XvfbDisplay xvfb;
+    if (!xvfb.start())
+        QSKIP(qPrintable(xvfb.why()));
+    mViewer->setProcessEnvironment(onXvfb(xvfb));
+    Controller controller;
+    connectController(controller);
+
+    const QByteArray head = R"(DEVICE_INFO:{"deviceId":7,"deviceName":")";
+    const QByteArray tail = R"("})";
+    if (size > 0)
+        name = QByteArray(size - head.size() - tail.size(), 'n');
+    controller.send(head + name + tail);
+    controller.send(startPayload());
+    if (!accepted) {
+        // The loop runs meanwhile: the controller's socket still writes.
+        QVERIFY(QTest::qWaitFor([&] { return mViewer->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(mViewer->exitCode(), 0);
+        QVERIFY(!controller.received.contains("READY:"));
+        return;
+    }
+    QVERIFY(controller.waitForMessage(kStatus, 30000));
+
+    testsupport::X11Probe probe(xvfb.displayName());
+    QVERIFY(probe.isOpen());
+    const auto titles = [&] {
+        QStringList names;
+        for (const quint64 window : probe.windowsOfProcess(mViewer->processId()))
+            names << probe.windowName(window);
+        return names;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(titles().contains(title), qPrintable(titles().join(QLatin1Char('|')).left(2000)), 10000);
+
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mViewer->exitCode(), 0);
+}
+
 void TestViewerProcess::librariesASessionDoesNotNeed_data()
 {
     QTest::addColumn<QString>("integration"); // the user's QT_XCB_GL_INTEGRATION, empty: not set
@@ -310,8 +420,15 @@ void TestViewerProcess::librariesASessionDoesNotNeed()
     environment.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
-    if (!integration.isEmpty())
+    if (!integration.isEmpty()) {
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
+        // Mesa's DRI driver leaks at start-up and is unloaded before the leak
+        // report: only a full unwind reaches a frame of libGLX_mesa, which the
+        // suppressions name.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty())
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":fast_unwind_on_malloc=0"));
+    }
     mViewer->setProcessEnvironment(environment);
     Controller controller;
     connectController(controller);

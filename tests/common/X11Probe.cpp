@@ -35,8 +35,8 @@ QList<unsigned long> longProperty(Display *dpy, Window window, const char *name,
 }
 } // namespace
 
-X11Probe::X11Probe()
-    : mDisplay(XOpenDisplay(nullptr))
+X11Probe::X11Probe(const QString &displayName)
+    : mDisplay(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.toLocal8Bit().constData()))
 {
 }
 
@@ -123,6 +123,30 @@ QList<quint64> X11Probe::windowsOfProcess(qint64 pid)
     if (children)
         XFree(children);
     return windows;
+}
+
+QString X11Probe::windowName(quint64 window)
+{
+    if (!mDisplay)
+        return QString();
+    Display *dpy = display(mDisplay);
+    const Atom property = XInternAtom(dpy, "_NET_WM_NAME", True);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", True);
+    if (property == None || utf8 == None)
+        return QString();
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString name;
+    // Up to 16 MiB, in 32-bit units.
+    if (XGetWindowProperty(dpy, Window(window), property, 0, 1 << 22, False, utf8, &actualType, &format, &count, &after, &data)
+            == Success
+        && actualType == utf8 && format == 8)
+        name = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+    if (data)
+        XFree(data);
+    return name;
 }
 
 } // namespace testsupport

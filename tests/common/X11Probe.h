@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 namespace testsupport {
@@ -11,7 +12,8 @@ namespace testsupport {
 class X11Probe
 {
 public:
-    X11Probe();
+    // The display named, or $DISPLAY.
+    explicit X11Probe(const QString &displayName = QString());
     ~X11Probe();
     X11Probe(const X11Probe &) = delete;
     X11Probe &operator=(const X11Probe &) = delete;
@@ -27,6 +29,8 @@ public:
     QImage windowIcon(quint64 window);
     // The top-level windows of the process with this id (_NET_WM_PID).
     QList<quint64> windowsOfProcess(qint64 pid);
+    // The window's title as a window manager reads it (_NET_WM_NAME).
+    QString windowName(quint64 window);
 
 private:
     void *mDisplay = nullptr;

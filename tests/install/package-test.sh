@@ -5,22 +5,37 @@
 #
 # Builds it with `cpack -G DEB` from the build's CPack configuration into
 # WORK_DIR and checks with dpkg-deb that it holds the viewer, its plug-in
-# beside it, the animations, the bin/ link and the copyright file, and that it
-# declares the Debian packages of the libraries they link and of FFmpeg's,
-# which the recorder loads when it first records (and, for a build without
-# the sanitizers, not their runtimes). Exit 77 (skipped) without cpack,
-# dpkg-deb or dpkg-shlibdeps.
+# beside it, the animations, the bin/ link, the copyright file, the manual
+# page and the changelog (for the package's version), that it has no
+# maintainer script, and that it declares the Debian packages of the
+# libraries they link and of FFmpeg's, which the recorder loads when it first
+# records. For a build without the sanitizers (the default, a packager's) it
+# also checks that the package asks for no sanitizer runtime, that the viewer
+# and its plug-in carry Debian's hardening (PIE, full RELRO with immediate
+# binding, the stack protector, fortified C library calls; by readelf, and by
+# hardening-check where devscripts is installed) and that lintian finds no
+# error or warning, nor a hardening or spelling remark among its
+# informational ones. Exit 77 (skipped) without cpack, dpkg-deb,
+# dpkg-shlibdeps or (for such a build) lintian and readelf.
 set -euo pipefail
 
 build=$(cd "${1:?BUILD_DIR}" && pwd)
 work=${2:?WORK_DIR}
 
+plain=false
+grep -q '^OSPRAY_SANITIZE:BOOL=OFF$' "$build/CMakeCache.txt" && plain=true
+# Fortification needs the optimizer: a Debug build goes without it.
+fortified=true
+grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt" && fortified=false
+
 missing=()
-for program in cpack dpkg-deb dpkg-shlibdeps; do
+programs=(cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog)
+if $plain; then programs+=(lintian readelf); fi
+for program in "${programs[@]}"; do
     command -v "$program" >/dev/null 2>&1 || missing+=("$program")
 done
 if ((${#missing[@]})); then
-    echo "SKIP: missing programs: ${missing[*]} (Debian's cmake and dpkg-dev have them)"
+    echo "SKIP: missing programs: ${missing[*]} (Debian's cmake, dpkg-dev, binutils and lintian have them)"
     exit 77
 fi
 
@@ -43,12 +58,31 @@ echo "built $(basename "$package")"
 
 dpkg-deb -c "$package" >"$work/contents.txt"
 for path in ./usr/lib/ospray/ospray ./usr/lib/ospray/webrtc-plugin ./usr/lib/ospray/progress_indeterminate_normal.gif \
-    ./usr/share/applications/ospray.desktop ./usr/share/doc/ospray/copyright; do
+    ./usr/share/applications/ospray.desktop ./usr/share/doc/ospray/copyright \
+    ./usr/share/man/man1/ospray.1.gz ./usr/share/doc/ospray/changelog.gz; do
     grep -qE -- " $path\$" "$work/contents.txt" || fail "the package lacks $path" "$work/contents.txt"
 done
 grep -qE -- ' \./usr/bin/ospray -> \.\./lib/ospray/ospray$' "$work/contents.txt" ||
     fail "the package lacks the link usr/bin/ospray" "$work/contents.txt"
-echo "it holds the viewer, its plug-in, the animations, the bin/ link and the copyright file"
+echo "it holds the viewer, its plug-in, the animations, the bin/ link, the copyright file, the manual page and the changelog"
+
+mkdir "$work/root"
+dpkg-deb -x "$package" "$work/root"
+gzip -t "$work/root/usr/share/man/man1/ospray.1.gz" || fail "the manual page is no gzip file"
+zcat "$work/root/usr/share/man/man1/ospray.1.gz" | grep -q '^\.TH OSPRAY 1 ' || fail "the manual page is no page of section 1"
+version=$(dpkg-deb -f "$package" Version)
+changelog_version=$(dpkg-parsechangelog -l "$work/root/usr/share/doc/ospray/changelog.gz" -S Version 2>"$work/changelog.err") ||
+    fail "the changelog is not in Debian's format" "$work/changelog.err"
+[[ "$changelog_version" == "$version" ]] ||
+    fail "the changelog's latest entry is $changelog_version, the package's version $version (add an entry to packaging/changelog)"
+echo "the changelog's latest entry is the package's version $version"
+
+# The plug-in in usr/lib/ospray is no library of the loader's path: nothing to
+# run at installation or removal.
+dpkg-deb --ctrl-tarfile "$package" | tar -t >"$work/control.txt"
+! grep -E '^\./((pre|post)(inst|rm)|triggers)$' "$work/control.txt" ||
+    fail "the package runs scripts or triggers at installation or removal (above)"
+echo "no maintainer script, no trigger"
 # Debian's machine-readable form, whose first field names the format.
 dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/ospray/copyright >"$work/copyright"
 head -n 1 "$work/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
@@ -58,8 +92,58 @@ depends=$(dpkg-deb -f "$package" Depends)
 for dependency in libqt5widgets5 libqt5network5 libqt5dbus5 libqxmpp libavformat libavcodec libavutil libswscale; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
-# A build made without the sanitizers (the default) never asks for their runtimes.
-if grep -q '^OSPRAY_SANITIZE:BOOL=OFF$' "$build/CMakeCache.txt"; then
-    [[ "$depends" != *libasan* && "$depends" != *libubsan* ]] || fail "a build without sanitizers depends on their runtimes: $depends"
-fi
 echo "Depends: $depends"
+if ! $plain; then
+    echo "a sanitized build: neither its hardening nor lintian are checked"
+    exit 0
+fi
+
+# A build made without the sanitizers (the default) never asks for their runtimes.
+[[ "$depends" != *libasan* && "$depends" != *libubsan* ]] || fail "a build without sanitizers depends on their runtimes: $depends"
+
+for program in usr/lib/ospray/ospray usr/lib/ospray/webrtc-plugin; do
+    file=$work/root/$program
+    readelf -W --file-header --program-headers --dynamic --dyn-syms "$file" >"$work/readelf.txt" ||
+        fail "readelf $program"
+    grep -qE '^ +Type: +DYN ' "$work/readelf.txt" || fail "$program is not position-independent"
+    if [[ $program == */ospray ]]; then
+        grep -qE '\(FLAGS_1\).* PIE' "$work/readelf.txt" || fail "$program is no PIE executable"
+    fi
+    grep -qE '^ +GNU_RELRO ' "$work/readelf.txt" || fail "$program has no RELRO segment"
+    grep -qE '\(BIND_NOW\)|\(FLAGS\).* BIND_NOW|\(FLAGS_1\).* NOW' "$work/readelf.txt" ||
+        fail "$program is not bound at load (-z now)"
+    grep -qE ' UND __stack_chk_fail' "$work/readelf.txt" || fail "$program has no stack protector"
+    # The plug-in's C library calls all write to buffers whose size is known
+    # only at run time, which fortification leaves alone (see
+    # packaging/ospray.lintian-overrides); its flags are checked below.
+    if [[ $program == */ospray ]] && $fortified; then
+        grep -qE ' UND __[a-z0-9_]+_chk(@|$)' <(grep -v __stack_chk_fail "$work/readelf.txt") ||
+            fail "$program calls no fortified C library function"
+    fi
+done
+# Every file of the build is compiled with the hardening flags.
+[[ -s "$build/compile_commands.json" ]] || fail "no compile_commands.json in $build"
+commands=$(grep -c '"command":' "$build/compile_commands.json")
+flags=(-fstack-protector-strong -Werror=format-security)
+if $fortified; then flags+=(-D_FORTIFY_SOURCE=2); else echo "a Debug build: fortification is not checked"; fi
+for flag in "${flags[@]}"; do
+    with=$(grep '"command":' "$build/compile_commands.json" | grep -c -- " $flag ") || true
+    ((with == commands)) || fail "$((commands - with)) of the build's $commands compile commands lack $flag"
+done
+# Control-flow protection is none of Debian 12's default flags.
+if command -v hardening-check >/dev/null 2>&1; then
+    hardening-check --nocfprotection $($fortified || echo --nofortify) "$work/root/usr/lib/ospray/ospray" >"$work/hardening-check.txt" 2>&1 &&
+        hardening-check --nocfprotection --nofortify "$work/root/usr/lib/ospray/webrtc-plugin" >>"$work/hardening-check.txt" 2>&1 ||
+        fail "hardening-check" "$work/hardening-check.txt"
+    echo "hardening-check: passed"
+fi
+echo "the viewer and its plug-in: PIE, full RELRO, bound at load, stack protector, fortified calls"
+
+# Errors and warnings fail, and among the informational remarks those on
+# hardening and spelling; the rest (pedantic ones included) are shown.
+lintian --display-info --pedantic --fail-on none "$package" >"$work/lintian.txt" 2>&1 || fail "lintian did not run" "$work/lintian.txt"
+grep -E '^[A-Z]: ' "$work/lintian.txt" || true
+if grep -qE '^[EW]: |^I: [^ ]+ (hardening-|spelling-error-)' "$work/lintian.txt"; then
+    fail "lintian: $(grep -cE '^[EW]: |^I: [^ ]+ (hardening-|spelling-error-)' "$work/lintian.txt") errors, warnings or remarks on hardening or spelling (above)"
+fi
+echo "lintian: no error or warning"

@@ -80,6 +80,7 @@ private slots:
     void disabledCreatesNothing();
     void timestamp();
     void pollEnablesAndContinuesSameFile();
+    void pollReadsOnlyAChangedStore();
     void concurrentWritersNoTornLines();
     void messageInsideHandlerDoesNotDeadlock();
     void shutdownWhileThreadsLog();
@@ -312,6 +313,32 @@ void TestFileLogger::pollEnablesAndContinuesSameFile()
     QVERIFY(lines.at(0).contains("marker-poll first"));
     QVERIFY(lines.at(1).contains("marker-poll second"));
     QCOMPARE(QDir(FileLogger::logDirectory()).entryList(QDir::Files).size(), 1);
+}
+
+// An idle session costs one look at the store's file per poll: the settings
+// are read again only once the store has changed, and then at the next poll.
+void TestFileLogger::pollReadsOnlyAChangedStore()
+{
+    setDebugSettings(false, QVariant());
+    initLogging(QStringLiteral("Ospray"), QStringLiteral("ospray"));
+    FileLogger *logger = liveFileLogger();
+    QVERIFY(logger);
+    const int reads = logger->settingsReads();
+    QCOMPARE(reads, 1);
+
+    startLogPolling(20);
+    QSignalSpy polls(logger->pollTimer(), &QTimer::timeout);
+    QTRY_VERIFY(polls.count() >= 5);
+    QCOMPARE(logger->settingsReads(), reads);
+
+    setDebugSettings(true, QVariant());
+    QVERIFY(polls.wait());
+    QCOMPARE(logger->settingsReads(), reads + 1);
+    QVERIFY(logger->isEnabled());
+
+    const int seen = polls.count();
+    QTRY_VERIFY(polls.count() >= seen + 5);
+    QCOMPARE(logger->settingsReads(), reads + 1);
 }
 
 void TestFileLogger::concurrentWritersNoTornLines()

@@ -134,6 +134,15 @@ QByteArray referenceJpegAs(const QByteArray &jpeg, J_COLOR_SPACE space, int byte
     return out;
 }
 
+// The row writers, each with the groups of pixels it compares at once.
+enum class Writer {
+    Fill, // the first row pixel by pixel, the rows below as a whole against it
+    Copy, // pixel by pixel, or a row as a whole (one-byte pixels)
+    TwoColours, // bytes of eight one-bit indices, four pixels a half, then a tail
+    ManyColours, // pixel by pixel
+    Gradient, // the first pixel of a row, then the others
+};
+
 // Every kind of rectangle, twice per stream, with resets in the middle.
 QByteArray mixedStream(TightStreamBuilder &b)
 {
@@ -193,6 +202,8 @@ private slots:
     void serverPixelsAreBigEndian();
     void layoutMatchesDecoder_data();
     void layoutMatchesDecoder();
+    void changedPixelIsReported_data();
+    void changedPixelIsReported();
 };
 
 void TestTightDecoder::initTestCase()
@@ -874,8 +885,6 @@ void TestTightDecoder::contextRefusesBadFramebuffer()
     QCOMPARE(QString::fromLatin1(tightErrorText(&ctx)), error);
 }
 
-OSPRAY_TEST_GUILESS_MAIN(TestTightDecoder)
-#include "tst_tightdecoder.moc"
 
 // SetPixelFormat asks for big-endian pixels: pixels of 2 and 4 bytes in the
 // server's data are read so, into the framebuffer's machine order. Two pixels
@@ -987,3 +996,116 @@ void TestTightDecoder::layoutMatchesDecoder()
     QCOMPARE(outcome.rectsDone, 1);
     QCOMPARE(outcome.pending, header);
 }
+
+// A rectangle that changes one pixel of what is on the screen (a blinking
+// caret) reports that pixel's row changed, and nothing else, wherever the
+// pixel lies in its writer's groups; the same rectangle again reports
+// nothing. The report is what the engine marks dirty for the view.
+void TestTightDecoder::changedPixelIsReported_data()
+{
+    QTest::addColumn<RfbPixelFormat>("format");
+    QTest::addColumn<int>("writer");
+    const struct
+    {
+        const char *name;
+        RfbPixelFormat format;
+    } formats[] = {
+        { "three-byte pixels", defaultPixelFormat },
+        { "32 bits", { 32, 32, 255, 255, 255, 16, 8, 0 } },
+        { "16 bits", { 16, 16, 31, 63, 31, 11, 5, 0 } },
+        { "8 bits", pixelFormat256 },
+    };
+    const struct
+    {
+        const char *name;
+        Writer writer;
+    } writers[] = {
+        { "fill", Writer::Fill },
+        { "copy", Writer::Copy },
+        { "2 colours", Writer::TwoColours },
+        { "5 colours", Writer::ManyColours },
+        { "gradient", Writer::Gradient },
+    };
+    for (const auto &format : formats) {
+        for (const auto &writer : writers) {
+            // The gradient filter is defined for 16 and 32 bits only.
+            if (writer.writer == Writer::Gradient && format.format.bytesPerPixel() == 1)
+                continue;
+            QTest::addRow("%s, %s", writer.name, format.name) << format.format << int(writer.writer);
+        }
+    }
+}
+
+void TestTightDecoder::changedPixelIsReported()
+{
+    QFETCH(RfbPixelFormat, format);
+    QFETCH(int, writer);
+    // Two whole bytes of two-colour indices a row and a tail of five pixels.
+    constexpr int w = 21, h = 3, left = 1, top = 1;
+    RfbFrameBuffer fb;
+    QVERIFY(fb.reinit(left + w + 1, top + h + 1, format));
+    TightStreamBuilder b(format);
+    RectStreamPlayer player(&fb);
+    QVERIFY2(!player.failed(), qPrintable(player.error()));
+    const DecoderInterface *tight = player.decoders().find(RfbEncoding::Tight)->decoder.get();
+    const RfbRect rect = RfbRect::fromGeometry(left, top, w, h);
+    const auto changedRows = [&] {
+        const RfbRect changed = tight->changedArea(rect);
+        return changed.isEmpty() ? QRect() : QRect(changed.x, changed.y, changed.width, changed.height);
+    };
+
+    const QVector<quint32> palette = Writer(writer) == Writer::TwoColours
+        ? QVector<quint32>{ 0x204080, 0xE0C0A0 }
+        : QVector<quint32>{ 0x204080, 0xE0C0A0, 0xFF0000, 0x00FF00, 0x0000FF };
+    QByteArray indices(w * h, '\0');
+    QVector<quint32> image = noiseImage(w, h, 5);
+    QRandomGenerator rng(9);
+    for (int i = 0; i < w * h; ++i) {
+        indices[i] = char(rng.bounded(palette.size()));
+        if (Writer(writer) == Writer::Fill)
+            image[i] = 0x336699;
+        else if (Writer(writer) == Writer::TwoColours || Writer(writer) == Writer::ManyColours)
+            image[i] = palette.at(uchar(indices.at(i)));
+    }
+    // The same rectangle as the server sends it again (its deflate stream goes on).
+    const auto rectangle = [&]() -> QByteArray {
+        switch (Writer(writer)) {
+        case Writer::Fill:
+            return b.fill(left, top, w, h, image.first());
+        case Writer::Copy:
+            return b.copy(left, top, w, h, image);
+        case Writer::TwoColours:
+        case Writer::ManyColours:
+            return b.palette(left, top, w, h, palette, indices);
+        case Writer::Gradient:
+            return b.gradient(left, top, w, h, image);
+        }
+        return QByteArray();
+    };
+
+    QVERIFY2(player.feed(rectangle()), qPrintable(player.error()));
+    QVERIFY2(player.feed(rectangle()), qPrintable(player.error()));
+    QCOMPARE(changedRows(), QRect());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QString at = QStringLiteral("pixel %1,%2 of the rectangle").arg(x).arg(y);
+            // Every bit of every channel flipped: another colour in any format.
+            const quint32 other = image.at(y * w + x) ^ 0xFFFFFF;
+            QVERIFY2(player.feed(b.fill(left + x, top + y, 1, 1, other)), qPrintable(player.error()));
+            QVERIFY2(fb.pixelAt(left + x, top + y) == b.framebufferPixel(other), qPrintable(at));
+            QVERIFY2(player.feed(rectangle()), qPrintable(player.error()));
+            const QRect changed = changedRows();
+            QVERIFY2(changed == QRect(left, top + y, w, 1),
+                     qPrintable(changed.isNull() ? at + QStringLiteral(": nothing reported changed")
+                                                 : QStringLiteral("%1: rows %2 to %3 reported changed")
+                                                       .arg(at)
+                                                       .arg(changed.top() - top)
+                                                       .arg(changed.bottom() - top)));
+            QString where;
+            QVERIFY2(areaEquals(fb, b, left, top, w, h, image, &where), qPrintable(at + QStringLiteral(": ") + where));
+        }
+    }
+}
+
+OSPRAY_TEST_GUILESS_MAIN(TestTightDecoder)
+#include "tst_tightdecoder.moc"

@@ -33,6 +33,11 @@ namespace {
 
 constexpr int kAccount = 3;
 
+// The bound a fast server gets past, and the backlog made for it: more than
+// the bound beside what the engine itself takes in before it stops reading.
+constexpr qint64 kFastServerBound = 8 * 1024 * 1024;
+constexpr qint64 kFastServerBacklog = kFastServerBound + SkvViewer::RfbEngine::kReceiveHighMark;
+
 HandlerHarness::Options recoveringWindow()
 {
     HandlerHarness::Options options;
@@ -91,12 +96,15 @@ private slots:
         QVERIFY(!log.all().contains(QStringLiteral("VNC server timeout")));
         QVERIFY(harness.stopSession());
         QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
+        // The viewer's own stop is no loss.
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost; the session reconnects")), 5);
     }
 
     // While the server draws every 10 ms the handler's thread is always busy:
     // reconnections and the final stop still end within 2 s each.
     void busyServer()
     {
+        LogCapture log;
         // A scene the server can redraw well within the 10 ms.
         TestServerProcess server;
         std::unique_ptr<AgentProcess> agent;
@@ -122,6 +130,9 @@ private slots:
         qInfo("the stop took %lld ms", harness.lastStopMs());
         QVERIFY2(harness.lastStopMs() < 2000, qPrintable(QString::number(harness.lastStopMs())));
         painter.stop();
+        // The reconnections and the stop were the viewer's own: no loss.
+        QVERIFY(waitFor([] { return threadCount(QStringLiteral("webrtc_helper_thread")) == 0; }));
+        QCOMPARE(log.count(QStringLiteral("The channel to the server was lost")), 0);
     }
 
     // A screen server that accepts the agent's connection and never speaks:
@@ -200,7 +211,7 @@ private slots:
         QTest::addColumn<qint64>("maxWaiting");
         QTest::addColumn<bool>("ends");
         QTest::newRow("within the bound") << qint64(SkvViewer::DataChannelTransport::kMaxWaitingBytes) << false;
-        QTest::newRow("past the bound") << qint64(8 * 1024 * 1024) << true;
+        QTest::newRow("past the bound") << kFastServerBound << true;
     }
 
     void fastServer()
@@ -212,6 +223,8 @@ private slots:
         // More than the engine's own bound for one message, which it must not be taken for.
         const enginetest::FloodStream flood = enginetest::buildFlood(w, h, 24 * 1024 * 1024);
         QVERIFY(!flood.finalImage.isNull());
+        // The hold below comes within its first updates; the rest makes the backlog.
+        QVERIFY(flood.bytes.size() > kFastServerBacklog + SkvViewer::RfbEngine::kReceiveHighMark);
         const QString path = mDir.filePath(QStringLiteral("flood.bin"));
         QVERIFY(enginetest::writeFlood(flood, path));
         TestServerProcess server;
@@ -228,34 +241,43 @@ private slots:
         QVERIFY(waitFor([&] { return harness.initData == 1; }, 30000));
         QVERIFY(waitFor([&] { return completedUpdates(harness.handler()) >= 1; }));
         SkvViewer::RfbHandler *handler = harness.handler();
+        SkvViewer::RfbEngine *engine = handler->engine();
         WebRtcHelper *helper =
             askHandler<WebRtcHelper *>(handler, [handler] { return handler->xmppClient()->extension()->helper(); });
         QVERIFY(helper);
 
         const quint64 before = completedUpdates(handler);
-        // The handler's thread is held up until the whole flood has come
-        // off the channel (it waits in the helper's queue for that thread),
-        // as by a long decode: then every message meets a backlog.
-        // However long the flood takes on a busy machine: the hold ends when
-        // it is all there, or when the test has given up.
-        const qint64 expected = flood.bytes.size();
-        enum Hold { Waiting, Held, AllThere };
+        // The engine is held up in the middle of its handling, as by a long
+        // decode: at the end of a flood update with more of the flood behind
+        // it (on the signal the window's view wakes on, on the engine's
+        // thread), until the backlog has come off the channel. Its slice is
+        // used up then, so it goes on with the rest on a later turn of its
+        // thread, behind the delivery of the backlog: the engine takes it in
+        // up to its high mark and the rest waits in the transport, however
+        // fast the engine decodes. The hold ends early when the test gives up.
+        enum Hold { Waiting, Held, Released };
         auto hold = std::make_shared<std::atomic<int>>(Waiting);
         auto release = std::make_shared<std::atomic<bool>>(false);
         const auto releaseOnExit = qScopeGuard([release] { *release = true; });
-        QMetaObject::invokeMethod(
-            handler,
-            [helper, expected, hold, release] {
+        connect(
+            engine, &SkvViewer::RfbEngine::signalUpdateCompleted, engine,
+            [engine, helper, before, hold, release](quint64 count) {
+                if (count <= before || hold->load() != Waiting || release->load() || engine->bufferedBytes() == 0)
+                    return;
                 *hold = Held;
-                while (helper->pendingReceivedBytes() < expected && !release->load())
+                QElapsedTimer held;
+                held.start();
+                while (!release->load()
+                       && (helper->pendingReceivedBytes() <= kFastServerBacklog
+                           || held.elapsed() < SkvViewer::RfbEngine::kDecodeSliceMs))
                     QThread::msleep(5);
                 if (!release->load())
-                    *hold = AllThere;
+                    *hold = Released;
             },
-            Qt::QueuedConnection);
-        QVERIFY(waitFor([&] { return hold->load() != Waiting; }));
+            Qt::DirectConnection);
         QVERIFY(server.command(QStringLiteral("send-file ") + path, 120000));
-        QVERIFY2(waitFor([&] { return hold->load() == AllThere; }, 120000), "the flood did not come off the channel");
+        QVERIFY2(waitFor([&] { return hold->load() == Released; }, 120000),
+                 hold->load() == Waiting ? "the engine was not held up" : "the flood did not come off the channel");
         if (ends) {
             QVERIFY(waitFor([&] { return harness.reconnects() >= 1; }, 120000));
             QVERIFY(log.contains(QStringLiteral("More than 8388608 bytes of server data wait on the data channel: "

@@ -21,12 +21,17 @@
 //   end <session> <ms> ms <requests> requests <merged> merged   (paced: the
 //       time from the first request to the request after the last update)
 //   client <session> <pixel format>; <Tight, CopyRect, levels asked for>
+//   clock <session> <first> <end> <share>   (the first request and, paced,
+//       the request after the last update on the steady clock, which every
+//       process of the machine shares, and the client's share of the paced
+//       time, all in nanoseconds; 0 for what the session did not have)
 //   session <session> ok|failed: <reason>   (when the client has closed)
 // A session that has not ended within the time-out (default 600 s from its
 // start) is cut. Exit status 0 when every session ended well.
 #include "RecordedSession.h"
 #include "ReplayServer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +143,11 @@ int main(int argc, char **argv)
             line("client " + std::to_string(current) + " "
                  + (result.pixelFormatSet ? result.pixelFormat.describe() : std::string("server's pixel format")) + "; "
                  + result.describeEncodings());
+        const auto ns = [](Clock::duration d) { return std::to_string(std::chrono::nanoseconds(d).count()); };
+        line("clock " + std::to_string(current) + " "
+             + (result.requests > 0 ? ns(result.firstRequest.time_since_epoch()) : std::string("0")) + " "
+             + (result.ended ? ns(result.endRequest.time_since_epoch()) : std::string("0")) + " "
+             + ns(result.clientWait));
         if (result.ok) {
             line("session " + std::to_string(current) + " ok");
         } else {

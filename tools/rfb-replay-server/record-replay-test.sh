@@ -57,6 +57,10 @@ line_in "$work/proxy.out" '^listening ' || fail "rfb-record-proxy did not listen
 proxy_port=$(sed -n 's/^listening //p' "$work/proxy.out")
 "$snapshot" "127.0.0.1:$proxy_port" "$work/first.png" --updates 2 --timeout 20 2>"$work/snapshot1.err" \
     || fail "rfb-snapshot through the proxy"
+# Its own end of the connection is no loss; it tells what it received.
+! grep -q 'lost' "$work/snapshot1.err" || fail "rfb-snapshot took its own disconnect for a loss"
+grep -qE '^rfb-snapshot: rectangles: Tight [1-9][0-9]*, CopyRect [0-9]+' "$work/snapshot1.err" \
+    || fail "rfb-snapshot did not count the rectangles"
 wait "$proxy_pid" || fail "rfb-record-proxy ended with an error"
 line_in "$work/proxy.out" '^recorded [0-9]+ bytes, [1-9][0-9]* update requests' || fail "no closing line from the proxy"
 echo quit >&"$server_in"
@@ -82,7 +86,9 @@ grep -qE '^recording proxy.rfb 320x240 2 updates ' "$work/replay.out" || fail "r
 wait "$replay_pid" || fail "rfb-replay-server ended with an error"
 grep -q '^first-request 1$' "$work/replay.out" || fail "no first-request line"
 grep -qE '^end 1 [0-9.]+ ms [0-9]+ requests [0-9]+ merged$' "$work/replay.out" || fail "no end line"
+grep -qE '^clock 1 [1-9][0-9]* [1-9][0-9]* [0-9]+$' "$work/replay.out" || fail "no clock line"
 grep -q '^session 1 ok$' "$work/replay.out" || fail "the replayed session did not end well"
 grep -q 'time-out after' "$work/snapshot2.err" || fail "the engine did not stay connected to its end"
+! grep -q 'lost' "$work/snapshot2.err" || fail "rfb-snapshot took its own disconnect for a loss"
 cmp "$work/first.png" "$work/second.png" || fail "the replayed picture differs from the recorded session's"
 echo "replayed paced: $(grep '^end 1' "$work/replay.out")"

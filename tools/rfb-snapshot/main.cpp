@@ -4,10 +4,12 @@
 // None), runs the session until N framebuffer updates have completed
 // (default 3) or the time-out passes (default 30 s), and writes the
 // framebuffer as PNG. Exits 0 when a picture was written; otherwise non-zero
-// with the reason on standard error.
+// with the reason on standard error. At the end it prints on standard error
+// how many rectangles of each encoding it received.
+#include "rfb/RfbEncodingTable.h"
+#include "rfb/RfbEngine.h"
 #include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbFrameBufferImage.h"
-#include "rfb/RfbEngine.h"
 #include "rfb/RfbTcpTransport.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,17 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: rfb-snapshot HOST:PORT OUT.png [--updates N] [--timeout SECONDS]\n");
+}
+
+// "Tight 12, CopyRect 3, ...": every encoding a server may send, in the table's order.
+QString rectangleCounts(const RfbEngine &handler)
+{
+    QStringList counts;
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.pseudo != RfbEncodingTable::Pseudo::NeverSent)
+            counts << QStringLiteral("%1 %2").arg(QLatin1String(row.name)).arg(handler.rectangleCount(row.encoding));
+    }
+    return counts.join(QStringLiteral(", "));
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -98,6 +111,9 @@ int main(int argc, char **argv)
         }
         if (!reason.isEmpty())
             std::fprintf(stderr, "rfb-snapshot: %s\n", qPrintable(reason));
+        std::fprintf(stderr, "rfb-snapshot: rectangles: %s\n", qPrintable(rectangleCounts(handler)));
+        // Our own end of the connection: no loss to the engine.
+        handler.endSession();
         transport.disconnectFromServer();
         QTimer::singleShot(0, &app, [&] { app.exit(exitCode); });
     };

@@ -79,7 +79,7 @@ void IpcClientBase::incomingData()
             return; // a handler closed the link
     }
     if (overflow) {
-        qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing the link";
+        qWarning() << "IPC: message exceeds" << mPending.maxMessageBytes() << "bytes, closing the link";
         closeConnection();
     }
 }

@@ -28,7 +28,7 @@ public:
         // The descriptor is remembered on the socket: a closed socket no
         // longer reports it, and a closed socket is what must be found.
         socket->setProperty(kDescriptorProperty, QVariant::fromValue<qlonglong>(descriptor));
-        mClients.insert(descriptor, Client{socket, {}});
+        mClients.insert(descriptor, Client{socket, IpcFrameSplitter()});
     }
 
     static SocketDescriptor descriptorOf(const QObject *socket)

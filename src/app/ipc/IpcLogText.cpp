@@ -27,25 +27,57 @@ QJsonObject maskedStart(QJsonObject start)
     return start;
 }
 
-Secret secretOf(const IpcMessage &message)
+// What of the message a log may show: a row's secret; for a name without a
+// row, nothing of the payload.
+Secret secretOf(const IpcMessage &message, const IpcCommandTable::Row *row)
 {
-    if (const IpcCommandTable::Row *row = IpcCommandTable::find(message))
+    if (row)
         return row->secret;
     // The log sender takes any channel name: a record under a name without
     // a row is masked all the same.
     if (message.command.startsWith(QLatin1String("LOG_")))
         return Secret::Record;
-    return Secret::None;
+    return Secret::Payload;
+}
+
+Secret secretOf(const IpcMessage &message)
+{
+    return secretOf(message, IpcCommandTable::find(message));
+}
+
+bool isCommandWord(const QString &name)
+{
+    constexpr int kMaxWord = 32;
+    if (name.isEmpty() || name.size() > kMaxWord || name.at(0) < QLatin1Char('A') || name.at(0) > QLatin1Char('Z'))
+        return false;
+    for (const QChar c : name) {
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+              || c == QLatin1Char('_')))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
+QString ipcLogName(const IpcMessage &message)
+{
+    if (IpcCommandTable::find(message))
+        return ipcLogBeginning(message.command);
+    if (message.command.isEmpty() || isCommandWord(message.command))
+        return message.command;
+    return QStringLiteral("<%1 characters>").arg(message.command.size());
+}
+
 QString ipcLogText(const IpcMessage &message)
 {
-    const QString prefix = message.command + QLatin1Char(':');
-    switch (secretOf(message)) {
+    const IpcCommandTable::Row *row = IpcCommandTable::find(message);
+    const QString prefix = (row ? message.command : ipcLogName(message)) + QLatin1Char(':');
+    switch (secretOf(message, row)) {
     case Secret::None:
         break;
     case Secret::Payload:
+        if (message.payload.toString().isEmpty())
+            return prefix;
         return prefix + kMask;
     case Secret::StartMembers: {
         // Parsed as the START handler parses it; anything else is masked whole.
@@ -57,7 +89,7 @@ QString ipcLogText(const IpcMessage &message)
     case Secret::Record: {
         const QJsonDocument record = QJsonDocument::fromJson(message.payload.toString().toUtf8());
         if (!record.isObject())
-            break;
+            return row ? message.toText() : prefix + kMask;
         return prefix + QString::fromUtf8(logging::recordLogText(record.object()));
     }
     }

@@ -39,7 +39,7 @@ void IpcServerBase::incomingData()
         emit sigMessageReceived(descriptor, QString::fromUtf8(message));
     }
     if (result == IpcClientTable<QIODevice>::ReadResult::Overflow) {
-        qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxPendingBytes << "bytes, closing client" << descriptor;
+        qWarning() << "IPC: message exceeds" << IpcFrameSplitter::kMaxMessageBytes << "bytes, closing client" << descriptor;
         removeClient(descriptor);
     }
 }

@@ -50,6 +50,10 @@ void TaskbarProgressView::attach(QWindow *window)
     if (mMode == TaskbarButtonMode)
         return;
     mWindow = window;
+    // The window has its icon from the start: the session may be up before
+    // an animation's first frame is due.
+    mStaticIconShown = false;
+    putStaticIconBack();
     if (isBusy() && mVisible)
         mFrameTimer.start();
 }
@@ -177,6 +181,8 @@ QIcon TaskbarProgressView::staticIconFor(const QString &firstLoaded) const
         if (!frame.isNull())
             return QIcon(QPixmap::fromImage(frame));
     }
+    if (firstLoaded.isEmpty())
+        return QIcon();
     return QIcon(QPixmap::fromImage(QImageReader(firstLoaded).read()));
 }
 
@@ -188,7 +194,7 @@ std::shared_ptr<QMovie> TaskbarProgressView::loadAnimation(const QString &name)
     const QString path = findAnimation(name);
     if (path.isEmpty())
         return nullptr;
-    if (mAnimations.empty())
+    if (mAnimations.empty() && mStaticIcon.isNull())
         mStaticIcon = staticIconFor(path);
     auto movie = std::make_shared<QMovie>(path);
     movie->setCacheMode(QMovie::CacheAll);
@@ -245,9 +251,13 @@ void TaskbarProgressView::showFrameForValue()
 
 void TaskbarProgressView::putStaticIconBack()
 {
-    if (mStaticIconShown || mStaticIcon.isNull() || !mWindow)
+    if (mStaticIconShown || !mWindow)
         return;
-    mWindow->setIcon(mStaticIcon);
+    if (mStaticIcon.isNull())
+        mStaticIcon = staticIconFor(QString());
+    // Without any animation the window keeps the icon it has.
+    if (!mStaticIcon.isNull())
+        mWindow->setIcon(mStaticIcon);
     mStaticIconShown = true;
 }
 

@@ -20,6 +20,94 @@ inline quint8 scaled(quint32 value, quint32 max)
     return quint8(max ? (value & max) * 255u / max : 0u);
 }
 
+// Rows of the default format, whose pixels are RGB32 but for the padding
+// byte (0 or libjpeg's 0xFF; RGB32 wants 0xFF). Each is one pass without
+// branches, which the vectoriser widens.
+
+// Whether w pixels differ from the image's.
+inline bool rgb32RowDiffers(const quint32 *__restrict in, const quint32 *__restrict shown, int w)
+{
+    quint32 difference = 0;
+    for (int x = 0; x < w; ++x)
+        difference |= (in[x] | 0xFF000000u) ^ shown[x];
+    return difference != 0;
+}
+
+// Writes w pixels over the image's and tells whether any differed: one pass
+// over both rows; storing an equal pixel again costs less than a second pass.
+inline bool rgb32RowWrite(const quint32 *__restrict in, quint32 *__restrict shown, int w)
+{
+    quint32 difference = 0;
+    for (int x = 0; x < w; ++x) {
+        const quint32 v = in[x] | 0xFF000000u;
+        difference |= v ^ shown[x];
+        shown[x] = v;
+    }
+    return difference != 0;
+}
+
+bool rgb32DiffersPlain(const quint32 *in, const quint32 *shown, int w)
+{
+    return rgb32RowDiffers(in, shown, w);
+}
+
+bool rgb32WritePlain(const quint32 *in, quint32 *shown, int w)
+{
+    return rgb32RowWrite(in, shown, w);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) bool rgb32DiffersAvx2(const quint32 *in, const quint32 *shown, int w)
+{
+    return rgb32RowDiffers(in, shown, w);
+}
+
+__attribute__((target("avx2"))) bool rgb32WriteAvx2(const quint32 *in, quint32 *shown, int w)
+{
+    return rgb32RowWrite(in, shown, w);
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+using Rgb32DiffersFunction = bool (*)(const quint32 *, const quint32 *, int);
+using Rgb32WriteFunction = bool (*)(const quint32 *, quint32 *, int);
+
+Rgb32DiffersFunction rgb32DiffersFunction()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasAvx2())
+        return rgb32DiffersAvx2;
+#endif
+    return rgb32DiffersPlain;
+}
+
+Rgb32WriteFunction rgb32WriteFunction()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasAvx2())
+        return rgb32WriteAvx2;
+#endif
+    return rgb32WritePlain;
+}
+
+// Chosen once, on first use (after the processor's features are known).
+bool rgb32Differs(const uchar *source, const QRgb *shown, int w)
+{
+    static const Rgb32DiffersFunction function = rgb32DiffersFunction();
+    return function(reinterpret_cast<const quint32 *>(source), shown, w);
+}
+
+bool rgb32Write(const uchar *source, uchar *shown, int w)
+{
+    static const Rgb32WriteFunction function = rgb32WriteFunction();
+    return function(reinterpret_cast<const quint32 *>(source), reinterpret_cast<quint32 *>(shown), w);
+}
+
 } // namespace
 
 std::vector<QRgb> ViewFrameCopier::colorTable(const RfbPixelFormat &format)
@@ -157,23 +245,24 @@ ViewFrameCopier::Result ViewFrameCopier::refresh(RfbFrameBuffer &frameBuffer)
 QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image, const QVector<QRect> &marked,
                                         bool write)
 {
-    constexpr int tile = RfbFrameBuffer::kDirtyTile;
-    constexpr int maxColumns = (RfbFrameBuffer::kMaxSide + tile - 1) / tile;
+    constexpr int tileWidth = RfbFrameBuffer::kDirtyTileWidth;
+    constexpr int tileHeight = RfbFrameBuffer::kDirtyTileHeight;
+    constexpr int maxColumns = (RfbFrameBuffer::kMaxSide + tileWidth - 1) / tileWidth;
     const qint64 sourceStride = fb.bytesPerLine();
     const int bpp = fb.bytesPerPixel();
     const qsizetype stride = image.bytesPerLine();
     // constBits(): bits() would copy an image that someone else holds.
     uchar *bits = write ? image.bits() : nullptr;
     const uchar *shownBits = write ? bits : image.constBits();
-    QRgb scratch[tile];
+    QRgb scratch[tileWidth];
     bool differs[maxColumns];
     std::vector<std::pair<int, int>> hits; // (tile row, tile column)
     // The marked rectangles lie on the tile grid. Row by row through a band
     // of tiles: memory is read in the order it lies.
     for (const QRect &r : marked) {
-        const int columns = (r.width() + tile - 1) / tile;
-        for (int top = r.top(); top <= r.bottom(); top += tile) {
-            const int bottom = std::min(top + tile, r.bottom() + 1);
+        const int columns = (r.width() + tileWidth - 1) / tileWidth;
+        for (int top = r.top(); top <= r.bottom(); top += tileHeight) {
+            const int bottom = std::min(top + tileHeight, r.bottom() + 1);
             std::fill_n(differs, columns, false);
             int open = columns; // tiles still equal so far
             for (int y = top; y < bottom && (write || open > 0); ++y) {
@@ -182,11 +271,14 @@ QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image,
                 for (int c = 0; c < columns; ++c) {
                     if (differs[c] && !write)
                         continue;
-                    const int left = r.left() + c * tile;
-                    const int w = std::min(tile, r.right() + 1 - left);
+                    const int left = r.left() + c * tileWidth;
+                    const int w = std::min(tileWidth, r.right() + 1 - left);
                     const uchar *source = sourceRow + qint64(left) * bpp;
                     const qint64 offset = shownRow + qint64(left) * qint64(sizeof(QRgb));
-                    if (!rowDiffers(source, reinterpret_cast<const QRgb *>(shownBits + offset), w, scratch)) {
+                    const bool differing = write && mConversion == Conversion::Rgb32
+                        ? rgb32Write(source, bits + offset, w)
+                        : rowDiffers(source, reinterpret_cast<const QRgb *>(shownBits + offset), w, scratch);
+                    if (!differing) {
                         mTotalUnchanged += quint64(w);
                         continue;
                     }
@@ -195,32 +287,52 @@ QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image,
                         --open;
                     }
                     if (write) {
-                        convertRow(source, reinterpret_cast<QRgb *>(bits + offset), w);
+                        if (mConversion != Conversion::Rgb32)
+                            convertRow(source, reinterpret_cast<QRgb *>(bits + offset), w);
                         mLastCopied += quint64(w);
                     }
                 }
             }
             for (int c = 0; c < columns; ++c) {
                 if (differs[c])
-                    hits.emplace_back(top / tile, r.left() / tile + c);
+                    hits.emplace_back(top / tileHeight, r.left() / tileWidth + c);
             }
         }
     }
     if (hits.empty())
         return QRegion();
-    // Runs of neighbouring tiles, band by band from the top: a region's own order.
+    // Runs of neighbouring tiles, band by band from the top: a region's own
+    // order. A band whose runs are those of the band above it joins that band,
+    // so a changed area of many rows is painted as few rectangles.
     std::sort(hits.begin(), hits.end());
     QVector<QRect> runs;
+    int above = -1; // where the runs of the last band that was kept begin
     for (size_t i = 0; i < hits.size();) {
         const int band = hits[i].first;
-        const int first = hits[i].second;
-        int last = first;
-        for (++i; i < hits.size() && hits[i].first == band && hits[i].second == last + 1; ++i)
-            ++last;
-        const int top = band * tile;
-        const int left = first * tile;
-        runs.append(QRect(left, top, std::min((last + 1) * tile, fb.width) - left,
-                          std::min(top + tile, fb.height) - top));
+        const int start = runs.size();
+        for (; i < hits.size() && hits[i].first == band;) {
+            const int first = hits[i].second;
+            int last = first;
+            for (++i; i < hits.size() && hits[i].first == band && hits[i].second == last + 1; ++i)
+                ++last;
+            const int top = band * tileHeight;
+            const int left = first * tileWidth;
+            runs.append(QRect(left, top, std::min((last + 1) * tileWidth, fb.width) - left,
+                              std::min(top + tileHeight, fb.height) - top));
+        }
+        const int count = runs.size() - start;
+        bool joins = above >= 0 && start - above == count && runs[above].bottom() + 1 == runs[start].top();
+        for (int k = 0; joins && k < count; ++k) {
+            joins = runs[above + k].left() == runs[start + k].left()
+                && runs[above + k].right() == runs[start + k].right();
+        }
+        if (joins) {
+            for (int k = 0; k < count; ++k)
+                runs[above + k].setBottom(runs[start + k].bottom());
+            runs.resize(start);
+        } else {
+            above = start;
+        }
     }
     QRegion region;
     region.setRects(runs.constData(), runs.size());
@@ -229,14 +341,8 @@ QRegion ViewFrameCopier::differingTiles(const RfbFrameBuffer &fb, QImage &image,
 
 bool ViewFrameCopier::rowDiffers(const uchar *source, const QRgb *shown, int w, QRgb *scratch) const
 {
-    if (mConversion == Conversion::Rgb32) {
-        // One pass without a store, which the vectoriser turns into wide compares.
-        const quint32 *in = reinterpret_cast<const quint32 *>(source);
-        quint32 difference = 0;
-        for (int x = 0; x < w; ++x)
-            difference |= (in[x] | 0xFF000000u) ^ shown[x];
-        return difference != 0;
-    }
+    if (mConversion == Conversion::Rgb32)
+        return rgb32Differs(source, shown, w);
     convertRow(source, scratch, w);
     return std::memcmp(scratch, shown, size_t(w) * sizeof(QRgb)) != 0;
 }

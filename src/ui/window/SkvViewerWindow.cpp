@@ -21,6 +21,7 @@
 #include "ui/view/SkvViewWidget.h"
 #include "ui/window/ConnectionStateTable.h"
 #include "ui/window/CurtainFlow.h"
+#include "ui/window/DeviceNameText.h"
 #include "ui/window/SessionClosing.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -499,8 +500,8 @@ void SkvViewerWindow::slotUpdateSessionTime()
 
 void SkvViewerWindow::slotRemoteHostNameChanged(const QString &deviceName)
 {
-    mDeviceName = deviceName;
-    setWindowTitle(QStringLiteral("%1 - %2").arg(deviceName, productName()));
+    mDeviceName = DeviceNameText::shown(deviceName);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(mDeviceName, productName()));
     emit signalUpdateStatus();
 }
 

@@ -17,6 +17,8 @@ private slots:
     void split_data();
     void split();
     void pendingCap();
+    void messageCap_data();
+    void messageCap();
     void logText_data();
     void logText();
     void logLine_data();
@@ -90,12 +92,76 @@ void TestIpcCodec::pendingCap()
 {
     IpcFrameSplitter splitter;
     bool overflow = true;
-    splitter.feed(QByteArray(IpcFrameSplitter::kMaxPendingBytes, 'x'), &overflow);
+    splitter.feed(QByteArray(IpcFrameSplitter::kMaxMessageBytes, 'x'), &overflow);
     QVERIFY(!overflow);
     splitter.feed("y", &overflow);
     QVERIFY(overflow);
     QCOMPARE(splitter.pendingSize(), 0);
     QCOMPARE(splitter.feed(QByteArray("ok\0", 3)), QList<QByteArray>{"ok"});
+}
+
+namespace {
+
+constexpr int kCap = IpcFrameSplitter::kMaxMessageBytes;
+
+// n bytes of a message's body, without copying a buffer of that size.
+QByteArray body(int n)
+{
+    static const QByteArray filler(kCap + 2 * 65536, 'x');
+    return QByteArray::fromRawData(filler.constData(), n);
+}
+
+QByteArray ended(int n)
+{
+    return body(n) + '\0';
+}
+
+} // namespace
+
+// The cap bounds the message, not what waits: the same bytes give the same
+// messages and the same overflow however the reads fall.
+void TestIpcCodec::messageCap_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QList<int>>("sizes");   // of the messages returned
+    QTest::addColumn<int>("overflowRead");   // the read that passes the cap, -1 none
+
+    const QByteArray next("B:\0", 3);
+    QTest::newRow("exactly the cap") << QList<QByteArray>{ended(kCap) + next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("cap + 1 in one read") << QList<QByteArray>{ended(kCap + 1) + next} << QList<int>{} << 0;
+    QTest::newRow("a message before cap + 1") << QList<QByteArray>{QByteArray("A:\0", 3) + ended(kCap + 1)}
+                                               << QList<int>{2} << 0;
+    QTest::newRow("cap - 10, then 64 KiB that ends it")
+        << QList<QByteArray>{body(kCap - 10), ended(65536) + next} << QList<int>{} << 1;
+    QTest::newRow("cap - 10, then its end at the cap")
+        << QList<QByteArray>{body(kCap - 10), ended(10) + next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("byte by byte up to the cap")
+        << QList<QByteArray>{body(kCap - 2), "x", "x", QByteArray(1, '\0'), next} << QList<int>{kCap, 2} << -1;
+    QTest::newRow("byte by byte past the cap")
+        << QList<QByteArray>{body(kCap - 2), "x", "x", "x", QByteArray(1, '\0'), next} << QList<int>{} << 3;
+    QTest::newRow("no terminator past the cap") << QList<QByteArray>{body(kCap), "y"} << QList<int>{} << 1;
+}
+
+void TestIpcCodec::messageCap()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(int, overflowRead);
+    IpcFrameSplitter splitter;
+    QList<int> sizes;
+    int overflowAt = -1;
+    for (int i = 0; i < reads.size() && overflowAt < 0; ++i) {
+        bool overflow = false;
+        const QList<QByteArray> messages = splitter.feed(reads.at(i), &overflow);
+        for (const QByteArray &message : messages) {
+            QVERIFY(message.size() <= kCap);
+            sizes << message.size();
+        }
+        if (overflow)
+            overflowAt = i; // the link closes here: nothing more is read
+    }
+    QTEST(sizes, "sizes");
+    QCOMPARE(overflowAt, overflowRead);
+    QCOMPARE(splitter.pendingSize(), 0);
 }
 
 void TestIpcCodec::logText_data()
@@ -112,6 +178,13 @@ void TestIpcCodec::logText_data()
         << QByteArray("\xC2\xA0START:{\"xmpp\":{\"password\":\"pw\"}}") << QByteArray(R"(START:{"xmpp":{"password":"***"}})");
     QTest::newRow("start with a long s") << QByteArray("\xC5\xBFTART\xE2\x80\x83:{\"link\":\"kvr://secret\"}")
                                          << QByteArray("\xC5\xBFTART:{\"link\":\"***\"}");
+    // A name without a row: nothing of the payload, and the name only when
+    // it is a command word.
+    QTest::newRow("no row") << QByteArray("FOO: bar") << QByteArray("FOO:***");
+    QTest::newRow("no row, garbled start")
+        << QByteArray("S\xC3\x9F" "ART:{\"xmpp\":{\"password\":\"pw\"}}") << QByteArray("<5 characters>:***");
+    QTest::newRow("no row, no payload") << QByteArray("FOO:") << QByteArray("FOO:");
+    QTest::newRow("record on a channel without a row, no JSON") << QByteArray("LOG_X:agent-1") << QByteArray("LOG_X:***");
 }
 
 void TestIpcCodec::logText()
@@ -143,7 +216,18 @@ void TestIpcCodec::logLine_data()
     const QByteArray start = R"(START:{"xmpp":{"password":"pw"},"link":"kvr://)" + QByteArray(4096, 's') + "\"}";
     QTest::newRow("masked, then cut") << start << "'START:{\"link\":\"***\",\"xmpp\":{\"password\":\"***\"}}' ("
             + QString::number(start.size()) + " bytes)";
-    QTest::newRow("placeholders kept") << QByteArray("A:%1 %2") << "'A:%1 %2' (7 bytes)";
+    QTest::newRow("placeholders kept") << QByteArray("STATUS:%1 %2") << "'STATUS:%1 %2' (12 bytes)";
+    // A command without a row: its name when it is a command word, else the
+    // name's length; the payload never.
+    QTest::newRow("no row") << QByteArray("FOO:bar") << "'FOO:***' (7 bytes)";
+    QTest::newRow("no row, lower case") << QByteArray("foo:bar") << "'<3 characters>:***' (7 bytes)";
+    QTest::newRow("no row, garbled start") << QByteArray("ST\xC3\xBF") + R"(ART:{"xmpp":{"password":"Garbled-Secret-7"}})"
+                                           << "'<6 characters>:***' (48 bytes)";
+    QTest::newRow("no row, the rest of a start cut by a NUL")
+        << QByteArray(R"(Of-It","port":5222},"user":"u"})") << "'<13 characters>:***' (31 bytes)";
+    QTest::newRow("no row, no colon") << QByteArray(R"(Of-It"}})") << "'<8 characters>:' (8 bytes)";
+    QTest::newRow("no row, a long word") << QByteArray("A" + QByteArray(32, 'B') + ":x") << "'<33 characters>:***' (35 bytes)";
+    QTest::newRow("no row, a name of megabytes") << QByteArray(1 << 20, '"') << "'<1048576 characters>:' (1048576 bytes)";
 }
 
 void TestIpcCodec::logLine()

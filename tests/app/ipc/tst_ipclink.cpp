@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "app/ipc/IpcFrameSplitter.h"
 #include "app/ipc/IpcLocalClient.h"
 #include "app/ipc/IpcLocalServer.h"
 #include "app/ipc/IpcMessage.h"
@@ -9,6 +10,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTcpSocket>
+
+#include <sys/ioctl.h>
 
 using namespace remote::ipc;
 
@@ -47,6 +50,8 @@ private slots:
     void clientSendsFramedMessages();
     void clientFailedConnectDisconnects();
     void clientPeerCloseDropsPendingBytes();
+    void clientMessageCap_data();
+    void clientMessageCap();
     void localServerTracksClients();
     void tcpRoundTrip();
 
@@ -110,6 +115,51 @@ void TestIpcLink::clientPeerCloseDropsPendingBytes()
     QTRY_COMPARE(link.disconnected.count(), 1);
     QCOMPARE(link.received.count(), 0);
     QVERIFY(!link.client.send(QStringLiteral("READY:")));
+}
+
+void TestIpcLink::clientMessageCap_data()
+{
+    constexpr int kCap = IpcFrameSplitter::kMaxMessageBytes;
+    QTest::addColumn<int>("first");  // bytes of the message the client has read
+    QTest::addColumn<int>("second"); // bytes that end it, in one write, followed by the next message
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ends at the cap") << kCap - 10 << 10 << true;
+    QTest::newRow("cap - 10, then 64 KiB") << kCap - 10 << 65536 << false;
+}
+
+// A message past the cap closes the link, and nothing after it is taken for
+// a message: it is the one message that never completes within the cap.
+void TestIpcLink::clientMessageCap()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, accepted);
+    ConnectedClient link;
+    QVERIFY(link.connect(uniqueName()));
+    link.peer->write(QByteArray("A:\0", 3) + QByteArray(first, 'x'));
+    // Everything written so far is in the client's splitter: nothing waits
+    // in the peer or in the socket between them.
+    const int descriptor = int(link.client.socketDescriptor());
+    QVERIFY(descriptor >= 0);
+    const auto unread = [descriptor] {
+        int bytes = -1;
+        return ioctl(descriptor, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(link.peer->bytesToWrite() == 0 && unread() == 0, 30000);
+    QCOMPARE(link.received.count(), 1);
+    QCOMPARE(link.disconnected.count(), 0);
+
+    link.peer->write(QByteArray(second, 'x') + QByteArray("\0B:\0", 4));
+    if (accepted) {
+        QTRY_COMPARE(link.received.count(), 3);
+        QCOMPARE(link.received.at(1).at(0).toString().size(), first + second);
+        QCOMPARE(link.received.at(2).at(0).toString(), QStringLiteral("B:"));
+        QVERIFY(link.client.isOpen());
+    } else {
+        QTRY_COMPARE(link.disconnected.count(), 1);
+        QCOMPARE(link.received.count(), 1);
+        QVERIFY(!link.client.isOpen());
+    }
 }
 
 void TestIpcLink::localServerTracksClients()

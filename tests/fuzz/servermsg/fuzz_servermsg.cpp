@@ -7,6 +7,7 @@
 #include "rfb/RfbDecoderTable.h"
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbEncodingTable.h"
+#include "rfb/RfbFrameBuffer.h"
 #include "rfb/RfbMessages.h"
 
 #include <cstdint>
@@ -25,6 +26,24 @@ RfbParseResult checked(const uchar *p, int size, Parse parse)
             std::abort();
         // The same message one byte short is incomplete, never valid or refused.
         if (!parse(p, int(r.length - 1)).needsMore())
+            std::abort();
+    } else if (r.needsMore()) {
+        if (r.length <= size)
+            std::abort();
+    } else if (!r.error) {
+        std::abort();
+    }
+    return r;
+}
+
+// A decoder's measure holds to the same rules, but a payload may be empty.
+RfbParseResult measured(DecoderInterface &decoder, const uchar *p, int size, const RfbRect &rect)
+{
+    const RfbParseResult r = decoder.measure(p, size, rect);
+    if (r.isOk()) {
+        if (r.length < 0 || r.length > size)
+            std::abort();
+        if (r.length > 0 && !decoder.measure(p, r.length - 1, rect).needsMore())
             std::abort();
     } else if (r.needsMore()) {
         if (r.length <= size)
@@ -56,16 +75,33 @@ void clientParsers(const uchar *p, int size)
     checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseDisableHostInput(d, n, disable); });
 }
 
+// The decoders as the engine holds them, on a framebuffer of kSide x kSide
+// pixels in the default format: a decoder measures only after its init().
+constexpr int kSide = 256;
+
+RfbDecoderTable &decoders()
+{
+    static RfbFrameBuffer frameBuffer;
+    static RfbDecoderTable table(&frameBuffer);
+    if (table.isEmpty()) {
+        if (!frameBuffer.reinit(kSide, kSide, defaultPixelFormat))
+            std::abort();
+        table.createDecoders();
+        if (table.initAll(defaultPixelFormat))
+            std::abort();
+    }
+    return table;
+}
+
 // One FramebufferUpdate: rectangle headers, pseudo-rectangles as the
 // encoding table has them, and the payloads of pixel rectangles as their
-// decoders measure them without a framebuffer: CopyRect's is measured, a
-// Tight payload needs the framebuffer, so the walk stops there. Returns the
-// bytes used, or -1 to stop.
+// decoders measure them, which must hold to the parsers' rules too. A pixel
+// rectangle that the framebuffer does not take, or that its decoder
+// refuses, ends the walk, as it ends the engine's stream. Returns the bytes
+// used, or -1 to stop.
 int walkUpdate(const uchar *p, int size)
 {
-    static RfbDecoderTable decoders(nullptr);
-    if (decoders.isEmpty())
-        decoders.createDecoders();
+    RfbDecoderTable &table = decoders();
     quint16 count = 0;
     RfbParseResult r = checked(p, size, [&](const uchar *d, int n) { return RfbMessages::parseFramebufferUpdateHeader(d, n, count); });
     if (!r.isOk())
@@ -83,9 +119,11 @@ int walkUpdate(const uchar *p, int size)
         quint16 sx = 0, sy = 0;
         checked(p + offset, size - offset,
                 [&](const uchar *d, int n) { return RfbMessages::parseCopyRectPayload(d, n, sx, sy); });
-        if (const RfbDecoderTable::Entry *entry = decoders.find(header.encoding)) {
-            r = entry->decoder->measure(p + offset, size - offset, header.rect);
-            if (!r.isOk() || r.length > size - offset)
+        if (const RfbDecoderTable::Entry *entry = table.find(header.encoding)) {
+            if (!table.accepts(*entry, header.rect))
+                return -1;
+            r = measured(*entry->decoder, p + offset, size - offset, header.rect);
+            if (!r.isOk())
                 return -1;
             offset += int(r.length);
             continue;

@@ -75,9 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const RfbParseResult r = decoders.accepts(*entry, rect.rect)
             ? entry->decoder->measure(bytes + offset + header, length - offset - header, rect.rect)
             : RfbParseResult::invalid("Rectangle outside the framebuffer");
-        // A decoder that cannot cut its payload before decoding it ends the walk.
-        if (r.isInvalid() && std::strcmp(r.error, DecoderInterface::kLengthUnknown) == 0)
-            break;
         const bool refused = r.isInvalid();
         const qint64 rectLength = header + r.length;
         if (!refused && rectLength > length - offset)

@@ -247,7 +247,7 @@ private slots:
         // A DesktopSize counted as one rectangle of two, then the new content.
         stream += RfbMessages::framebufferUpdateHeader(2) + pseudoRect(40, 30, RfbEncoding::DesktopSize)
             + tightFill(0, 0, 40, 30, 1, 2, 3);
-        // An update whose only rectangle is a DesktopSize of the same size.
+        // An update whose only rectangle is a DesktopSize of the same size: no change.
         stream += RfbMessages::framebufferUpdateHeader(1) + pseudoRect(40, 30, RfbEncoding::DesktopSize);
         // 65535 announced, ended by LastRect; a cursor position in between.
         stream += RfbMessages::framebufferUpdateHeader(0xFFFF) + tightFill(4, 4, 4, 4, 9, 9, 9)
@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(e.handler.completedUpdates(), quint64(5));
         QCOMPARE(clipboard.count(), 1);
         QCOMPARE(clipboard.at(0).at(0).toString(), QStringLiteral("hello"));
-        QCOMPARE(sizes.count(), 2);
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(e.handler.rectangleCount(RfbEncoding::DesktopSize), quint64(2));
         QCOMPARE(e.handler.rectangleCount(RfbEncoding::LastRect), quint64(1));
 
         // One request per completed update; the one after the new size is a full one.
@@ -798,6 +799,46 @@ private slots:
         QSignalSpy failedReconnect(&failed.handler, &RfbEngine::signalReConnect);
         failed.handler.markChannelLost();
         QCOMPARE(failedReconnect.count(), 0);
+    }
+
+    // The viewer's own end of a session is no loss: the end of the channel
+    // that follows asks for no reconnection and says nothing of a loss;
+    // what still comes is dropped, nothing is sent, no time-out fires, and
+    // what was decoded stays. A new connection streams again.
+    void endedSessionIsNoLoss()
+    {
+        Engine e;
+        startStreaming(e, 64, 48);
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 64, 48, 1, 2, 3), 0);
+        const QByteArray cut = RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 8, 8, 9, 9, 9);
+        e.handler.slotReceiveFromVncServer(cut.left(10));
+        QSignalSpy reconnect(&e.handler, &RfbEngine::signalReConnect);
+        LogCapture log;
+        e.handler.endSession();
+        e.transport.clear();
+        e.handler.slotReceiveFromVncServer(cut.mid(10));
+        drain(e.handler);
+        e.handler.markChannelLost();
+        for (int tick = 0; tick < 3; ++tick) {
+            e.clock += 10000;
+            e.handler.slotCheckServerTimeout();
+        }
+        settle();
+        QCOMPARE(reconnect.count(), 0);
+        QCOMPARE(log.count(QStringLiteral("lost")), 0);
+        QVERIFY2(!log.all().contains(QStringLiteral("timeout"), Qt::CaseInsensitive), qPrintable(log.all()));
+        QVERIFY(e.transport.sent.isEmpty());
+        QCOMPARE(e.handler.bufferedBytes(), 0);
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(e.handler.rectangleCount(RfbEncoding::Tight), quint64(1));
+        QCOMPARE(e.image().pixel(4, 4) & 0xFFFFFF, 0x010203u);
+
+        e.handler.resetSession();
+        e.handler.beginSession();
+        startStreaming(e, 32, 16);
+        feed(e.handler, RfbMessages::framebufferUpdateHeader(1) + tightFill(0, 0, 2, 2, 4, 5, 6), 0);
+        QCOMPARE(e.handler.completedUpdates(), quint64(1));
+        QCOMPARE(reconnect.count(), 0);
     }
 
     // The view's refresh is resumed once per stream and after each pause,

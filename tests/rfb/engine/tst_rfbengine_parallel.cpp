@@ -429,7 +429,7 @@ private slots:
 
         // Three rows of the fill change: their tile alone is marked.
         feed(e.handler, update({b.fill(70, 20, 30, 3, 0xFF8000)}), 0);
-        QCOMPARE(takeDirty(), QVector<QRect>{QRect(64, 0, 64, 64)});
+        QCOMPARE(takeDirty(), QVector<QRect>{QRect(64, 16, 64, 8)});
         QCOMPARE(e.frameBuffer.pixelAt(70, 22), b.framebufferPixel(0xFF8000));
         QCOMPARE(e.frameBuffer.pixelAt(70, 23), b.framebufferPixel(0x336699));
     }

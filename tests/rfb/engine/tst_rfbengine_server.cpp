@@ -4,11 +4,13 @@
 // replayed in pieces, and a server far faster than decoding; and, against a
 // server of the test's own, the ends of a stream: closed, reset, cut off
 // inside an update, and met by a failing send.
+#include "EncodingSamples.h"
 #include "EngineTestSupport.h"
 #include "FloodStream.h"
 #include "ServerProcess.h"
 #include "TestMain.h"
 
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbTcpTransport.h"
 
 #include <QProcess>
@@ -243,6 +245,45 @@ private slots:
         QVERIFY(c.handler.rectangleCount(RfbEncoding::DesktopSize) > 0);
     }
 
+    // Servers repeat the desktop size (Xvnc sends several for one resize,
+    // libvncserver one for each new framebuffer of the same size): only a
+    // change re-allocates, tells of the new size and asks for the display
+    // list again.
+    void repeatedDesktopSize()
+    {
+        TestServerProcess server;
+        QVERIFY(server.start({QStringLiteral("--scene"), QStringLiteral("flat"), QStringLiteral("--extended"),
+                              QStringLiteral("--size"), QStringLiteral("320x200")}));
+        Client c(server.port());
+        QSignalSpy sizes(&c.handler, &RfbEngine::signalDesktopSizeChanged);
+        QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy enumerated(&c.handler, &RfbEngine::signalDisplaysEnumerated);
+        QVERIFY(waitForUpdates(c, 1));
+        QTRY_COMPARE(enumerated.count(), 1);
+        QVERIFY(server.command(QStringLiteral("resize 400 300")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.frameBuffer.width, 400, 10000);
+        QTRY_COMPARE(enumerated.count(), 2);
+
+        // The same size again from the server itself, then one update of three repeats.
+        QVERIFY(server.command(QStringLiteral("resize 400 300")));
+        const QByteArray repeat = RfbMessages::rectHeader(0, 0, 400, 300, RfbEncoding::DesktopSize);
+        const QByteArray update = RfbMessages::framebufferUpdateHeader(3) + repeat + repeat + repeat;
+        QVERIFY(server.command(QStringLiteral("send-raw ") + QString::fromLatin1(update.toHex())));
+        QTRY_COMPARE_WITH_TIMEOUT(c.handler.rectangleCount(RfbEncoding::DesktopSize), quint64(5), 10000);
+        // Whatever the repeats set off reaches the server before this key.
+        QCoreApplication::processEvents();
+        c.handler.slotSendMessageToVncServer(RfbMessages::keyEvent(true, 0x62));
+        QVERIFY(!server.waitForLine(QRegularExpression(QStringLiteral("^key down=1 sym=0x62$"))).isEmpty());
+
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(updateData.count(), 1);
+        QCOMPARE(server.lines().count(QStringLiteral("enum-displays")), 2);
+        QCOMPARE(enumerated.count(), 2);
+        QVERIFY(!c.handler.hasFailed());
+        QString why;
+        QVERIFY2(waitForSameImage(c, server, mDir.path(), INFINITY, &why), qPrintable(why));
+    }
+
     void displaysAndViewPorts()
     {
         TestServerProcess server;
@@ -464,6 +505,62 @@ private slots:
         QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
         QVERIFY2(longestRun < quint64(flood.updates) / 2, qPrintable(QString::number(longestRun)));
         QCOMPARE(differingPixels(flood.finalImage, c.image()), qint64(0));
+    }
+
+    // A recording whose updates use every encoding of the table that a
+    // server sends replays (tools/rfb-replay-server cuts it into updates
+    // with the decoders' own measure) and leaves the engine with the
+    // picture of the same bytes fed in directly.
+    void everyEncodingReplays()
+    {
+        const int side = EncodingSamples::kSide;
+        QByteArray rects;
+        int count = 0;
+        for (const EncodingSample &sample : EncodingSamples::decodable()) {
+            rects += sample.rect;
+            ++count;
+        }
+        const QByteArray resize = pseudoRect(side + 16, side + 8, RfbEncoding::DesktopSize);
+        // Every sample with a cursor position among them; then a new size,
+        // told twice, every sample again, and LastRect before the count.
+        const QByteArray body = RfbMessages::framebufferUpdateHeader(quint16(count + 1)) + rects
+            + pseudoRect(0, 0, RfbEncoding::PointerPos) + RfbMessages::framebufferUpdateHeader(0xFFFF) + resize
+            + resize + rects + pseudoRect(0, 0, RfbEncoding::LastRect);
+        const QByteArray session = serverHandshake(side, side) + body;
+        Engine direct;
+        feed(direct.handler, session, 0);
+        QVERIFY2(!direct.handler.hasFailed(), qPrintable(direct.handler.failureText()));
+        QCOMPARE(direct.handler.completedUpdates(), quint64(2));
+
+        const QString path = mDir.filePath(QStringLiteral("every-encoding.rfb"));
+        QFile recording(path);
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        QCOMPARE(recording.write(session), qint64(session.size()));
+        recording.close();
+        QProcess server;
+        server.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-replay-server"), { path });
+        auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(3000);
+        });
+        QVERIFY(server.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 10000);
+        const QByteArray listening = server.readLine().trimmed();
+        QVERIFY2(listening.startsWith("listening "), (listening + server.readAllStandardError()).constData());
+        QTRY_VERIFY(server.canReadLine());
+        const QByteArray cut = server.readLine().trimmed();
+        // The size it ends with, and the two updates.
+        QVERIFY2(cut.startsWith("recording every-encoding.rfb 80x72 2 updates "), cut.constData());
+
+        Client c(quint16(listening.mid(10).toUInt()));
+        QVERIFY(waitForUpdates(c, 2));
+        QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
+        for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+            if (row.pseudo != RfbEncodingTable::Pseudo::NeverSent)
+                QVERIFY2(c.handler.rectangleCount(row.encoding) > 0, row.name);
+        }
+        QCOMPARE(c.image().size(), QSize(side + 16, side + 8));
+        QCOMPARE(differingPixels(direct.image(), c.image()), qint64(0));
     }
 
     // The request that follows an update reaches the kernel within the turn

@@ -118,7 +118,14 @@ private slots:
                    {QStringLiteral("127.0.0.1:%1").arg(mXvnc.port()), out, QStringLiteral("--updates"),
                     QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("30")});
         QVERIFY(tool.waitForFinished(40000));
-        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        const QByteArray said = tool.readAllStandardError();
+        QVERIFY2(tool.exitCode() == 0, said.constData());
+        // Its own end of the connection is no loss; it tells what it received.
+        QVERIFY2(!said.contains("lost"), said.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("rectangles: Tight [1-9]\\d*, CopyRect \\d+, "))
+                     .match(QString::fromUtf8(said))
+                     .hasMatch(),
+                 said.constData());
         const QImage image(out);
         QCOMPARE(image.size(), QSize(1920, 1080));
         QVERIFY(psnr(mScene, image.copy(QRect(QPoint(700, 300), mScene.size()))) >= 30.0);
@@ -135,6 +142,7 @@ private slots:
     {
         Client c(mXvnc.port());
         QSignalSpy updateData(&c.handler, &RfbEngine::signalUpdateRfbData);
+        QSignalSpy sizes(&c.handler, &RfbEngine::signalDesktopSizeChanged);
         QVERIFY(waitFor([&] { return c.handler.completedUpdates() >= 1; }));
         QString output;
         QCOMPARE(mXvnc.runClient(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("1280x720")}, &output),
@@ -150,6 +158,10 @@ private slots:
             return psnr(mScene.copy(0, 0, visible.width(), visible.height()), c.image().copy(visible)) >= 30.0;
         }));
         QVERIFY(!c.handler.hasFailed());
+        // Xvnc may tell the new size more than once: one change.
+        const quint64 told = c.handler.rectangleCount(RfbEncoding::DesktopSize);
+        qInfo("Xvnc told the new size %llu times", static_cast<unsigned long long>(told));
+        QCOMPARE(sizes.count(), 1);
     }
 
 private:

@@ -185,6 +185,38 @@ private slots:
         QCOMPARE(iconColour(window), kRed);
     }
 
+    // The window has its icon from attach on: the static icon at rest, also
+    // when the session is up before the animation's first frame was due (a
+    // quick connection, or a busy window).
+    void iconBeforeTheFirstFrame_data()
+    {
+        QTest::addColumn<QList<int>>("beforeAttach");
+        QTest::addColumn<QList<int>>("afterAttach");
+        QTest::newRow("nothing yet") << QList<int>{} << QList<int>{};
+        QTest::newRow("connected") << QList<int>{} << QList<int>{Connecting, Connected};
+        QTest::newRow("started disconnected, then connected") << QList<int>{Disconnected}
+                                                              << QList<int>{Connecting, Connected};
+        QTest::newRow("connected before attach") << QList<int>{Connecting, Connected} << QList<int>{};
+    }
+    void iconBeforeTheFirstFrame()
+    {
+        QFETCH(QList<int>, beforeAttach);
+        QFETCH(QList<int>, afterAttach);
+        place("three_frames.gif", QStringLiteral("progress_indeterminate_normal.gif"));
+        place("one_frame_yellow.gif", QStringLiteral("progress_indeterminate_stopped.gif"));
+        QWindow window;
+        TaskbarProgressView view(TaskbarProgressView::WindowIconMode);
+        view.setAnimationDirectory(mDir->path());
+        view.setFrameIntervalMs(3600 * 1000);
+        for (int status : beforeAttach)
+            applyStatus(view, status);
+        view.attach(&window);
+        for (int status : afterAttach)
+            applyStatus(view, status);
+        QCOMPARE(iconColour(window), kRed);
+        QVERIFY(view.isStaticIconShown());
+    }
+
     void stoppedFallsBackToStateAnimation()
     {
         place("one_frame_yellow.gif", QStringLiteral("progress_state_stopped.gif"));

@@ -52,6 +52,7 @@ private slots:
     void initTestCase();
     void iconShowsTheConnection_data();
     void iconShowsTheConnection();
+    void connectedBeforeTheFirstFrame();
 
 private:
     // The animation frames that the window's icon shows, in the order shown,
@@ -146,6 +147,27 @@ void TestTaskbarWindowX11::iconShowsTheConnection()
     QTest::qWait(5 * common::TaskbarProgressView::kFrameIntervalMs);
     QCOMPARE(mProbe.windowIcon(id), connecting.first());
     QVERIFY(!window.taskbarProgress().isAnimating());
+    window.close();
+}
+
+// The session is up before the animation's first frame was due (a quick
+// connection, or a window busy with its first paint): the desktop still
+// reads the static icon on the window.
+void TestTaskbarWindowX11::connectedBeforeTheFirstFrame()
+{
+    const QList<QImage> connecting = framesOf(QStringLiteral("progress_indeterminate_normal.gif"));
+    QVERIFY(!connecting.isEmpty());
+    SkvViewerWindow window;
+    common::TaskbarProgressView &progress = window.taskbarProgress();
+    progress.setAnimationDirectory(testsupport::TestEnvironment::binDir());
+    // No frame falls due while the test runs.
+    progress.setFrameIntervalMs(3600 * 1000);
+    window.setThreadStopWaitMs(3000);
+    window.setConnectionData(windowtest::silentLink(), windowtest::deadXmppOptions());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.slotConnectionStateChanged(ConnectionState::Connected_P2P);
+    QTRY_COMPARE(mProbe.windowIcon(window.winId()), connecting.first());
     window.close();
 }
 

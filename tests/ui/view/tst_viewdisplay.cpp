@@ -131,11 +131,12 @@ void TestViewDisplay::dirtyRects_data()
     QTest::addColumn<QVector<QRect>>("marks");
     QTest::addColumn<QVector<QRect>>("expected");
     using R = QVector<QRect>;
-    // 200 x 130 pixels: tiles of 64, the last column 8 and the last row 2 pixels.
-    QTest::newRow("one small rectangle") << R{{10, 10, 5, 5}} << R{{0, 0, 64, 64}};
-    QTest::newRow("two tiles apart") << R{{70, 0, 100, 10}, {0, 70, 10, 10}} << R{{64, 0, 128, 64}, {0, 64, 64, 64}};
+    // 200 x 130 pixels: tiles 64 wide and 8 high, the last column 8 pixels
+    // wide and the last row 2 pixels high.
+    QTest::newRow("one small rectangle") << R{{10, 10, 5, 5}} << R{{0, 8, 64, 8}};
+    QTest::newRow("two tiles apart") << R{{70, 0, 100, 10}, {0, 70, 10, 10}} << R{{64, 0, 128, 16}, {0, 64, 64, 16}};
     QTest::newRow("clipped at the edges, rows joined") << R{{190, 120, 100, 100}, {150, 70, 1, 1}}
-                                                        << R{{128, 64, 72, 66}};
+                                                        << R{{128, 64, 64, 8}, {128, 120, 72, 10}};
     QTest::newRow("a column") << R{{0, 0, 1, 130}} << R{{0, 0, 64, 130}};
     QTest::newRow("outside") << R{{-10, -10, 5, 5}, {200, 0, 10, 10}, {0, 130, 10, 10}} << R{};
     QTest::newRow("wire extremes") << R{{65535, 65535, 65535, 65535}, {0, 0, 0, 0}} << R{};
@@ -191,10 +192,10 @@ void TestViewDisplay::copiesOnlyWhatChanged()
         QCOMPARE(copier.lastCopiedPixels(), quint64(0));
     }
 
-    // The changed tile is shown again; only its rows that differ are written.
+    // The changed tiles are shown again; only their rows that differ are written.
     update(fb, QRect(70, 10, 20, 20), 2);
     r = copier.refresh(fb);
-    QCOMPARE(r.changed, QRegion(64, 0, 64, 64));
+    QCOMPARE(r.changed, QRegion(64, 8, 64, 24));
     QCOMPARE(copier.lastCopiedPixels(), quint64(20 * 64));
     QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
 
@@ -238,7 +239,7 @@ void TestViewDisplay::heldFrameIsNotWrittenOver()
     update(fb, QRect(200, 200, 10, 10), 3);
     copier.refresh(fb);
     QCOMPARE(copier.image(), RfbFrameBufferImage::toImage(fb));
-    QCOMPARE(copier.lastCopiedPixels(), quint64(2 * 64 * 64));
+    QCOMPARE(copier.lastCopiedPixels(), quint64(2 * 64 * 16));
     QVERIFY(copier.image().constBits() != held.constBits());
 
     // Nobody holds it: the same image is written in place (the rows that
@@ -467,7 +468,7 @@ void TestViewDisplay::repeatedPixelsAreNeitherCopiedNorPainted()
     QCOMPARE(view.copiedPixels(), copied);
     QCOMPARE(log.events, 0);
 
-    // The same with one small change: its tile alone is copied (the rows
+    // The same with one small change: its tiles alone are copied (the rows
     // that differ) and painted, and the picture is right.
     fillRect(fb, QRect(70, 10, 20, 20), 2);
     fb.markDirty(0, 0, whole.width(), whole.height());
@@ -475,7 +476,7 @@ void TestViewDisplay::repeatedPixelsAreNeitherCopiedNorPainted()
     flushPaints();
     QCOMPARE(frames, 2);
     QCOMPARE(view.copiedPixels() - copied, quint64(20 * 64));
-    QCOMPARE(log.painted, QRegion(64, 0, 64, 64));
+    QCOMPARE(log.painted, QRegion(64, 8, 64, 24));
     const QImage expected = RfbFrameBufferImage::toImage(fb);
     QCOMPARE(view.image(), expected);
     QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
