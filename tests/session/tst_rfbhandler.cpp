@@ -468,6 +468,11 @@ private slots:
         options.reactToStates = false;
         HandlerHarness harness(options);
         harness.handler()->setXmppArguments({QStringLiteral("ospray")});
+        // A link of the right form to a server that is not there: the handler
+        // keeps trying quietly, and no connection error stops its thread
+        // before the call below has reached it.
+        harness.setConnectionData(QStringLiteral("kvr://%1.x@acme.example.com").arg(kToken), kToken, QString(),
+                                  unreachableServer());
         QSignalSpy started(&harness, &HandlerHarness::handlerStarted);
         harness.connectSession();
         QVERIFY(started.wait(10000));

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QSet>
 
 using namespace ActionBarResources;
 using Key = SkvViewer::KeySequenceBuilder;
@@ -199,4 +200,42 @@ QAction *ActionItemTable::addItem(const Row &row, QMenu &menu, QActionGroup *gro
     if (auto *bar = qobject_cast<ActionBarWidget *>(menu.parent()))
         QObject::connect(item, &QAction::triggered, bar, &ActionBarWidget::uiActionTelemetry);
     return item;
+}
+
+void ActionItemTable::setPlaced(QMenu &menu, const QMap<Item, QAction *> &items, Item which, bool placed)
+{
+    const Row *own = row(which);
+    QAction *item = items.value(which);
+    Q_ASSERT(own && item && (own->placement == Placement::Shown || own->placement == Placement::Hidden));
+    const QList<QAction *> inMenu = menu.actions();
+    const int at = inMenu.indexOf(item);
+    if ((at >= 0) == placed)
+        return;
+    if (!placed) {
+        // A deleted action leaves the menu.
+        if (own->has(SeparatorBefore) && at > 0 && inMenu.at(at - 1)->isSeparator())
+            delete inMenu.at(at - 1);
+        menu.removeAction(item);
+        return;
+    }
+    QSet<QAction *> earlier;
+    for (const Row &other : rows()) {
+        if (&other == own)
+            break;
+        if (items.contains(other.item))
+            earlier.insert(items.value(other.item));
+    }
+    // The first action that is neither an earlier row's item nor the
+    // separator before one: the item goes before it, or last.
+    QAction *next = nullptr;
+    for (int i = 0; i < inMenu.size() && !next; ++i) {
+        QAction *action = inMenu.at(i);
+        const bool separatesEarlier =
+            action->isSeparator() && i + 1 < inMenu.size() && earlier.contains(inMenu.at(i + 1));
+        if (!earlier.contains(action) && !separatesEarlier)
+            next = action;
+    }
+    if (own->has(SeparatorBefore))
+        menu.insertSeparator(next);
+    menu.insertAction(next, item);
 }

@@ -13,7 +13,8 @@ class QMenu;
 // Every item of the action bar's menus, one row each: which menu, its label
 // and icon, its state at creation, where it stands and where its trigger
 // goes. The menus build their items from it and the bar forwards their
-// signals from it.
+// signals from it. The rows' order is the menus' order: an item taken out of
+// its menu and put back finds its place from it too.
 //
 // To add an item that sends a key sequence: an Item and a row below
 // (ActionItemTable.cpp) with its label, icon and chord, routed by
@@ -109,4 +110,9 @@ public:
     // One item: made, placed, put into `group` when exclusive, bound and,
     // after its command, reported. `number` fills the label's %1.
     static QAction *addItem(const Row &row, QMenu &menu, QActionGroup *group, int number = -1);
+    // Takes a placed item (Shown or Hidden) out of its menu, or puts it back
+    // where its row stands: after the items of the rows before it that are in
+    // the menu. The separator the row asks for goes and comes with it.
+    // `items`: the menu's items as populate() made them.
+    static void setPlaced(QMenu &menu, const QMap<Item, QAction *> &items, Item item, bool placed);
 };

@@ -18,10 +18,7 @@ void ActionsMenu::setCtrlAltDelAvailable(bool available)
     if (available == mCtrlAltDelInMenu)
         return;
     mCtrlAltDelInMenu = available;
-    if (available)
-        insertAction(lockSessionAction(), item(ActionItemTable::Item::CtrlAltDel));
-    else
-        removeAction(item(ActionItemTable::Item::CtrlAltDel));
+    ActionItemTable::setPlaced(*this, mItems, ActionItemTable::Item::CtrlAltDel, available);
 }
 
 void ActionsMenu::setLinkCapabilities(bool curtainMode, bool blockInput)

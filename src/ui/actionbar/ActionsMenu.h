@@ -29,7 +29,8 @@ public:
     QAction *recordScreenAction() const { return item(ActionItemTable::Item::RecordScreen); }
 
     // Remote systems of one kind (OS type 4) have no Ctrl+Alt+Del: the item
-    // leaves the menu; a later link of another kind brings it back.
+    // leaves the menu; a later link of another kind brings it back, in its
+    // row's place.
     void setCtrlAltDelAvailable(bool available);
 
     // What the connection link allows. An allowed item is enabled and

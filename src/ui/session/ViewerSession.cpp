@@ -1,6 +1,5 @@
 #include "ui/session/ViewerSession.h"
 
-#include "rfb/RfbEngine.h"
 #include "session/RfbHandler.h"
 #include "signalling/XmppClient.h"
 
@@ -9,18 +8,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-using SkvViewer::RfbEngine;
 using SkvViewer::RfbHandler;
 
 namespace {
 constexpr int kThreadPollMs = 10;
 }
 
-ViewerSession::ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, HandlerWiring wiring)
+ViewerSession::ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, Wiring &wiring)
     : QObject(nullptr)
     , mWindow(window)
     , mFrameBuffer(std::move(frameBuffer))
-    , mWiring(std::move(wiring))
+    , mWiring(wiring)
 {
     mReconnectTimer.setSingleShot(true);
     connect(&mReconnectTimer, &QTimer::timeout, this, &ViewerSession::reconnectDue);
@@ -115,7 +113,7 @@ bool ViewerSession::attach(const QString &orvoUser)
         return false;
     }
     RfbHandler *handler = mHandler.get();
-    mConnections += mWiring(handler);
+    mWiring.connectRun(handler);
     QMetaObject::invokeMethod(handler, [handler, orvoUser] { handler->slotOrvoUserNameChanged(orvoUser); },
                               Qt::QueuedConnection);
     return true;
@@ -127,14 +125,7 @@ void ViewerSession::detach()
         qWarning("mRfbHandler is nullptr");
         return;
     }
-    disconnectRun();
-}
-
-void ViewerSession::disconnectRun()
-{
-    for (const QMetaObject::Connection &connection : qAsConst(mConnections))
-        disconnect(connection);
-    mConnections.clear();
+    mWiring.disconnectRun();
 }
 
 void ViewerSession::deliverWindowCalls()
@@ -177,13 +168,7 @@ void ViewerSession::beginClose()
 {
     mClosing = true;
     cancelReconnect();
-    // The run's connections (the view's and the direct ones among them) and
-    // whatever else of the handler or its engine reaches the window.
-    disconnectRun();
-    if (mHandler) {
-        disconnect(mHandler.get(), nullptr, mWindow, nullptr);
-        disconnect(mHandler->engine(), nullptr, mWindow, nullptr);
-    }
+    mWiring.disconnectAll(mHandler.get());
 }
 
 bool ViewerSession::close()

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class QThread;
@@ -16,11 +13,11 @@ class RfbHandler;
 }
 
 // The window's remote session, without a widget of its own: the RFB handler
-// on its thread "rfb_handler_thread", the connections of each run between the
-// handler (and its engine) and the window's side, the bounded stops, the
-// reconnection timers and the teardown. It knows the window only as the
-// object whose queued calls from the handler it delivers while it waits, and
-// as the owner of the wiring it is given; what the window must do, it asks
+// on its thread "rfb_handler_thread", when the connections of each run between
+// the handler (and its engine) and the window's side are made and removed, the
+// bounded stops, the reconnection timers and the teardown. It knows the window
+// only as the object whose queued calls from the handler it delivers while it
+// waits, and through the wiring it is given; what the window must do, it asks
 // for by its signals.
 //
 // Every wait for the thread is bounded and keeps delivering the calls the
@@ -36,14 +33,25 @@ public:
     static constexpr int kThreadStopWaitMs = 5000;
     static constexpr int kReconnectRestartMs = 1000;
 
-    // Makes the connections of one run between the window's side and the
-    // handler, and returns them.
-    using HandlerWiring = std::function<QList<QMetaObject::Connection>(SkvViewer::RfbHandler *handler)>;
+    // The connections between the handler (with its engine) and the window's
+    // side; the session says when they are made and removed.
+    class Wiring
+    {
+    public:
+        virtual ~Wiring() = default;
+        // The connections of one run: made on each start of the handler,
+        // removed on each stop.
+        virtual void connectRun(SkvViewer::RfbHandler *handler) = 0;
+        virtual void disconnectRun() = 0;
+        // Closing: the run's connections and whatever else of the handler or
+        // its engine reaches the window's side.
+        virtual void disconnectAll(SkvViewer::RfbHandler *handler) = 0;
+    };
 
     // window: whose queued calls from the handler a stop delivers; the
     // handler writes into frameBuffer, and shares it, so that a thread left
-    // running keeps it.
-    ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, HandlerWiring wiring);
+    // running keeps it. The wiring outlives the session.
+    ViewerSession(QObject *window, std::shared_ptr<RfbFrameBuffer> frameBuffer, Wiring &wiring);
     // The owner stops the session while it is whole (close(), or beginClose()
     // and stop()). Nothing is delivered to the window from here: a thread
     // still running after one more bounded wait is handed the thread and the
@@ -104,15 +112,13 @@ signals:
 
 private:
     void onThreadFinished();
-    void disconnectRun();
     void deliverWindowCalls();
 
     QObject *mWindow;
     std::shared_ptr<RfbFrameBuffer> mFrameBuffer;
-    HandlerWiring mWiring;
+    Wiring &mWiring;
     std::shared_ptr<SkvViewer::RfbHandler> mHandler;
     QThread *mThread = nullptr;
-    QList<QMetaObject::Connection> mConnections; // made on each handler start
 
     // One reconnection at a time: the delay after an error state, then the
     // pause between stopping the handler's thread and starting it again.

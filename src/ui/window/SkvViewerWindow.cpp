@@ -9,7 +9,6 @@
 #include "settings/ProductIdentity.h"
 #include "settings/ViewersSettings.h"
 #include "telemetry/AuditLogger.h"
-#include "telemetry/TelvoLogger.h"
 #include "telemetry/VantorLogger.h"
 #include "ui/actionbar/ActionBarWidget.h"
 #include "ui/actionbar/ActionsMenu.h"
@@ -21,7 +20,9 @@
 #include "ui/view/SkvFitController.h"
 #include "ui/view/SkvViewWidget.h"
 #include "ui/window/ConnectionStateTable.h"
+#include "ui/window/CurtainFlow.h"
 #include "ui/window/DeviceNameText.h"
+#include "ui/window/SessionClosing.h"
 #include "ui/window/WindowPlacement.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     // goes through the view's key path.
     view->setSpecialKeysAction(specialKeysAction());
     view->installKeyPath(this);
+    mCurtain = new CurtainFlow(mActionBar, this);
 
     // Made once: the window's own wiring.
     connect(view, &SkvViewWidget::signalTriggerFullScreen, this, &SkvViewerWindow::slotActionFullScreen, Qt::QueuedConnection);
@@ -107,14 +109,14 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
             action->setEnabled(available);
     });
 
-    mRfbSession = std::make_unique<ViewerSession>(this, view->sharedFrameBuffer(),
-                                                  [this](RfbHandler *handler) { return connectHandler(handler); });
+    mRfbSession = std::make_unique<ViewerSession>(this, view->sharedFrameBuffer(), mWiring);
     connect(mRfbSession.get(), &ViewerSession::reconnectDue, this, &SkvViewerWindow::slotReConnect);
     connect(mRfbSession.get(), &ViewerSession::restartDue, this, &SkvViewerWindow::slotActionConnect);
+    mClosing = std::make_unique<SessionClosing>(*mRfbSession, *mCurtain, mSessionTimer);
     mSessionTimer.setInterval(1000);
-    connect(&mCurtain, &CurtainRequest::answerOverdue, this, [this] {
-        qWarning("Curtain mode request got no answer");
-        showCurtainOutcome(mCurtain.expire());
+    connect(mCurtain, &CurtainFlow::disableHostInput, this, &SkvViewerWindow::signalDisableHostInput);
+    connect(mCurtain, &CurtainFlow::refused, this, [this](const QString &message) {
+        showMessageBox(QMessageBox::Information, productName(), message);
     });
     connect(&mShellFolder, &platform::shell::ShellFolder::finished, this, [](const QString &, int result) {
         if (result < 0)
@@ -134,12 +136,7 @@ SkvViewerWindow::SkvViewerWindow(const QString &sessionInformationUrl, const QSt
     slotConnectionStateChanged(ConnectionState::Idle, tr("Initializing"));
 
     createRfbHandler();
-    // The handler's start and stop notices, for every run; queued, as all
-    // that comes from its thread.
-    connect(rfbHandler(), &RfbHandler::signalHandlerStarted, this, &SkvViewerWindow::slotRfbHandlerStarted,
-            Qt::QueuedConnection);
-    connect(rfbHandler(), &RfbHandler::signalHandlerStoped, this, &SkvViewerWindow::slotRfbHandlerStoped,
-            Qt::QueuedConnection);
+    mWiring.connectLasting(rfbHandler(), mActionBar);
 
     slotDisplaySwitchMonitorButton();
 
@@ -158,13 +155,7 @@ SkvViewerWindow::~SkvViewerWindow()
     // A window destroyed without being closed (the main loop ended with it
     // open) stops its session here, first: the stop delivers the calls the
     // handler has posted to the window, and they find every member whole.
-    if (!mClosing) {
-        mClosing = true;
-        mRfbSession->beginClose();
-        mCurtain.cancel();
-        mSessionTimer.stop();
-        mRfbSession->stop();
-    }
+    mClosing->closeDestroyed();
     if (mLoadingMovie) {
         mLoadingMovie->stop();
         delete mLoadingMovie;
@@ -219,57 +210,6 @@ void SkvViewerWindow::createRfbHandler()
     mRfbSession->create(mOrvoUser);
 }
 
-QList<QMetaObject::Connection> SkvViewerWindow::connectHandler(RfbHandler *handler)
-{
-    using W = SkvViewerWindow;
-    using H = RfbHandler;
-    using E = SkvViewer::RfbEngine;
-    W *window = this;
-    SkvViewWidget *view = mForm.skvWidget;
-    E *engine = handler->engine();
-    const auto unique = Qt::UniqueConnection;
-    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
-    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    QList<QMetaObject::Connection> made;
-    const auto add = [&made](const QMetaObject::Connection &connection) {
-        if (connection)
-            made.append(connection);
-    };
-    // The handler sets the session up, its engine speaks the protocol; both
-    // live on the handler's thread: every connection with the window or the
-    // view is queued, and only the two blocking ones make it wait for the window.
-    add(connect(engine, &E::signalSendRfbInitData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(connect(engine, &E::signalUpdateRfbData, view, &SkvViewWidget::slotUpdateRfbData, unique));
-    add(connect(engine, &E::signalSendRfbInitData, window, &W::slotRfbInitData, unique));
-    add(connect(engine, &E::signalUpdateRfbData, window, &W::slotUpdateRfbData, blocking));
-    add(connect(engine, &E::signalPauseDisplaying, window, &W::slotPauseDisplaying, blocking));
-    add(connect(handler, &H::signalConnectionError, window, &W::slotConnectionError));
-    add(connect(handler, &H::signalConnectionStateChanged, window, &W::slotConnectionStateChanged, unique));
-    add(connect(engine, &E::signalReConnect, window, &W::slotReConnect, unique));
-    add(connect(handler, &H::signalCloseAll, window, &W::slotClose, unique));
-    add(connect(window, &W::signalSendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    add(connect(view, &SkvViewWidget::sendMessage, handler, &H::slotSendMessageToVncServer, unique));
-    // Direct: the engine's thread wakes for the check only when a time-out may be due.
-    add(connect(&mSessionTimer, &QTimer::timeout, engine, &E::slotCheckServerTimeout,
-                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection)));
-    // A finished update wakes the view's resting refresh: called on the
-    // handler's thread, it only posts to the view, and only when it rests.
-    add(connect(engine, &E::signalUpdateCompleted, view, [view] { view->wakeRefresh(); }, Qt::DirectConnection));
-    add(connect(window, &W::signalConnectToServer, handler, &H::slotConnectToServer, unique));
-    add(connect(window, &W::signalPauseStreaming, engine, &E::slotPauseStreaming, unique));
-    add(connect(window, &W::signalUpdateEncoderOptions, handler, &H::slotUpdateEncoderOptions, unique));
-    add(connect(window, &W::signalUpdatePixelFormat, handler, &H::slotUpdatePixelFormat, unique));
-    add(connect(window, &W::signalOrvoUserChanged, handler, &H::slotOrvoUserNameChanged, unique));
-    add(connect(window, &W::signalActivateCurtainMode, handler, &H::slotCurtainModeActivate, unique));
-    add(connect(engine, &E::signalSetClipboardText, window, &W::slotSetClipboardText, unique));
-    add(connect(engine, &E::signalViewPortStateChanged, window, &W::slotDisplaySwitchMonitorButton, unique));
-    add(connect(engine, &E::signalViewPortStateChanged, window, &W::signalViewPortStateChanged, unique));
-    add(connect(handler, &H::signalCurtainModeActivated, window, &W::slotCurtainModeChanged, unique));
-    add(connect(window, &W::signalSetViewPortToDisplay, engine, &E::slotSetViewPortToDisplay, queued));
-    add(connect(window, &W::signalDisableHostInput, engine, &E::slotDisableHostInput, queued));
-    return made;
-}
-
 void SkvViewerWindow::connectActionBar()
 {
     ActionBarWidget *bar = mActionBar;
@@ -284,11 +224,6 @@ void SkvViewerWindow::connectActionBar()
     connect(bar, &ActionBarWidget::sigUserInputBlockMode, this, &SkvViewerWindow::slotInputUserBlockMode);
     connect(bar, &ActionBarWidget::sigRecordScreen, this, &SkvViewerWindow::slotRecordScreen);
     connect(bar, &ActionBarWidget::sigOptionFinished, this, &SkvViewerWindow::slotOptionScreenFinished);
-    SkvViewer::RfbEngine *engine = rfbHandler()->engine();
-    connect(bar, &ActionBarWidget::sigSwitchScreen, engine, &SkvViewer::RfbEngine::slotSwitchToNextDisplay,
-            Qt::QueuedConnection);
-    connect(bar, &ActionBarWidget::signalSetViewPortToDisplay, engine, &SkvViewer::RfbEngine::slotSetViewPortToDisplay,
-            Qt::QueuedConnection);
     connect(this, &SkvViewerWindow::signalViewPortStateChanged, bar, &ActionBarWidget::slotViewPortStateChanged);
     connect(mRecorder, &ScreenRecorder::recordingStateChanged, this, &SkvViewerWindow::slotRecordingStateChanged);
 }
@@ -341,7 +276,7 @@ void SkvViewerWindow::showEvent(QShowEvent *event)
 
 void SkvViewerWindow::slotActionConnect()
 {
-    if (mClosing)
+    if (mClosing->isClosing())
         return;
     qDebug("RfbThread starting");
     if (!mRfbSession->start())
@@ -366,10 +301,7 @@ void SkvViewerWindow::slotActionStop()
         return;
     qDebug("RfbThread stopping...");
     mRfbSession->stop();
-    // A curtain request of the run that ended gets no answer: it must not
-    // answer itself as "not available" during the next one.
-    if (mCurtain.isPending())
-        showCurtainItems(mCurtain.cancel());
+    mCurtain->sessionStopped();
 
     mSessionTimer.stop();
     if (mRecorder)
@@ -400,7 +332,7 @@ void SkvViewerWindow::stopLoadingMovie()
 void SkvViewerWindow::slotReConnect()
 {
     qDebug("slotReConnect");
-    if (mClosing || !mRfbSession->beginReconnect())
+    if (mClosing->isClosing() || !mRfbSession->beginReconnect())
         return;
     slotActionStop();
     mRfbSession->restartLater();
@@ -580,29 +512,12 @@ void SkvViewerWindow::closeEvent(QCloseEvent *event)
 {
     // The controller's CLOSE and a lost controller link may both close the
     // window: the session ends once.
-    if (mClosing) {
+    if (!mClosing->begin()) {
         event->accept();
         return;
     }
-    mClosing = true;
-    mRfbSession->beginClose();
-    mCurtain.cancel();
-
-    mSessionTimer.stop();
     emit signalAboutToClose(mClosedByRemote ? IPCCommands::ClosedByRemote : IPCCommands::ClosedByViewer);
-
-    qDebug("start logStopSession ...");
-    mSessionSeconds = mSessionClock.isValid() ? mSessionClock.elapsed() / 1000 : 0;
-    qDebug() << "logStopSession : " << mSessionSeconds;
-    telemetry::telvo::TelvoLogger::instance().log(mSession.build(QStringLiteral("SessionEnd"), mSessionSeconds));
-    qDebug("exit logStopSession");
-    qDebug("Enter stopRfbHandler ...");
-
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const bool stopped = mRfbSession->close();
-    qDebug() << "RfbThread stoped: " << stopped << " time:" << elapsed.elapsed();
-
+    mClosing->close(mSession, mSessionClock);
     QMainWindow::closeEvent(event);
     saveSpecialKeysChoice();
 }
@@ -656,40 +571,18 @@ void SkvViewerWindow::slotDisplaySwitchMonitorButton()
 
 void SkvViewerWindow::slotCurtainMode(bool checked)
 {
-    mCurtain.begin(checked, curtainItems());
-    // Disabled until the handler answers.
-    mActionBar->slotCurtainModeStateChanged(false, checked);
+    mCurtain->begin(checked);
     emit signalActivateCurtainMode(checked);
 }
 
 void SkvViewerWindow::slotCurtainModeChanged(bool activate, int result)
 {
-    showCurtainOutcome(mCurtain.answer(activate, SkvViewer::CurtainResult(result), curtainItems()));
+    mCurtain->answer(activate, SkvViewer::CurtainResult(result));
 }
 
-CurtainRequest::Items SkvViewerWindow::curtainItems() const
+void SkvViewerWindow::setCurtainAnswerWaitMs(int ms)
 {
-    const QAction *curtain = curtainAction();
-    const QAction *block = blockInputAction();
-    CurtainRequest::Items items;
-    items.curtain = {curtain && curtain->isEnabled(), curtain && curtain->isChecked()};
-    items.block = {block && block->isEnabled(), block && block->isChecked()};
-    return items;
-}
-
-void SkvViewerWindow::showCurtainOutcome(const CurtainRequest::Outcome &outcome)
-{
-    if (outcome.accepted)
-        emit signalDisableHostInput(outcome.activate);
-    else
-        showMessageBox(QMessageBox::Information, productName(), outcome.message);
-    showCurtainItems(outcome.items);
-}
-
-void SkvViewerWindow::showCurtainItems(const CurtainRequest::Items &items)
-{
-    mActionBar->slotCurtainModeStateChanged(items.curtain.enabled, items.curtain.checked);
-    mActionBar->slotUserInputBlockStateChanged(items.block.enabled, items.block.checked);
+    mCurtain->setAnswerWaitMs(ms);
 }
 
 void SkvViewerWindow::slotInputUserBlockMode(bool checked)
@@ -750,16 +643,6 @@ void SkvViewerWindow::showMessageBox(int icon, const QString &title, const QStri
 QAction *SkvViewerWindow::specialKeysAction() const
 {
     return mActionBar ? mActionBar->actionsMenu()->specialKeysAction() : nullptr;
-}
-
-QAction *SkvViewerWindow::curtainAction() const
-{
-    return mActionBar ? mActionBar->actionsMenu()->curtainModeAction() : nullptr;
-}
-
-QAction *SkvViewerWindow::blockInputAction() const
-{
-    return mActionBar ? mActionBar->actionsMenu()->userInputBlockAction() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

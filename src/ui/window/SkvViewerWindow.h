@@ -16,12 +16,12 @@
 #include "ui/view/SkvViewerFitType.h"
 #include "ui/window/CurtainRequest.h"
 #include "ui/window/SessionInformation.h"
+#include "ui/window/SessionWiring.h"
 #include "ui/window/SkvViewerWindowForm.h"
 #include "ui/window/StatusBarLabels.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -32,11 +32,13 @@
 #include <memory>
 
 class ActionBarWidget;
+class CurtainFlow;
 class QAction;
 class QMessageBox;
 class QMovie;
 class QThread;
 class ScreenRecorder;
+class SessionClosing;
 class SkvViewWidget;
 
 namespace SkvViewer {
@@ -45,10 +47,11 @@ class RfbHandler;
 
 // The viewer's main window. It builds its form, the action bar, the
 // recorder, the taskbar progress and the session-information client; its
-// session (ViewerSession: the RFB handler, its thread and connections) starts
-// when the window is first shown and is stopped and restarted on errors; the
-// window shows every connection state, and on closing reports why, logs the
-// session's end and closes the session.
+// session (ViewerSession: the RFB handler and its thread) starts when the
+// window is first shown and is stopped and restarted on errors. The window
+// holds the widgets and reacts to the session's states; apart from it are
+// its connections with the handler (SessionWiring), its curtain requests
+// (CurtainFlow) and the session's end (SessionClosing).
 class SkvViewerWindow : public QMainWindow, public ViewPortStateSource
 {
     Q_OBJECT
@@ -109,7 +112,7 @@ public:
     void setThreadStopWaitMs(int ms) { mRfbSession->setThreadStopWaitMs(ms); }
     void setReconnectRestartMs(int ms) { mRfbSession->setReconnectRestartMs(ms); }
     void setReconnectDelayScale(double scale) { mRfbSession->setReconnectDelayScale(scale); }
-    void setCurtainAnswerWaitMs(int ms) { mCurtain.setAnswerWaitMs(ms); }
+    void setCurtainAnswerWaitMs(int ms);
     void setSessionTimerInterval(int ms) { mSessionTimer.setInterval(ms); }
     // Off: error states are shown but start no reconnection.
     void setReconnectOnErrorStates(bool on) { mRfbSession->setReconnectOnErrorStates(on); }
@@ -219,25 +222,19 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The handler's side of the window's wiring reaches its private slots and session timer.
+    friend class SessionWiring;
+
     void createRfbHandler();
-    // The connections of one run between the window's side (the window, its
-    // view and its session timer) and the handler with its engine; the
-    // session makes them on each start of the handler and removes them again.
-    QList<QMetaObject::Connection> connectHandler(SkvViewer::RfbHandler *handler);
     void connectActionBar();
     void disconnectRfbHandler();
     void stopLoadingMovie();
     void applyInitialWindowGeometry(const SkvViewer::RfbServerSettings &settings);
     void showMessageBox(int icon, const QString &title, const QString &text);
     void sendStrokes(const QVector<SkvViewer::KeySequenceBuilder::Stroke> &strokes);
-    CurtainRequest::Items curtainItems() const;
-    void showCurtainOutcome(const CurtainRequest::Outcome &outcome);
-    void showCurtainItems(const CurtainRequest::Items &items);
     void saveSpecialKeysChoice();
     void fitTo(SkvViewer::SkvViewerFitType type);
     QAction *specialKeysAction() const;
-    QAction *curtainAction() const;
-    QAction *blockInputAction() const;
 
     SkvViewerWindowForm mForm;
     StatusBarLabels mStatusBar;
@@ -262,7 +259,6 @@ private:
     QSize mInitialMaxViewSize;
     QTimer mSessionTimer;
     QElapsedTimer mSessionClock; // started by the first framebuffer description
-    qint64 mSessionSeconds = 0;
     int mInitDataCount = 0;
 
     QString mLastMessage;
@@ -271,15 +267,16 @@ private:
     int mConnectionStatus = 0;
     SkvViewer::ConnectionState mLastState = SkvViewer::ConnectionState::Idle;
 
+    // Declared before the session, which uses it until it goes.
+    SessionWiring mWiring{this};
     std::unique_ptr<ViewerSession> mRfbSession;
+    CurtainFlow *mCurtain = nullptr;
+    std::unique_ptr<SessionClosing> mClosing;
     QMovie *mLoadingMovie = nullptr;
-
-    CurtainRequest mCurtain;
 
     bool mStreaming = false;
     bool mShownOnce = false;
     bool mClosedByRemote = false;
-    bool mClosing = false;
     bool mFullScreen = false;
     bool mMaximizeFlag = false;
     bool mMenuHover = false;

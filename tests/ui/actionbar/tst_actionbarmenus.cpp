@@ -86,6 +86,7 @@ private:
 };
 
 Q_DECLARE_METATYPE(ActionOf)
+Q_DECLARE_METATYPE(ActionItemTable::Menu)
 
 class TestActionBarMenus : public QObject
 {
@@ -98,6 +99,8 @@ private slots:
     void itemsToSignalsAndEvents_data();
     void itemsToSignalsAndEvents();
     void itemTextsAndIconTexts();
+    void menusReadInTheirOrder_data();
+    void menusReadInTheirOrder();
     void actionsMenuWithAndWithoutCtrlAltDel();
     void monitorItemsFollowDisplayCounts_data();
     void monitorItemsFollowDisplayCounts();
@@ -283,6 +286,49 @@ void TestActionBarMenus::itemTextsAndIconTexts()
     QVERIFY(mBar->optionsMenu()->enableAudioAction()->isChecked());
     QVERIFY(!mBar->optionsMenu()->enableAudioAction()->isEnabled());
     QCOMPARE(shownItems(*mBar->viewMenu()), tableItems(ActionItemTable::Menu::View));
+}
+
+// What the user sees in each menu, top to bottom; the table's rows carry
+// this order (tst_actionitemtable holds the menus to the table).
+void TestActionBarMenus::menusReadInTheirOrder_data()
+{
+    using Menu = ActionItemTable::Menu;
+    QTest::addColumn<Menu>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("actions") << Menu::Actions
+                             << QStringList{"Send Ctrl+Alt+Del", "Lock Session", "Send Clipboard As Keys", "-",
+                                            "Send Special Keys", "Curtain Mode", "Block User Input", "Record Screen"};
+    QTest::newRow("view") << Menu::View << QStringList{"Scaled", "Original", "-", "Full Screen"};
+    QTest::newRow("monitors") << Menu::MultiScreen
+                              << QStringList{"Switch Screen", "-", "All monitors", "Monitor 1", "Monitor 2"};
+    QTest::newRow("options") << Menu::Options << QStringList{"Enable Audio"};
+}
+
+void TestActionBarMenus::menusReadInTheirOrder()
+{
+    QFETCH(ActionItemTable::Menu, menu);
+    QFETCH(QStringList, items);
+    mWindow->setDisplays(2);
+    mBar->multiScreenMenu()->rebuildDisplayActions();
+    QMenu *shown = nullptr;
+    switch (menu) {
+    case ActionItemTable::Menu::Actions:
+        shown = mBar->actionsMenu();
+        break;
+    case ActionItemTable::Menu::View:
+        shown = mBar->viewMenu();
+        break;
+    case ActionItemTable::Menu::MultiScreen:
+        shown = mBar->multiScreenMenu();
+        break;
+    case ActionItemTable::Menu::Options:
+        shown = mBar->optionsMenu();
+        break;
+    }
+    QCOMPARE(shownItems(*shown), items);
+    // The hidden Best Fit stands first in the view menu.
+    if (menu == ActionItemTable::Menu::View)
+        QCOMPARE(iconTexts(mBar->viewMenu()->actions()).first(), QStringLiteral("Best Fit"));
 }
 
 void TestActionBarMenus::actionsMenuWithAndWithoutCtrlAltDel()

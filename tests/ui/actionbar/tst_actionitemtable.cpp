@@ -1,7 +1,8 @@
 // The action bar's item table against the menus the real bar builds from it:
-// every row stands in its menu as the row says, and its trigger reaches the
-// menu's signal, the bar's signal (for a key-sequence row, with its chord)
-// and the UI events.
+// every row stands in its menu as the row says, the menus list their items in
+// the rows' order (also once an item was taken out and put back), and a row's
+// trigger reaches the menu's signal, the bar's signal (for a key-sequence row,
+// with its chord) and the UI events.
 #include "TestMain.h"
 
 #include "ActionBarTestSupport.h"
@@ -26,6 +27,8 @@ namespace {
 
 // The display whose Monitor item stands for the Monitor row.
 constexpr int kMonitor = 2;
+// The remote displays of the bar's window: Monitor 1 to 3.
+constexpr int kDisplays = 3;
 
 QMenu *menuOf(ActionBarWidget &bar, ActionItemTable::Menu menu)
 {
@@ -55,6 +58,38 @@ QAction *itemOf(ActionBarWidget &bar, const Row &row)
             return item;
     }
     return nullptr;
+}
+
+// A menu's actions in order, hidden ones included: separators as "-",
+// items by their icon text.
+QStringList listed(const QMenu &menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu.actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->iconText());
+    return entries;
+}
+
+// What the table says a menu lists: its rows in order, each after the
+// separator it asks for, a per-display row once for each display; not the
+// unplaced rows, nor those in `without`.
+QStringList tableListing(ActionItemTable::Menu menu, const QList<ActionItemTable::Item> &without = {})
+{
+    QStringList entries;
+    for (const Row &row : ActionItemTable::rows()) {
+        if (row.menu != menu || row.placement == ActionItemTable::Placement::Unplaced || without.contains(row.item))
+            continue;
+        if (row.has(ActionItemTable::SeparatorBefore))
+            entries << QStringLiteral("-");
+        const QString label = QString::fromLatin1(row.label);
+        if (row.placement != ActionItemTable::Placement::PerDisplay) {
+            entries << label;
+            continue;
+        }
+        for (int display = 1; display <= kDisplays; ++display)
+            entries << label.arg(display);
+    }
+    return entries;
 }
 
 QImage iconImage(const QIcon &icon)
@@ -87,6 +122,7 @@ QStringList emitted(const std::vector<std::unique_ptr<QSignalSpy>> &spies)
 } // namespace
 
 Q_DECLARE_METATYPE(const Row *)
+Q_DECLARE_METATYPE(ActionItemTable::Menu)
 
 class TestActionItemTable : public QObject
 {
@@ -100,9 +136,18 @@ private slots:
     void rowTriggersItsSignals_data();
     void rowTriggersItsSignals();
     void eachRouteHasABarSignalOfItsOwn();
+    void menuListsItsRowsInOrder_data();
+    void menuListsItsRowsInOrder();
+    void itemPutBackStandsInItsRowsPlace_data();
+    void itemPutBackStandsInItsRowsPlace();
+    void itemsPutBackInAnyOrderStandInTheRowsOrder_data();
+    void itemsPutBackInAnyOrderStandInTheRowsOrder();
 
 private:
     void rows();
+    void menus();
+    // The items of a menu that populate() made, by their rows.
+    QMap<ActionItemTable::Item, QAction *> itemsOf(ActionItemTable::Menu menu);
     // The bar signals that triggering the row's item emits.
     QStringList barSignalsOf(const Row &row);
 
@@ -117,7 +162,7 @@ void TestActionItemTable::init()
     mBar = new ActionBarWidget(mWindow.get());
     // Three displays, the whole desktop shown: the monitor menu makes
     // Monitor 1 to 3 and the check mark stays on All monitors.
-    mWindow->setDisplays(3, 0);
+    mWindow->setDisplays(kDisplays, 0);
     mBar->multiScreenMenu()->rebuildDisplayActions();
 }
 
@@ -242,6 +287,94 @@ void TestActionItemTable::eachRouteHasABarSignalOfItsOwn()
                                 .arg(QLatin1String(first ? first->label : ""), QLatin1String(row.label),
                                      names.first())));
         owner.insert(names.first(), &row);
+    }
+}
+
+void TestActionItemTable::menus()
+{
+    QTest::addColumn<ActionItemTable::Menu>("menu");
+    QTest::newRow("actions") << ActionItemTable::Menu::Actions;
+    QTest::newRow("view") << ActionItemTable::Menu::View;
+    QTest::newRow("monitors") << ActionItemTable::Menu::MultiScreen;
+    QTest::newRow("options") << ActionItemTable::Menu::Options;
+}
+
+QMap<ActionItemTable::Item, QAction *> TestActionItemTable::itemsOf(ActionItemTable::Menu menu)
+{
+    QMap<ActionItemTable::Item, QAction *> items;
+    for (const Row &row : ActionItemTable::rows()) {
+        if (row.menu == menu && row.placement != ActionItemTable::Placement::PerDisplay)
+            items.insert(row.item, itemOf(*mBar, row));
+    }
+    return items;
+}
+
+void TestActionItemTable::menuListsItsRowsInOrder_data()
+{
+    menus();
+}
+
+void TestActionItemTable::menuListsItsRowsInOrder()
+{
+    QFETCH(ActionItemTable::Menu, menu);
+    QCOMPARE(listed(*menuOf(*mBar, menu)), tableListing(menu));
+}
+
+void TestActionItemTable::itemPutBackStandsInItsRowsPlace_data()
+{
+    QTest::addColumn<const Row *>("row");
+    for (const Row &row : ActionItemTable::rows()) {
+        if (row.placement == ActionItemTable::Placement::Shown || row.placement == ActionItemTable::Placement::Hidden)
+            QTest::newRow(qPrintable(iconTextOf(row))) << &row;
+    }
+}
+
+void TestActionItemTable::itemPutBackStandsInItsRowsPlace()
+{
+    QFETCH(const Row *, row);
+    QMenu *menu = menuOf(*mBar, row->menu);
+    const QMap<ActionItemTable::Item, QAction *> items = itemsOf(row->menu);
+    ActionItemTable::setPlaced(*menu, items, row->item, false);
+    QCOMPARE(listed(*menu), tableListing(row->menu, {row->item}));
+    ActionItemTable::setPlaced(*menu, items, row->item, true);
+    QCOMPARE(listed(*menu), tableListing(row->menu));
+    // Once placed, placing again changes nothing.
+    ActionItemTable::setPlaced(*menu, items, row->item, true);
+    QCOMPARE(listed(*menu), tableListing(row->menu));
+}
+
+void TestActionItemTable::itemsPutBackInAnyOrderStandInTheRowsOrder_data()
+{
+    menus();
+}
+
+void TestActionItemTable::itemsPutBackInAnyOrderStandInTheRowsOrder()
+{
+    QFETCH(ActionItemTable::Menu, menu);
+    QMenu *shown = menuOf(*mBar, menu);
+    const QMap<ActionItemTable::Item, QAction *> items = itemsOf(menu);
+    QList<ActionItemTable::Item> out;
+    for (const Row &row : ActionItemTable::rows()) {
+        if (items.contains(row.item) && row.placement != ActionItemTable::Placement::Unplaced)
+            out << row.item;
+    }
+    for (ActionItemTable::Item item : qAsConst(out))
+        ActionItemTable::setPlaced(*shown, items, item, false);
+    QCOMPARE(listed(*shown), tableListing(menu, out));
+    // Back from the last row to the first, then every second row first.
+    for (int i = out.size() - 1; i >= 0; --i) {
+        ActionItemTable::setPlaced(*shown, items, out.at(i), true);
+        QCOMPARE(listed(*shown), tableListing(menu, out.mid(0, i)));
+    }
+    for (ActionItemTable::Item item : qAsConst(out))
+        ActionItemTable::setPlaced(*shown, items, item, false);
+    QList<ActionItemTable::Item> stillOut = out;
+    for (int start : {1, 0}) {
+        for (int i = start; i < out.size(); i += 2) {
+            ActionItemTable::setPlaced(*shown, items, out.at(i), true);
+            stillOut.removeOne(out.at(i));
+            QCOMPARE(listed(*shown), tableListing(menu, stillOut));
+        }
     }
 }
 

@@ -128,7 +128,16 @@ private slots:
     void stuckHandlerDoesNotKeepProcessAlive();
     void destroyedOpenWithHandlerCallsPending();
     void closeLeavesNothingOfTheRunConnected();
+    void endedWindowHearsNothingMoreOfTheHandler_data();
+    void endedWindowHearsNothingMoreOfTheHandler();
+    void destroyedOpenServesABlockingCallOfTheHandler();
+    void closeStopsTheSessionTimer();
+    void closeDropsAWaitingCurtainRequest();
     void stopCancelsAWaitingCurtainRequest();
+
+    void reconnectionConnectsTheRunOnce();
+    void pauseReachesTheEngine();
+    void laterUserNameReachesTheRunningHandler();
 
     void linkIntake();
     void invalidLink();
@@ -563,6 +572,108 @@ void TestViewerWindow::closeLeavesNothingOfTheRunConnected()
     QVERIFY(!view->isRefreshRunning());
 }
 
+// Closed, or destroyed while open, the window hears nothing more of its
+// handler: not the stopped notice of the run that ends with it, nor (closed)
+// a later start notice.
+void TestViewerWindow::endedWindowHearsNothingMoreOfTheHandler_data()
+{
+    QTest::addColumn<bool>("destroyedOpen");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed open") << true;
+}
+
+void TestViewerWindow::endedWindowHearsNothingMoreOfTheHandler()
+{
+    QFETCH(bool, destroyedOpen);
+    mWindow = makeWindow();
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QSignalSpy finished(mWindow->rfbThread(), &QThread::finished);
+    testsupport::LogCapture log;
+    if (destroyedOpen) {
+        mWindow.reset();
+    } else {
+        mWindow->close();
+        emit handler->signalHandlerStarted();
+        emit handler->signalHandlerStoped();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("SkvViewerWindow::slotRfbHandlerStoped")), 0);
+    QCOMPARE(log.count(QStringLiteral("RfbHandler started")), 0);
+}
+
+// The handler waits in a blocking call into the window (a display pause) as
+// the window is destroyed open: the stop serves the call while the window is
+// whole, and the thread ends at once.
+void TestViewerWindow::destroyedOpenServesABlockingCallOfTheHandler()
+{
+    mWindow = makeWindow();
+    SkvViewerWindow *window = mWindow.get();
+    QSignalSpy finished(mWindow->rfbThread(), &QThread::finished);
+    QSemaphore calling;
+    // The call the engine's display pause makes, made whether or not the
+    // close has removed the run's connections yet; the thread cannot end
+    // before it returns.
+    QMetaObject::invokeMethod(mWindow->rfbHandler(), [window, &calling] {
+        calling.release();
+        QMetaObject::invokeMethod(window, "slotPauseDisplaying", Qt::BlockingQueuedConnection, Q_ARG(bool, true));
+    }, Qt::QueuedConnection);
+    QVERIFY(calling.tryAcquire(1, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    mWindow.reset();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(clock.elapsed() < 2500, "the stop waited out its bound");
+}
+
+// Closed, the window's session timer stops: nothing shows a duration again.
+void TestViewerWindow::closeStopsTheSessionTimer()
+{
+    mWindow = makeWindow();
+    mWindow->setSessionTimerInterval(20);
+    // The first framebuffer description starts the session and its timer.
+    SkvViewer::RfbServerSettings settings;
+    settings.pixelFormat = defaultPixelFormat;
+    settings.width = 320;
+    settings.height = 200;
+    mWindow->slotRfbInitData(settings);
+    QLabel *duration = mWindow->statusBarLabels().duration;
+    duration->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!duration->text().isEmpty(), 5000);
+    mWindow->close();
+    duration->clear();
+    // Ends after many ticks of a timer still running.
+    QTimer waitOver;
+    waitOver.setSingleShot(true);
+    waitOver.setTimerType(Qt::PreciseTimer);
+    QSignalSpy over(&waitOver, &QTimer::timeout);
+    waitOver.start(300);
+    QVERIFY(over.wait(5000));
+    QCOMPARE(duration->text(), QString());
+}
+
+// A curtain request still waiting when the window closes is dropped: no box
+// of its missing answer follows on the closed window.
+void TestViewerWindow::closeDropsAWaitingCurtainRequest()
+{
+    mWindow = makeWindow(false);
+    mWindow->setCurtainAnswerWaitMs(100);
+    mWindow->setConnectionData(linkWith(QStringLiteral("features=") + QString::number(0x2000)), deadXmppOptions());
+    QAction *curtain = mWindow->actionBar()->actionsMenu()->curtainModeAction();
+    curtain->trigger();
+    QVERIFY(!curtain->isEnabled());
+    // Ends well after the request's wait would have.
+    QTimer waitOver;
+    waitOver.setSingleShot(true);
+    waitOver.setTimerType(Qt::PreciseTimer);
+    QSignalSpy over(&waitOver, &QTimer::timeout);
+    waitOver.start(300);
+    mWindow->close();
+    QVERIFY(over.count() == 1 || over.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(!mWindow->findChild<QMessageBox *>());
+}
+
 // A curtain request still waiting when the session stops gets no answer:
 // its items go back at once, and no "not available" box follows once the
 // connection is made again.
@@ -593,6 +704,57 @@ void TestViewerWindow::stopCancelsAWaitingCurtainRequest()
     QVERIFY(!mWindow->findChild<QMessageBox *>());
     QVERIFY(curtain->isEnabled());
     QVERIFY(!curtain->isChecked());
+}
+
+// A reconnection removes the connections of the run that ended before the
+// next run makes them again: what the handler says once reaches the window once.
+void TestViewerWindow::reconnectionConnectsTheRunOnce()
+{
+    mWindow = makeWindow();
+    QSignalSpy started(mWindow->rfbThread(), &QThread::started);
+    mWindow->slotReConnect();
+    QVERIFY(started.wait(5000));
+    // The restarted handler asks to sign in: its run is connected.
+    QTRY_COMPARE_WITH_TIMEOUT(mWindow->connectionStatus(), 1, 10000);
+
+    testsupport::LogCapture log;
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(handler, [handler, delivered] {
+        emit handler->signalConnectionError(QStringLiteral("said once"));
+        // Posted after every delivery of the error.
+        QMetaObject::invokeMethod(qApp, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(*delivered, 5000);
+    QCOMPARE(log.count(QStringLiteral("slotConnectionError: said once")), 1);
+}
+
+// The window's pause goes to the engine, on the handler's thread.
+void TestViewerWindow::pauseReachesTheEngine()
+{
+    mWindow = makeWindow();
+    SkvViewer::RfbEngine *engine = mWindow->rfbHandler()->engine();
+    QObject receiver;
+    int pauses = 0;
+    connect(engine, &SkvViewer::RfbEngine::signalPauseStreaming, &receiver, [&pauses] { ++pauses; },
+            Qt::QueuedConnection);
+    mWindow->slotActionPause();
+    QTRY_COMPARE_WITH_TIMEOUT(pauses, 1, 5000);
+}
+
+// A user name handed on while the handler runs (a later START) reaches it;
+// the name stored at its start was the one before.
+void TestViewerWindow::laterUserNameReachesTheRunningHandler()
+{
+    mWindow = makeWindow();
+    mWindow->setOrvoUser(QStringLiteral("second operator"));
+    emit mWindow->signalOrvoUserChanged(QStringLiteral("second operator"));
+    SkvViewer::RfbHandler *handler = mWindow->rfbHandler();
+    QString name;
+    // Run after the handed-on name, on the handler's thread.
+    QVERIFY(QMetaObject::invokeMethod(handler, [handler, &name] { name = handler->orvoUserName(); },
+                                      Qt::BlockingQueuedConnection));
+    QCOMPARE(name, QStringLiteral("second operator"));
 }
 
 void TestViewerWindow::linkIntake()

@@ -361,6 +361,9 @@ void TestWindowWiring::perform(const QString &action)
         QAction *item = monitorItem(2);
         QVERIFY(item);
         item->trigger();
+    } else if (action.startsWith(QLatin1String("window asks for display "))) {
+        // The window's own request for a display, as the bar's are.
+        emit window->signalSetViewPortToDisplay(action.mid(24).toInt());
     } else if (action == QLatin1String("full-screen button")) {
         QTest::mouseClick(bar->form().fullScreenButton, Qt::LeftButton);
     } else if (action == QLatin1String("help button")) {
@@ -698,6 +701,9 @@ void TestWindowWiring::userActions_data()
     QTest::newRow("monitors: Switch Screen again")
         << "trigger Switch Screen" << L{QStringLiteral("set-viewport mode=4 display=2 extra=0")}
         << M{{"checked monitor", 2}} << L{"ui:Switch Screen"} << L{};
+    QTest::newRow("monitors: the window's request")
+        << "window asks for display 1" << L{QStringLiteral("set-viewport mode=4 display=1 extra=0")}
+        << M{{"checked monitor", 1}} << L{} << L{};
 
     // Saved options reach the server at once: the encodings with their levels, and the pixel format.
     QTest::newRow("options while streaming: 256 colours")
