@@ -17,6 +17,26 @@
 
 using testsupport::LogCapture;
 
+namespace {
+
+// Starts a session with `password` (and a resource holding a token) against
+// a port where nothing listens, retried only after a minute: its secrets are
+// known to its traffic log, and no traffic but the test's own reaches it.
+void connectNowhere(XmppClient &client, const QString &password)
+{
+    XmppConnectionData data;
+    data.resource = QStringLiteral("kestrel-0123456789abcdef0123456789abcdef");
+    data.company = QStringLiteral("acme");
+    data.domain = QStringLiteral("d.test");
+    data.host = QStringLiteral("127.0.0.1");
+    data.port = 1;
+    data.password = password;
+    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
+    client.connectToServer(data);
+}
+
+} // namespace
+
 // The session without a server: configuration, command line, exit codes,
 // the traffic log and the reconnection schedule's table.
 class TestXmppClient : public QObject
@@ -389,15 +409,7 @@ void TestXmppClient::trafficLogMasksSessionSecrets()
 {
     XmppClient client(QStringList{QStringLiteral("test")});
     LogCapture capture;
-    XmppConnectionData data;
-    data.resource = QStringLiteral("kestrel-0123456789abcdef0123456789abcdef");
-    data.company = QStringLiteral("acme");
-    data.domain = QStringLiteral("d.test");
-    data.host = QStringLiteral("127.0.0.1");
-    data.port = 1; // nothing listens there
-    data.password = QStringLiteral("p&ss<word>");
-    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
-    client.connectToServer(data);
+    connectNowhere(client, QStringLiteral("p&ss<word>"));
     client.onXmppLogMessage(QXmppLogger::SentMessage, QStringLiteral("<x>p&amp;ss&lt;word&gt;</x>"));
     client.onXmppLogMessage(QXmppLogger::InformationMessage, QStringLiteral("odd p&ss<word> text"));
     // Spelled with character references, as the peer still reads them.
@@ -456,15 +468,7 @@ void TestXmppClient::trafficLogJoinsSplitSecrets()
     QFETCH(QString, kept);
 
     XmppClient client(QStringList{QStringLiteral("test")});
-    XmppConnectionData data;
-    data.resource = QStringLiteral("kestrel-0123456789abcdef0123456789abcdef");
-    data.company = QStringLiteral("acme");
-    data.domain = QStringLiteral("d.test");
-    data.host = QStringLiteral("127.0.0.1");
-    data.port = 1; // nothing listens there
-    data.password = QStringLiteral("hunter2");
-    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
-    client.connectToServer(data);
+    connectNowhere(client, QStringLiteral("hunter2"));
     LogCapture capture;
     client.onXmppLogMessage(QXmppLogger::ReceivedMessage, message);
     const QStringList lines = capture.messages(QStringLiteral("xmpp"));
