@@ -26,15 +26,6 @@ Q_DECLARE_METATYPE(RfbPixelFormat)
 
 namespace {
 
-QVector<quint32> noiseImage(int w, int h, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QVector<quint32> px(w * h);
-    for (quint32 &p : px)
-        p = rng.generate() & 0xFFFFFF;
-    return px;
-}
-
 // A smooth picture with some texture, JPEG- and gradient-friendly.
 QVector<quint32> photoImage(int w, int h)
 {
@@ -125,8 +116,8 @@ QByteArray mixedStream(TightStreamBuilder &b)
 {
     QByteArray s;
     s += b.fill(0, 0, 96, 64, 0x204060);
-    s += b.copy(0, 0, 2, 1, noiseImage(2, 1, 1));
-    s += b.copy(4, 4, 40, 20, noiseImage(40, 20, 2), 0);
+    s += b.copy(0, 0, 2, 1, TightStreamBuilder::noise(2, 1, 1));
+    s += b.copy(4, 4, 40, 20, TightStreamBuilder::noise(40, 20, 2), 0);
     QVector<quint32> pal { 0x000000, 0xFFFFFF, 0xFF0000 };
     QByteArray idx(30 * 10, '\0');
     for (int i = 0; i < idx.size(); ++i)
@@ -136,7 +127,7 @@ QByteArray mixedStream(TightStreamBuilder &b)
     s += b.gradient(0, 30, 48, 30, photoImage(48, 30), 2);
     s += b.jpeg(48, 30, 48, 32, photoImage(48, 32), 85);
     s += TightStreamBuilder::header(60, 0, 20, 10, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(4, 4);
-    s += b.copy(10, 10, 30, 30, noiseImage(30, 30, 3), 0, 0x1);
+    s += b.copy(10, 10, 30, 30, TightStreamBuilder::noise(30, 30, 3), 0, 0x1);
     s += b.palette(0, 0, 16, 16, pal, idx.left(256), 1, 0x2);
     s += b.gradient(60, 40, 20, 20, photoImage(20, 20), 3, 0x8);
     s += TightStreamBuilder::header(0, 0, 0, 0, RfbEncoding::PointerPos);
@@ -207,7 +198,7 @@ void TestTightDecoder::fill()
     QVERIFY(fb.reinit(20, 10, smallFormat ? pixelFormat256 : defaultPixelFormat));
     TightStreamBuilder b(fb.pixelFormat);
     // A stream in use first, so that 0x8F has something to reset.
-    QByteArray stream = b.copy(0, 0, 20, 10, noiseImage(20, 10, 7), 0);
+    QByteArray stream = b.copy(0, 0, 20, 10, TightStreamBuilder::noise(20, 10, 7), 0);
     stream += TightStreamBuilder::header(2, 3, 5, 4) + payload;
     const DecodeOutcome outcome = play(fb, stream);
     QVERIFY2(!outcome.failed, qPrintable(outcome.error));
@@ -240,7 +231,7 @@ void TestTightDecoder::copyFilter()
     RfbFrameBuffer fb;
     QVERIFY(fb.reinit(size.width() + 3, size.height() + 2, smallFormat ? pixelFormat256 : defaultPixelFormat));
     TightStreamBuilder b(fb.pixelFormat);
-    const QVector<quint32> image = noiseImage(size.width(), size.height(), 11);
+    const QVector<quint32> image = TightStreamBuilder::noise(size.width(), size.height(), 11);
     const QByteArray stream = b.copy(3, 2, size.width(), size.height(), image, 2, 0, explicitFilter);
     if (size == QSize(2, 1))
         QCOMPARE(stream.size(), 12 + 1 + 6); // raw, no compact length
@@ -483,7 +474,7 @@ void TestTightDecoder::jpegExact()
     } else {
         // Saturated noise among the smooth parts: the conversion clamps.
         QVector<quint32> image = photoImage(w, h);
-        const QVector<quint32> noise = noiseImage(w, h, 9);
+        const QVector<quint32> noise = TightStreamBuilder::noise(w, h, 9);
         for (int i = 0; i < image.size(); i += 3)
             image[i] = noise.at(i);
         jpeg = TightStreamBuilder::encodeJpeg(w, h, image, quality, TightStreamBuilder::JpegScans::Baseline,
@@ -541,10 +532,10 @@ void TestTightDecoder::splitAnywhere()
         // No gradient at 8 bits per pixel: rebuild without it.
         TightStreamBuilder b8(format);
         stream = b8.fill(0, 0, 96, 64, 0x204060);
-        stream += b8.copy(4, 4, 40, 20, noiseImage(40, 20, 2), 0);
+        stream += b8.copy(4, 4, 40, 20, TightStreamBuilder::noise(40, 20, 2), 0);
         stream += b8.palette(50, 2, 30, 10, { 1, 0xFFFFFF, 0xFF }, QByteArray(300, '\2'), 1);
         stream += b8.jpeg(48, 30, 48, 32, photoImage(48, 32), 85);
-        stream += b8.copy(10, 10, 30, 30, noiseImage(30, 30, 3), 0, 0x1);
+        stream += b8.copy(10, 10, 30, 30, TightStreamBuilder::noise(30, 30, 3), 0, 0x1);
         stream += TightStreamBuilder::header(60, 0, 20, 10, RfbEncoding::CopyRect) + RfbMessages::copyRectPayload(4, 4);
     }
 
@@ -702,16 +693,16 @@ void TestTightDecoder::malformed_data()
                                   << "JPEG decoding failed";
     {
         TightStreamBuilder b;
-        QByteArray s = b.copy(0, 0, 8, 8, noiseImage(8, 8, 5), 0);
+        QByteArray s = b.copy(0, 0, 8, 8, TightStreamBuilder::noise(8, 8, 5), 0);
         b.resetStream(0); // the server resets, but the control byte does not say so
-        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 6), 0);
+        s += b.copy(0, 0, 8, 8, TightStreamBuilder::noise(8, 8, 6), 0);
         QTest::newRow("stream reset without the reset bit") << false << s << refused << "inflate() failed";
     }
     {
         TightStreamBuilder b;
-        QByteArray s = b.copy(0, 0, 8, 8, noiseImage(8, 8, 5), 0);
-        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 6), 0, 0x1);
-        s += b.copy(0, 0, 8, 8, noiseImage(8, 8, 7), 0);
+        QByteArray s = b.copy(0, 0, 8, 8, TightStreamBuilder::noise(8, 8, 5), 0);
+        s += b.copy(0, 0, 8, 8, TightStreamBuilder::noise(8, 8, 6), 0, 0x1);
+        s += b.copy(0, 0, 8, 8, TightStreamBuilder::noise(8, 8, 7), 0);
         QTest::newRow("reset bit in the middle of a stream") << false << s << done << "";
     }
 }
@@ -781,7 +772,7 @@ void TestTightDecoder::brokenStreamNeedsReset()
     RfbInputBuffer buffer;
     const RfbRect rect = RfbRect::fromGeometry(0, 0, 16, 16);
 
-    buffer.append(b.copy(0, 0, 16, 16, noiseImage(16, 16, 1), 1));
+    buffer.append(b.copy(0, 0, 16, 16, TightStreamBuilder::noise(16, 16, 1), 1));
     QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
     // Corrupt data on stream 1 leaves it out of step with the server.
     QByteArray data = b.deflateBlock(1, QByteArray(16 * 16 * 3, '\x33'));
@@ -791,12 +782,12 @@ void TestTightDecoder::brokenStreamNeedsReset()
     QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Refused));
     buffer.clear();
     // Without a reset the stream stays refused...
-    buffer.append(b.copy(0, 0, 16, 16, noiseImage(16, 16, 3), 1));
+    buffer.append(b.copy(0, 0, 16, 16, TightStreamBuilder::noise(16, 16, 3), 1));
     QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Refused));
     QVERIFY(decoder.errorString().contains(QLatin1String("out of step")));
     buffer.clear();
     // ...until the server resets it; other streams were never affected.
-    const QVector<quint32> image = noiseImage(16, 16, 4);
+    const QVector<quint32> image = TightStreamBuilder::noise(16, 16, 4);
     buffer.append(b.copy(0, 0, 16, 16, image, 1, 0x2));
     QCOMPARE(decoder.decode(buffer, rect), int(DecoderInterface::Done));
     QString where;
@@ -919,11 +910,11 @@ void TestTightDecoder::layoutMatchesDecoder_data()
     using B = TightStreamBuilder;
     QTest::newRow("fill") << b.fill(0, 0, 9, 9, 0x123456) << int(K::Fill) << QString();
     QTest::newRow("jpeg") << b.jpeg(0, 0, 40, 24, photoImage(40, 24)) << int(K::Jpeg) << QString();
-    QTest::newRow("copy, raw") << b.copy(0, 0, 2, 1, noiseImage(2, 1, 1)) << int(K::Basic) << QString();
+    QTest::newRow("copy, raw") << b.copy(0, 0, 2, 1, TightStreamBuilder::noise(2, 1, 1)) << int(K::Basic) << QString();
     QTest::newRow("copy, deflated, explicit filter")
-        << b.copy(0, 0, 30, 20, noiseImage(30, 20, 2), 0, 0, true) << int(K::Basic) << QString();
+        << b.copy(0, 0, 30, 20, TightStreamBuilder::noise(30, 20, 2), 0, 0, true) << int(K::Basic) << QString();
     QTest::newRow("copy, three-byte compact length")
-        << b.copy(0, 0, 80, 60, noiseImage(80, 60, 3), 3) << int(K::Basic) << QString();
+        << b.copy(0, 0, 80, 60, TightStreamBuilder::noise(80, 60, 3), 3) << int(K::Basic) << QString();
     QTest::newRow("palette, 2 colours") << b.palette(0, 0, 13, 5, {1, 2}, QByteArray(65, '\1')) << int(K::Basic)
                                         << QString();
     QTest::newRow("palette, 5 colours") << b.palette(0, 0, 20, 4, {1, 2, 3, 4, 5}, QByteArray(80, '\3'), 1)
@@ -1035,7 +1026,7 @@ void TestTightDecoder::changedPixelIsReported()
         ? QVector<quint32>{ 0x204080, 0xE0C0A0 }
         : QVector<quint32>{ 0x204080, 0xE0C0A0, 0xFF0000, 0x00FF00, 0x0000FF };
     QByteArray indices(w * h, '\0');
-    QVector<quint32> image = noiseImage(w, h, 5);
+    QVector<quint32> image = TightStreamBuilder::noise(w, h, 5);
     QRandomGenerator rng(9);
     for (int i = 0; i < w * h; ++i) {
         indices[i] = char(rng.bounded(palette.size()));

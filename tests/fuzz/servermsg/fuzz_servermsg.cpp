@@ -17,15 +17,16 @@ using namespace SkvViewer;
 
 namespace {
 
+// `emptyOk`: a decoder's payload may be empty; a message never is.
 template <typename Parse>
-RfbParseResult checked(const uchar *p, int size, Parse parse)
+RfbParseResult checked(const uchar *p, int size, Parse parse, bool emptyOk = false)
 {
     const RfbParseResult r = parse(p, size);
     if (r.isOk()) {
-        if (r.length <= 0 || r.length > size)
+        if (r.length < (emptyOk ? 0 : 1) || r.length > size)
             std::abort();
-        // The same message one byte short is incomplete, never valid or refused.
-        if (!parse(p, int(r.length - 1)).needsMore())
+        // The same bytes one short are incomplete, never valid or refused.
+        if (r.length > 0 && !parse(p, int(r.length - 1)).needsMore())
             std::abort();
     } else if (r.needsMore()) {
         if (r.length <= size)
@@ -36,22 +37,10 @@ RfbParseResult checked(const uchar *p, int size, Parse parse)
     return r;
 }
 
-// A decoder's measure holds to the same rules, but a payload may be empty.
+// A decoder's measure holds to the same rules.
 RfbParseResult measured(DecoderInterface &decoder, const uchar *p, int size, const RfbRect &rect)
 {
-    const RfbParseResult r = decoder.measure(p, size, rect);
-    if (r.isOk()) {
-        if (r.length < 0 || r.length > size)
-            std::abort();
-        if (r.length > 0 && !decoder.measure(p, r.length - 1, rect).needsMore())
-            std::abort();
-    } else if (r.needsMore()) {
-        if (r.length <= size)
-            std::abort();
-    } else if (!r.error) {
-        std::abort();
-    }
-    return r;
+    return checked(p, size, [&](const uchar *d, int n) { return decoder.measure(d, n, rect); }, true);
 }
 
 void clientParsers(const uchar *p, int size)

@@ -5,7 +5,6 @@
 #include "TestMain.h"
 #include "TightStreamBuilder.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <atomic>
@@ -36,16 +35,6 @@ QByteArray update(const QList<QByteArray> &rects, int count = -1)
 QByteArray jpeg(TightStreamBuilder &b, int x, int y, int w, int h, int seed, int resetMask = 0)
 {
     return b.jpeg(x, y, w, h, image(w, h, seed), 75, resetMask);
-}
-
-// Pixels that zlib cannot shrink.
-QVector<quint32> noise(int w, int h, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<quint32> rgb(w * h);
-    for (quint32 &p : rgb)
-        p = random.generate() & 0xFFFFFF;
-    return rgb;
 }
 
 // A JPEG rectangle whose image is twice as high as the rectangle.
@@ -183,7 +172,8 @@ private slots:
             TightStreamBuilder b;
             QTest::newRow("failing jpeg in a long update") << QList<QByteArray>{
                 update({jpeg(b, 0, 0, 64, 64, 1), corruptJpeg(64, 0, 64, 64),
-                        b.copy(0, 64, 128, 96, noise(128, 96, 1), 0), b.copy(128, 64, 128, 96, noise(128, 96, 2), 0),
+                        b.copy(0, 64, 128, 96, TightStreamBuilder::noise(128, 96, 1), 0),
+                        b.copy(128, 64, 128, 96, TightStreamBuilder::noise(128, 96, 2), 0),
                         jpeg(b, 0, 160, 64, 32, 2)})} << 0 << true;
         }
         {
@@ -354,7 +344,7 @@ private slots:
         e.transport.clear();
         TightStreamBuilder b;
         const QByteArray first = b.fill(0, 0, 16, 16, 0x112233);
-        const QByteArray bytes = update({first, b.copy(0, 16, 256, 176, noise(256, 176, 3), 0)});
+        const QByteArray bytes = update({first, b.copy(0, 16, 256, 176, TightStreamBuilder::noise(256, 176, 3), 0)});
         QVERIFY(bytes.size() > RfbEngine::kRequestAheadBytes);
         const int head = RfbMessages::kUpdateHeaderLength + first.size() + RfbMessages::kRectHeaderLength + 4;
         e.handler.slotReceiveFromVncServer(bytes.left(head));
@@ -399,7 +389,7 @@ private slots:
             // A block goes to a worker only with work of its own behind it.
             QList<QByteArray> rects{
                 withJpeg ? jpeg(b, 0, 128, 128, 64, 3) : b.fill(0, 128, 128, 64, 0x405060),
-                b.copy(0, 64, 64, 64, noise(64, 64, 1)),
+                b.copy(0, 64, 64, 64, TightStreamBuilder::noise(64, 64, 1)),
                 b.fill(0, 0, 256, 64, 0x336699),
                 b.palette(64, 64, 64, 64, {0x000000, 0xFFFFFF}, twoColours),
                 b.palette(128, 64, 64, 64, {0x101010, 0x808080, 0xFF0000, 0x00FF00, 0x0000FF}, fiveColours),

@@ -471,23 +471,14 @@ private slots:
         const FloodStream flood = buildFlood(256, 240, 100 * 32 * 1024);
         QVERIFY(!flood.finalImage.isNull());
         QVERIFY(flood.updates >= 100);
-        const QString path = mDir.filePath(QStringLiteral("paced.rfb"));
-        QFile recording(path);
-        QVERIFY(recording.open(QIODevice::WriteOnly));
-        const QByteArray session = serverHandshake(256, 240) + flood.bytes;
-        QCOMPARE(recording.write(session), qint64(session.size()));
-        recording.close();
         QProcess server;
-        server.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-replay-server"), { path });
         auto stop = qScopeGuard([&server] {
             server.kill();
             server.waitForFinished(3000);
         });
-        QVERIFY(server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
-        const QByteArray listening = server.readLine().trimmed();
-        QVERIFY2(listening.startsWith("listening "), listening.constData());
-        Client c(quint16(listening.mid(10).toUInt()));
+        const quint16 port = serveRecording(server, serverHandshake(256, 240) + flood.bytes, QStringLiteral("paced.rfb"));
+        QVERIFY(port);
+        Client c(port);
 
         // A turn of the event loop runs the zero timer; the longest run of
         // updates completed between two turns is what one turn handled.
@@ -532,27 +523,19 @@ private slots:
         QVERIFY2(!direct.handler.hasFailed(), qPrintable(direct.handler.failureText()));
         QCOMPARE(direct.handler.completedUpdates(), quint64(2));
 
-        const QString path = mDir.filePath(QStringLiteral("every-encoding.rfb"));
-        QFile recording(path);
-        QVERIFY(recording.open(QIODevice::WriteOnly));
-        QCOMPARE(recording.write(session), qint64(session.size()));
-        recording.close();
         QProcess server;
-        server.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-replay-server"), { path });
         auto stop = qScopeGuard([&server] {
             server.kill();
             server.waitForFinished(3000);
         });
-        QVERIFY(server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 10000);
-        const QByteArray listening = server.readLine().trimmed();
-        QVERIFY2(listening.startsWith("listening "), (listening + server.readAllStandardError()).constData());
+        const quint16 port = serveRecording(server, session, QStringLiteral("every-encoding.rfb"));
+        QVERIFY(port);
         QTRY_VERIFY(server.canReadLine());
         const QByteArray cut = server.readLine().trimmed();
         // The size it ends with, and the two updates.
         QVERIFY2(cut.startsWith("recording every-encoding.rfb 80x72 2 updates "), cut.constData());
 
-        Client c(quint16(listening.mid(10).toUInt()));
+        Client c(port);
         QVERIFY(waitForUpdates(c, 2));
         QVERIFY2(!c.handler.hasFailed(), qPrintable(c.handler.failureText()));
         for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
@@ -857,6 +840,28 @@ private slots:
     }
 
 private:
+    // Serves `session`, written to the test's folder as `name`, with
+    // rfb-replay-server; the port it listens on, or 0 (the reason logged).
+    quint16 serveRecording(QProcess &server, const QByteArray &session, const QString &name)
+    {
+        const QString path = mDir.filePath(name);
+        QFile recording(path);
+        if (!recording.open(QIODevice::WriteOnly) || recording.write(session) != session.size())
+            return 0;
+        recording.close();
+        server.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-replay-server"), {path});
+        if (!server.waitForStarted(5000)
+            || !QTest::qWaitFor([&server] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
+                                10000))
+            return 0;
+        const QByteArray listening = server.readLine().trimmed();
+        if (!listening.startsWith("listening ")) {
+            qWarning() << "rfb-replay-server:" << listening << server.readAllStandardError();
+            return 0;
+        }
+        return quint16(listening.mid(10).toUInt());
+    }
+
     QTemporaryDir mDir;
 };
 

@@ -5,22 +5,12 @@
 #include "rfb/RfbEncoding.h"
 #include "rfb/RfbMessages.h"
 
-#include <QRandomGenerator>
 
 #include <cmath>
 
 using namespace SkvViewer;
 
 namespace {
-
-QVector<quint32> noise(int w, int h, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<quint32> rgb(w * h);
-    for (quint32 &p : rgb)
-        p = random.generate() & 0xFFFFFF;
-    return rgb;
-}
 
 // Smooth, as JPEG and the gradient filter are sent for.
 QVector<quint32> smooth(int w, int h)
@@ -43,8 +33,9 @@ QList<EncodingSample> tight()
     return {
         {QStringLiteral("Tight fill"), e, b.fill(0, 0, 64, 64, 0x204060), {}},
         {QStringLiteral("Tight JPEG"), e, b.jpeg(0, 0, 40, 24, smooth(40, 24), 80), {}},
-        {QStringLiteral("Tight copy, raw"), e, b.copy(62, 40, 2, 1, noise(2, 1, 1)), {}},
-        {QStringLiteral("Tight copy, deflated"), e, b.copy(40, 0, 24, 20, noise(24, 20, 2), 0, 0x1, true), {}},
+        {QStringLiteral("Tight copy, raw"), e, b.copy(62, 40, 2, 1, TightStreamBuilder::noise(2, 1, 1)), {}},
+        {QStringLiteral("Tight copy, deflated"), e, b.copy(40, 0, 24, 20, TightStreamBuilder::noise(24, 20, 2), 0, 0x1, true),
+         {}},
         {QStringLiteral("Tight palette, 2 colours, raw"), e,
          b.palette(0, 30, 13, 5, {0xFF0000, 0x00FF00}, QByteArray(65, '\1')), {}},
         {QStringLiteral("Tight palette, 5 colours, deflated"), e,

@@ -2,6 +2,7 @@
 
 #include "rfb/RfbMessages.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cstdio>
@@ -22,6 +23,15 @@ TightStreamBuilder::~TightStreamBuilder()
         if (mActive[i])
             deflateEnd(&mStreams[i]);
     }
+}
+
+QVector<quint32> TightStreamBuilder::noise(int w, int h, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<quint32> rgb(w * h);
+    for (quint32 &p : rgb)
+        p = random.generate() & 0xFFFFFF;
+    return rgb;
 }
 
 QByteArray TightStreamBuilder::header(int x, int y, int w, int h, qint32 encoding)

@@ -21,6 +21,9 @@ public:
 
     const RfbPixelFormat &format() const { return mFormat; }
 
+    // Pixels (0x00RRGGBB) that deflate cannot shrink, the same for a seed.
+    static QVector<quint32> noise(int w, int h, quint32 seed);
+
     // Complete rectangles: 12-byte header (encoding 7) and payload.
     // resetMask goes into the control byte's low bits; the builder resets
     // its own deflate streams to match.

@@ -37,6 +37,27 @@ using namespace windowtest;
 
 namespace {
 
+// A span of time, measured from its start, that a check waits out to see
+// that nothing shows within it.
+class Span
+{
+public:
+    explicit Span(int ms)
+        : mOver(&mTimer, &QTimer::timeout)
+    {
+        mTimer.setSingleShot(true);
+        mTimer.setTimerType(Qt::PreciseTimer);
+        mTimer.start(ms);
+    }
+
+    // True once the span is over.
+    bool waitOut() { return mOver.count() == 1 || mOver.wait(5000); }
+
+private:
+    QTimer mTimer;
+    QSignalSpy mOver;
+};
+
 // Where the widgets of one window were painted, in the window's coordinates.
 class PaintLog : public QObject
 {
@@ -643,12 +664,8 @@ void TestViewerWindow::closeStopsTheSessionTimer()
     mWindow->close();
     duration->clear();
     // Ends after many ticks of a timer still running.
-    QTimer waitOver;
-    waitOver.setSingleShot(true);
-    waitOver.setTimerType(Qt::PreciseTimer);
-    QSignalSpy over(&waitOver, &QTimer::timeout);
-    waitOver.start(300);
-    QVERIFY(over.wait(5000));
+    Span span(300);
+    QVERIFY(span.waitOut());
     QCOMPARE(duration->text(), QString());
 }
 
@@ -663,13 +680,9 @@ void TestViewerWindow::closeDropsAWaitingCurtainRequest()
     curtain->trigger();
     QVERIFY(!curtain->isEnabled());
     // Ends well after the request's wait would have.
-    QTimer waitOver;
-    waitOver.setSingleShot(true);
-    waitOver.setTimerType(Qt::PreciseTimer);
-    QSignalSpy over(&waitOver, &QTimer::timeout);
-    waitOver.start(300);
+    Span span(300);
     mWindow->close();
-    QVERIFY(over.count() == 1 || over.wait(5000));
+    QVERIFY(span.waitOut());
     QCoreApplication::processEvents();
     QVERIFY(!mWindow->findChild<QMessageBox *>());
 }
@@ -689,17 +702,13 @@ void TestViewerWindow::stopCancelsAWaitingCurtainRequest()
     QVERIFY(!curtain->isEnabled());
     // Ends well after the request's wait would have: what that wait shows is
     // shown by then.
-    QTimer waitOver;
-    waitOver.setSingleShot(true);
-    waitOver.setTimerType(Qt::PreciseTimer);
-    QSignalSpy over(&waitOver, &QTimer::timeout);
-    waitOver.start(400);
+    Span span(400);
 
     mWindow->slotActionStop();
     QSignalSpy started(mWindow->rfbThread(), &QThread::started);
     mWindow->slotActionConnect();
     QVERIFY(started.count() == 1 || started.wait(5000));
-    QVERIFY(over.count() == 1 || over.wait(5000));
+    QVERIFY(span.waitOut());
     QCoreApplication::processEvents();
     QVERIFY(!mWindow->findChild<QMessageBox *>());
     QVERIFY(curtain->isEnabled());
