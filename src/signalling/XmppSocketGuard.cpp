@@ -65,7 +65,6 @@ void XmppSocketGuard::reset()
 {
     mHeld.clear();
     mSafe = 0;
-    mTagStart = 0;
     mDepth = 0;
     mState = State::Text;
     mDropping = false;
@@ -78,7 +77,6 @@ QByteArray XmppSocketGuard::feed(const QByteArray &data)
         scan(c);
     const QByteArray ready = mHeld.left(mSafe);
     mHeld.remove(0, mSafe);
-    mTagStart -= mSafe;
     mSafe = 0;
     return ready;
 }
@@ -92,12 +90,10 @@ void XmppSocketGuard::scan(char c)
 
     switch (mState) {
     case State::Text:
-        if (c == '<') {
+        if (c == '<')
             mState = State::Open;
-            mTagStart = mHeld.size() - 1;
-        } else if (mDepth <= 1 && !mDropping) {
+        else if (mDepth <= 1 && !mDropping)
             mSafe = mHeld.size();
-        }
         return;
     case State::Open:
         mEndTag = false;
@@ -212,15 +208,18 @@ void XmppSocketGuard::endTag()
         return;
     }
     ++mDepth;
-    if (mDepth == 2)
-        mStanzaTag = mHeld.mid(mTagStart, kMaxStanzaTag);
-    else if (mDepth > XmppStanzaGuard::kMaxDepth + 1 && !mDropping)
+    if (mDepth > XmppStanzaGuard::kMaxDepth + 1 && !mDropping)
         dropStanza();
 }
 
 void XmppSocketGuard::dropStanza()
 {
     mDropping = true;
+    // What is held past the last safe point is this stanza, from its start tag.
+    mStanzaTag = mHeld.mid(mSafe, kMaxStanzaTag);
+    const int tagEnd = mStanzaTag.indexOf('>');
+    if (tagEnd >= 0)
+        mStanzaTag.truncate(tagEnd + 1);
     mDropped = mHeld.size() - mSafe;
     mHeld.truncate(mSafe);
 }

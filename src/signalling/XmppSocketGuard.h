@@ -55,7 +55,6 @@ private:
 
     QByteArray mHeld;   // scanned and not handed over: the stanza in progress
     int mSafe = 0;      // how much of mHeld may be handed over
-    int mTagStart = 0;  // where in mHeld the tag being scanned starts
     int mDepth = 0;     // open elements, the stream's own being 1
     State mState = State::Text;
     char mQuote = 0;
@@ -64,7 +63,7 @@ private:
     int mMatched = 0;   // characters of a markup's end matched so far
     QByteArray mName;   // of the tag being scanned, its first characters
     QByteArray mBang;   // what follows "<!" until it names its markup
-    QByteArray mStanzaTag; // the start tag of the stanza in progress, its first bytes
+    QByteArray mStanzaTag; // the start tag of the stanza being dropped, its first bytes
     bool mDropping = false;
     qint64 mDropped = 0; // bytes of the stanza being dropped
 };
