@@ -153,7 +153,7 @@ private slots:
             QVERIFY2(waitFor([&] { return read.contains(markers.last()); }, 60000), qPrintable(markers.last()));
             // The deep one dropped before the library read it, with a warning.
             QCOMPARE(read, markers);
-            QCOMPARE(log.count(QStringLiteral("nested deeper than %1 levels").arg(XmppStanzaGuard::kMaxDepth),
+            QCOMPARE(log.count(QStringLiteral("nested deeper than %1 levels").arg(XmppStanzaLimits::kMaxDepth),
                                QStringLiteral("xmpp")),
                      markers.size());
         }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (token == QXmlStreamReader::StartElement) {
             if (reader.qualifiedName() == QLatin1String("stream:stream"))
                 depth = 1;
-            else if (++depth > XmppStanzaGuard::kMaxDepth + 1)
+            else if (++depth > XmppStanzaLimits::kMaxDepth + 1)
                 std::abort();
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
