@@ -36,6 +36,14 @@ int XmppStreamFramer::feed(const QByteArray &data, int from, QVector<Piece> &pie
 
     int pos = from;
     while (pos < data.size()) {
+        if (mState == State::Text && mLevel > 0 && mUtf8Needed == 0) {
+            // A stanza's text, the bulk of most: up to its next markup or a
+            // byte that is not printable ASCII.
+            while (pos < data.size() && uchar(mData[pos]) - 0x20u < 0x60u && mData[pos] != '<')
+                ++pos;
+            if (pos == data.size())
+                break;
+        }
         mPos = pos;
         const uchar c = uchar(mData[pos++]);
         if (!checkByte(c))
@@ -61,7 +69,7 @@ int XmppStreamFramer::feed(const QByteArray &data, int from, QVector<Piece> &pie
             return data.size();
         }
         if (mPhase == Phase::Stream && size > XmppStanzaLimits::kMaxStanzaBytes)
-            exceed(QStringLiteral("larger than %1 bytes").arg(XmppStanzaLimits::kMaxStanzaBytes));
+            exceed(Limit::Size);
         if (!mDropping)
             mHeld.append(mData + mUnitStart, pos - mUnitStart);
         mEarlier = size;
@@ -368,7 +376,7 @@ void XmppStreamFramer::beginValue(char quote)
         if (mHeaderTag)
             breakOff(QStringLiteral("a stream header with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes));
         else
-            exceed(QStringLiteral("an element with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes));
+            exceed(Limit::Attributes);
         return;
     }
     if (prefix)
@@ -389,7 +397,7 @@ void XmppStreamFramer::declarePrefix()
     if (mHeaderTag)
         breakOff(QStringLiteral("a stream header with more than %1 namespace prefixes").arg(XmppStanzaLimits::kMaxPrefixes));
     else
-        exceed(QStringLiteral("more than %1 namespace prefixes in scope").arg(XmppStanzaLimits::kMaxPrefixes));
+        exceed(Limit::Prefixes);
 }
 
 void XmppStreamFramer::closeScope(int level)
@@ -398,12 +406,25 @@ void XmppStreamFramer::closeScope(int level)
         mPrefixes.removeLast();
 }
 
-void XmppStreamFramer::exceed(const QString &reason)
+void XmppStreamFramer::exceed(Limit limit)
 {
     if (mDropping)
         return;
     mDropping = true;
-    mDropReason = reason;
+    switch (limit) {
+    case Limit::Depth:
+        mDropReason = QStringLiteral("nested deeper than %1 levels").arg(XmppStanzaLimits::kMaxDepth);
+        break;
+    case Limit::Attributes:
+        mDropReason = QStringLiteral("an element with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes);
+        break;
+    case Limit::Prefixes:
+        mDropReason = QStringLiteral("more than %1 namespace prefixes in scope").arg(XmppStanzaLimits::kMaxPrefixes);
+        break;
+    case Limit::Size:
+        mDropReason = QStringLiteral("larger than %1 bytes").arg(XmppStanzaLimits::kMaxStanzaBytes);
+        break;
+    }
     mHeld.clear();
 }
 
@@ -447,7 +468,7 @@ void XmppStreamFramer::endOfTag()
     // One rule with the extension's: every element is a level, empty or not.
     const int level = mLevel + 1;
     if (level > XmppStanzaLimits::kMaxDepth)
-        exceed(QStringLiteral("nested deeper than %1 levels").arg(XmppStanzaLimits::kMaxDepth));
+        exceed(Limit::Depth);
     if (mEmpty) {
         closeScope(level);
         if (mLevel == 0)
@@ -463,7 +484,7 @@ void XmppStreamFramer::endStanza()
 {
     const qint64 size = unitSize();
     if (size > XmppStanzaLimits::kMaxStanzaBytes)
-        exceed(QStringLiteral("larger than %1 bytes").arg(XmppStanzaLimits::kMaxStanzaBytes));
+        exceed(Limit::Size);
     Piece piece;
     piece.name = mStanzaName;
     piece.from = mStanzaFrom;

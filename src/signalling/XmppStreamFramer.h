@@ -52,6 +52,7 @@ public:
 
 private:
     enum class Phase { Prolog, Stream, Ended, Broken };
+    enum class Limit { Depth, Attributes, Prefixes, Size };
     enum class State {
         Text,
         Open,
@@ -77,7 +78,7 @@ private:
     void declarePrefix();
     void closeScope(int level);
     void endStanza();
-    void exceed(const QString &reason);
+    void exceed(Limit limit);
     void emitPiece(Piece piece);
     void flushBlanks(int end);
     void breakOff(const QString &reason);

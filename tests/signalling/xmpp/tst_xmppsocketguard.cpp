@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 #include <QXmppClient.h>
 #include <QXmppMessage.h>
 
@@ -536,17 +537,15 @@ void TestXmppSocketGuard::stanzaThatNeverEnds()
     };
     const qint64 before = resident();
     qint64 most = before;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] { most = std::max(most, resident()); });
+    sampler.start(10);
     const QByteArray start = "<message from='peer@scripted.test/a' to='viewer@scripted.test/guard'><body>";
     constexpr qint64 kText = 128ll << 20;
+    QSignalSpy streamed(&session.server, &ScriptedXmppServer::streamed);
     session.server.send(start);
     session.server.stream(QByteArray(64 * 1024, 'x'), kText);
-    QSignalSpy streamed(&session.server, &ScriptedXmppServer::streamed);
-    QVERIFY(waitFor(
-        [&] {
-            most = std::max(most, resident());
-            return streamed.size() == 1;
-        },
-        120000));
+    QVERIFY(streamed.wait(120000));
     const QByteArray end = "</body></message>";
     session.server.send(end);
     QVERIFY(session.reads(QStringLiteral("after")));
