@@ -198,10 +198,12 @@ void XmppStreamFramer::scan(char c)
     case State::Bang:
         mBang.append(c);
         if (mBang == "--" || mBang == "[CDATA[") {
-            if (mLevel == 0)
+            if (mLevel == 0) {
                 breakOff(mPhase == Phase::Prolog ? QStringLiteral("no stream header")
                          : mBang == "--"         ? QStringLiteral("a comment between stanzas")
                                                  : QStringLiteral("text between stanzas"));
+                return;
+            }
             mMatched = 0;
             mState = mBang == "--" ? State::Comment : State::CData;
         } else if (!QByteArray("--").startsWith(mBang) && !QByteArray("[CDATA[").startsWith(mBang)) {
