@@ -376,7 +376,8 @@ void XmppStreamFramer::beginValue(char quote)
         return;
     if (++mAttributes > XmppStanzaLimits::kMaxAttributes) {
         if (mHeaderTag)
-            breakOff(QStringLiteral("a stream header with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes));
+            breakOff(QStringLiteral("a stream header with more than %1 attributes")
+                         .arg(XmppStanzaLimits::kMaxAttributes));
         else
             exceed(Limit::Attributes);
         return;
@@ -397,7 +398,8 @@ void XmppStreamFramer::declarePrefix()
     if (mPrefixes.size() <= XmppStanzaLimits::kMaxPrefixes)
         return;
     if (mHeaderTag)
-        breakOff(QStringLiteral("a stream header with more than %1 namespace prefixes").arg(XmppStanzaLimits::kMaxPrefixes));
+        breakOff(QStringLiteral("a stream header with more than %1 namespace prefixes")
+                     .arg(XmppStanzaLimits::kMaxPrefixes));
     else
         exceed(Limit::Prefixes);
 }

@@ -96,7 +96,7 @@ void ScriptedXmppServer::onReadyRead()
     if (socket != mClient)
         return;
     mReader.addData(socket->readAll());
-    // Up to what is still to come.
+    // What the client sent so far; the rest comes with a later read.
     while (!mReader.atEnd()) {
         const QXmlStreamReader::TokenType token = mReader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -105,7 +105,8 @@ void ScriptedXmppServer::onReadyRead()
             if (mDepth == 1) {
                 mClient->write(kHeader);
                 if (mAuthenticated)
-                    mClient->write("<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+                    mClient->write("<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                                   "</stream:features>");
                 else
                     mClient->write("<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
                                    "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");

@@ -191,7 +191,8 @@ private slots:
             bool prompt;    // the next message read within a second of its sending
         };
         const QString tooDeep = QStringLiteral("nested deeper than %1 levels").arg(XmppStanzaLimits::kMaxDepth);
-        const QString tooWide = QStringLiteral("an element with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes);
+        const QString tooWide =
+            QStringLiteral("an element with more than %1 attributes").arg(XmppStanzaLimits::kMaxAttributes);
         const QString unreadable = QStringLiteral("the XML parser cannot read it");
         const QList<Row> rows{
             {QStringLiteral("1,000 levels"), nested(1000), tooDeep, true},

@@ -296,7 +296,8 @@ void TestXmppSocketGuard::stream_data()
     const QByteArray dashes = message("<!-- a comment --->");
     QTest::newRow("a comment that ends in three dashes")
         << kHeader + dashes + later << kHeader + later
-        << QStringList{dropped.arg(dashes.size()).arg(unreadable.arg(QStringLiteral("error occurred while parsing comment")))};
+        << QStringList{
+               dropped.arg(dashes.size()).arg(unreadable.arg(QStringLiteral("error occurred while parsing comment")))};
     const QByteArray lessThan = message("<b c='<a>'/>");
     QTest::newRow("a '<' in a value")
         << kHeader + lessThan + later << kHeader + later
@@ -484,7 +485,8 @@ void TestXmppSocketGuard::malformedStreamsCloseAtOnce_data()
     const QByteArray body = message("<body>x</body>");
     QTest::newRow("a stream header inside a stanza")
         << message("<a>" + kStreamTag + "<b>x</b></stream:stream></a>") << QStringLiteral("a stream header inside");
-    QTest::newRow("a stream restart inside a stanza") << message("<body>" + kHeader) << QStringLiteral("a stream header inside");
+    QTest::newRow("a stream restart inside a stanza")
+        << message("<body>" + kHeader) << QStringLiteral("a stream header inside");
     QTest::newRow("stream headers between levels, 1.9 MB")
         << headersBetweenLevels(2066) << QStringLiteral("a stream header inside");
     QTest::newRow("a second stream header") << kHeader + body << QStringLiteral("a second stream header");
@@ -553,9 +555,10 @@ void TestXmppSocketGuard::stanzaThatNeverEnds()
     qInfo("resident: %lld KiB before, at most %lld KiB while %lld MiB came", before, most, kText >> 20);
     QVERIFY2(most - before < 48 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(most - before)));
     QCOMPARE(log.count(QStringLiteral("Dropped a <message>"), QStringLiteral("xmpp")), 1);
-    QVERIFY(log.contains(QStringLiteral("Dropped a <message> from peer@scripted.test/a (%1 bytes): larger than 1048576 bytes")
-                             .arg(start.size() + kText + end.size()),
-                         QStringLiteral("xmpp")));
+    QVERIFY(log.contains(
+        QStringLiteral("Dropped a <message> from peer@scripted.test/a (%1 bytes): larger than 1048576 bytes")
+            .arg(start.size() + kText + end.size()),
+        QStringLiteral("xmpp")));
 }
 
 // The connection is lost in the middle of a stanza: the next connection's
