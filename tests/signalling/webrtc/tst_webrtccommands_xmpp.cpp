@@ -78,6 +78,7 @@ void TestWebRtcCommandsXmpp::largeRequestsFromTheDevice()
     QFETCH(QString, body);
     QFETCH(QString, line);
     LogCapture log;
+    QStringList answered; // ids of the answers the device read; outlives the clients
 
     XmppClient viewer(QStringList{QStringLiteral("ospray"), QStringLiteral("session")});
     QSignalSpy viewerIn(&viewer, &XmppClient::xmppConnected);
@@ -117,7 +118,6 @@ void TestWebRtcCommandsXmpp::largeRequestsFromTheDevice()
     QVERIFY((fromDevice ? device : other).sendPacket(request(name, body)));
     // The device's next request is answered at once.
     const RtcIq ping = request(QStringLiteral("ping"), QString());
-    QStringList answered;
     connect(&device, &QXmppClient::iqReceived, this, [&answered](const QXmppIq &iq) { answered << iq.id(); });
     QVERIFY(device.sendPacket(ping));
     QVERIFY(QTest::qWaitFor([&] { return answered.contains(ping.id()); }, 10000));
