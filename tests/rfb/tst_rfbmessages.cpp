@@ -36,6 +36,7 @@ private slots:
     void goldenBytes();
     void encodingList_data();
     void encodingList();
+    void chosenPixelEncodings();
     void everyPrefixIsIncomplete_data();
     void everyPrefixIsIncomplete();
     void refusedMessages_data();
@@ -196,6 +197,25 @@ void TestRfbMessages::encodingList()
     const auto data = exact(message, message.size());
     QVERIFY(RfbMessages::parseSetEncodings(data.data(), int(data.size()), parsed).isOk());
     QCOMPARE(parsed, list);
+}
+
+// A tool's own choice of pixel encodings takes the place of the table's,
+// first and in its order, whatever the CopyRect option says; numbers that
+// name no pixel encoding are left out; the pseudo-encodings stay as asked.
+void TestRfbMessages::chosenPixelEncodings()
+{
+    QVector<qint32> pseudo;
+    for (qint32 e : RfbMessages::encodingList(true, 4, 5)) {
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(e);
+        if (!row || row->kind != RfbEncodingTable::Kind::Pixel)
+            pseudo << e;
+    }
+    QCOMPARE(RfbMessages::encodingList(false, 4, 5, {RfbEncoding::CopyRect, RfbEncoding::LastRect, RfbEncoding::Tight,
+                                                     12345, RfbEncoding::CopyRect}),
+             QVector<qint32>({RfbEncoding::CopyRect, RfbEncoding::Tight}) + pseudo);
+    QCOMPARE(RfbMessages::encodingList(true, 4, 5, {RfbEncoding::Tight}), QVector<qint32>{RfbEncoding::Tight} + pseudo);
+    // None that the table decodes: the table's own.
+    QCOMPARE(RfbMessages::encodingList(true, 4, 5, {12345}), RfbMessages::encodingList(true, 4, 5));
 }
 
 void TestRfbMessages::everyPrefixIsIncomplete_data()
