@@ -129,6 +129,15 @@ void TestRfbMessages::goldenBytes_data()
     QTest::newRow("ClientInit shared") << RfbMessages::clientInit() << QByteArray::fromHex("01");
     QTest::newRow("ServerCutText empty") << RfbMessages::serverCutText({}) << QByteArray::fromHex("0300000000000000");
     QTest::newRow("Bell") << RfbMessages::bell() << QByteArray::fromHex("02");
+    // What the viewer asks for: Tight, CopyRect while its option is on, the
+    // pointer position, LastRect, DesktopSize, then the levels. A new row of
+    // the encoding table changes it.
+    QTest::newRow("SetEncodings, the settings' defaults")
+        << RfbMessages::setEncodings(RfbMessages::encodingList(true, 9, 7))
+        << QByteArray::fromHex("02000007" "00000007" "00000001" "FFFFFF18" "FFFFFF20" "FFFFFF21" "FFFFFF09" "FFFFFFE7");
+    QTest::newRow("SetEncodings without CopyRect, levels 0 and 9")
+        << RfbMessages::setEncodings(RfbMessages::encodingList(false, 0, 9))
+        << QByteArray::fromHex("02000006" "00000007" "FFFFFF18" "FFFFFF20" "FFFFFF21" "FFFFFF00" "FFFFFFE9");
     QTest::newRow("rect header") << RfbMessages::rectHeader(1, 2, 3, 4, -223)
                                  << QByteArray::fromHex("000100020003" "0004FFFFFF21");
 }
