@@ -117,9 +117,10 @@ LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &conf
     // Read while connecting; it outlives the client.
     std::string encodings;
     for (const std::string &name : config.encodings) {
+        if (!encodings.empty())
+            encodings += ' ';
         for (char c : name)
             encodings += char(std::tolower(static_cast<unsigned char>(c)));
-        encodings += ' ';
     }
     client->appData.encodingsString = encodings.c_str();
     client->appData.compressLevel = config.compressLevel;
