@@ -243,14 +243,14 @@ struct ModeResults
     uint64_t engineRequests = 0, engineMerged = 0, vncRequests = 0, vncMerged = 0;
 };
 
-bool sameRequests(const ServedSession &a, const ServedSession &b, std::string *why)
+bool sameRequests(const ServedSession &a, const ServedSession &b, bool byteOrderMatters, std::string *why)
 {
-    if (!a.pixelFormatSet || !b.pixelFormatSet || !a.pixelFormat.sameLayout(b.pixelFormat)) {
+    if (!a.pixelFormatSet || !b.pixelFormatSet || !a.pixelFormat.sameLayout(b.pixelFormat, byteOrderMatters)) {
         *why = "pixel formats differ: " + a.pixelFormat.describe() + " / " + b.pixelFormat.describe();
         return false;
     }
-    if (a.hasEncoding(7) != b.hasEncoding(7) || a.hasEncoding(1) != b.hasEncoding(1)
-        || a.compressLevel() != b.compressLevel() || a.qualityLevel() != b.qualityLevel()) {
+    if (a.pixelEncodingNames() != b.pixelEncodingNames() || a.compressLevel() != b.compressLevel()
+        || a.qualityLevel() != b.qualityLevel()) {
         *why = "encodings differ: " + a.describeEncodings() + " / " + b.describeEncodings();
         return false;
     }
@@ -335,12 +335,7 @@ int main(int argc, char **argv)
                 qPrintable(QFileInfo(path).fileName()), session.major, session.minor, session.width, session.height,
                 updates, session.updates.size(), static_cast<unsigned long long>(session.rectanglesUpTo(updates)),
                 mpixels, (session.bodyEnd(updates) - session.bodyStart) / 1e6);
-    std::printf("rectangles: jpeg %llu, palette %llu, gradient %llu, copy %llu, fill %llu, CopyRect %llu, "
-                "pseudo %llu\n",
-                static_cast<unsigned long long>(kinds.jpeg), static_cast<unsigned long long>(kinds.palette),
-                static_cast<unsigned long long>(kinds.gradient), static_cast<unsigned long long>(kinds.copy),
-                static_cast<unsigned long long>(kinds.fill), static_cast<unsigned long long>(kinds.copyRect),
-                static_cast<unsigned long long>(kinds.pseudo));
+    std::printf("rectangles: %s\n", kinds.describe().c_str());
 
     {
         RfbFrameBuffer unused;
@@ -419,10 +414,12 @@ int main(int argc, char **argv)
                              pf.describe().c_str());
                 return -1;
             }
+            vncConfig.bigEndian = pf.bigEndian != 0;
             vncConfig.redShift = pf.redShift;
             vncConfig.greenShift = pf.greenShift;
             vncConfig.blueShift = pf.blueShift;
-            vncConfig.copyRect = es.hasEncoding(1);
+            vncConfig.encodings = es.pixelEncodingNames();
+            vncConfig.byteOrderMatters = session.byteOrderMatters;
             vncConfig.compressLevel = es.compressLevel();
             vncConfig.qualityLevel = es.qualityLevel();
             colourMask = uint32_t(pf.redMax) << pf.redShift | uint32_t(pf.greenMax) << pf.greenShift
@@ -467,7 +464,7 @@ int main(int argc, char **argv)
                          !v.error.empty() ? v.error.c_str() : vs.error.c_str());
             return -1;
         }
-        if (!sameRequests(engineRequests, vs, &why)) {
+        if (!sameRequests(engineRequests, vs, session.byteOrderMatters, &why)) {
             std::fprintf(stderr, "stream_decode: libvncclient did not ask for what the engine asked for: %s\n",
                          why.c_str());
             return -1;
