@@ -30,13 +30,17 @@ const Row *rowOf(const IpcMessage &message, Rows rows)
                                                                                                                  : nullptr;
 }
 
-// A name of the table in the table's spelling, whether its row counts here
-// or not: that tells no more than which of the table's names was read. Any
-// other name by its length only.
+// A name of the table, or one the controller's protocol names, in its own
+// spelling, whether its row counts here or not: that tells no more than which
+// of the protocol's names was read. Any other name by its length only.
 QString nameOf(const IpcMessage &message)
 {
     if (const Row *row = IpcCommandTable::find(message))
         return QLatin1String(row->name);
+    for (const char *name : IPCCommands::kNamedByProtocol) {
+        if (message.isCommand(name))
+            return QLatin1String(name);
+    }
     if (message.command.isEmpty())
         return QString();
     return QStringLiteral("<%1 characters>").arg(message.command.size());

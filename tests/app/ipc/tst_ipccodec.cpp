@@ -244,8 +244,9 @@ void TestIpcCodec::logLine_data()
     QTest::newRow("a name of the table as the dispatcher reads it")
         << from << QByteArray("\xC2\xA0" "close \t:") << "'CLOSE:' (10 bytes)";
 
-    // A name without a row: never the payload, the name by its length only,
-    // whatever it begins with and however it looks.
+    // A name without a row: never the payload, and the name by its length
+    // only unless the controller's protocol names it, whatever it begins with
+    // and however it looks.
     for (const bool way : {to, from}) {
         const char *side = way ? ", from the controller" : "";
         QTest::addRow("no row%s", side) << way << QByteArray("FOO:bar") << "'<3 characters>:***' (7 bytes)";
@@ -260,6 +261,8 @@ void TestIpcCodec::logLine_data()
             << way << QByteArray(R"(Of-It","port":5222},"user":"u"})") << "'<13 characters>:***' (31 bytes)";
         QTest::addRow("no row, the rest of a start cut before a password like a command%s", side)
             << way << QByteArray(R"(QUILLFEATHER:rest","tlsMode":2}})") << "'<12 characters>:***' (32 bytes)";
+        QTest::addRow("no row, a name of the controller's protocol%s", side)
+            << way << QByteArray("restart:now") << "'RESTART:***' (11 bytes)";
         QTest::addRow("no row, no colon%s", side) << way << QByteArray(R"(Of-It"}})") << "'<8 characters>:' (8 bytes)";
         QTest::addRow("no row, a name of megabytes%s", side)
             << way << QByteArray(1 << 20, '"') << "'<1048576 characters>:' (1048576 bytes)";
