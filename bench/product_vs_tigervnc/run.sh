@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole product against TigerVNC's vncviewer on the same paced sessions:
 #
-#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [--threads] [REC...]
+#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [--threads]
+#                                    [--cpus LIST] [--load N] [REC...]
 #
 # Each recording (default: bench/recordings/xvnc-*.rfb) is served by
 # rfb-replay-server, paced as a real server serves it (one update per
@@ -29,6 +30,11 @@
 # both viewers show the 1920x1080 desktop whole; the logs folder (default
 # BUILD/product-vs-tigervnc-logs) keeps a picture of each viewer's screen at
 # the end of the first round.
+# --cpus LIST runs everything the script starts (both X servers, both
+# viewers, the replay server, prosody, agent-sim, controller-sim) on those
+# CPUs only (taskset's list, e.g. 6,7); --load N adds N busy loops on the
+# same CPUs for the rounds (started after the set-up, stopped after the
+# last round), as other work on the machine would be.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +43,8 @@ build=$root/build-bench
 rounds=5
 logs=
 threads=0
+cpus=
+load=0
 recordings=()
 while (($#)); do
     case $1 in
@@ -44,13 +52,19 @@ while (($#)); do
         --rounds) rounds=$2; shift 2 ;;
         --logs) logs=$2; shift 2 ;;
         --threads) threads=1; shift ;;
-        -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+        --cpus) cpus=$2; shift 2 ;;
+        --load) load=$2; shift 2 ;;
+        -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
         --*) echo "unknown option $1" >&2; exit 2 ;;
         *) recordings+=("$1"); shift ;;
     esac
 done
 ((${#recordings[@]})) || recordings=("$root"/bench/recordings/xvnc-*.rfb)
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "--rounds wants a positive number" >&2; exit 2; }
+[[ $load =~ ^[0-9]+$ ]] || { echo "--load wants a number of busy loops" >&2; exit 2; }
+# shellcheck source=../lib/pinning.sh
+source "$root/bench/lib/pinning.sh"
+if [[ -n $cpus ]]; then bench_pin "$cpus" || exit 2; fi
 bin=$(cd "$build/bin" && pwd)
 logs=${logs:-$build/product-vs-tigervnc-logs}
 
@@ -71,6 +85,8 @@ STACK_QUIET=1
 # shellcheck source=../../scripts/lib/stack.sh
 source "$root/scripts/lib/stack.sh"
 stack_init "$bin" "$logs"
+# The busy loops go with everything else, whatever ends the script.
+trap 'status=$?; bench_load_stop; (exit $status); stack_on_exit' EXIT
 
 # --- measuring --------------------------------------------------------------------
 
@@ -254,6 +270,8 @@ stack_start_prosody
 STACK_RFB_PORT=$(proc_free_port)
 stack_start_agent
 
+bench_load_start "$load"
+echo "pinning: $(bench_pinning_text)"
 worst=
 for recording in "${recordings[@]}"; do
     name=$(basename "$recording")
@@ -297,5 +315,6 @@ for recording in "${recordings[@]}"; do
     echo "product-vs-tigervnc[$name] $median_ratio"
     if [[ -z $worst ]] || awk -v a="$median_ratio" -v b="$worst" 'BEGIN { exit !(a < b) }'; then worst=$median_ratio; fi
 done
+bench_load_stop
 echo "machine after: load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "product-vs-tigervnc $worst"
