@@ -73,7 +73,7 @@ STACK_QUIET=1
 # shellcheck source=../../scripts/lib/stack.sh
 source "$root/scripts/lib/stack.sh"
 stack_init "$bin" "$logs"
-trap 'status=$?; bench_load_stop; (exit $status); stack_on_exit' EXIT
+trap bench_on_exit EXIT
 
 ticks() { # utime + stime of PID in clock ticks
     local stat fields

@@ -5,7 +5,9 @@
 #   bench_load_start N   N busy loops (pure user-space spinning, no system
 #                        calls) on the same CPUS (all CPUs without bench_pin),
 #                        as other work on the machine would be
-#   bench_load_stop      ends them (also on the script's exit)
+#   bench_load_stop      ends them
+#   bench_on_exit        the EXIT trap of a script that uses scripts/lib/stack.sh:
+#                        the loops go, then everything the stack started
 #
 # With both, every measured process shares its cores with the loops: each
 # hop between threads or processes waits for a scheduler slice, as on a
@@ -38,6 +40,14 @@ bench_load_stop() {
     for pid in "${BENCH_LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${BENCH_LOAD_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     BENCH_LOAD_PIDS=()
+}
+
+bench_on_exit() {
+    local status=$?
+    trap '' INT TERM HUP
+    bench_load_stop
+    stack_stop
+    exit "$status"
 }
 
 # "cpus 6,7, 2 busy loops" for the scripts' first lines.

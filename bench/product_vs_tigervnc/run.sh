@@ -86,7 +86,7 @@ STACK_QUIET=1
 source "$root/scripts/lib/stack.sh"
 stack_init "$bin" "$logs"
 # The busy loops go with everything else, whatever ends the script.
-trap 'status=$?; bench_load_stop; (exit $status); stack_on_exit' EXIT
+trap bench_on_exit EXIT
 
 # --- measuring --------------------------------------------------------------------
 
