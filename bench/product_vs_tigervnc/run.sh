@@ -21,7 +21,10 @@
 # (utime + stime, 10 ms ticks) from the first request until 0.5 s after the
 # end, so that drawing that lags behind the protocol counts: each viewer
 # process, its X server, and agent-sim apart (it stands for the device's
-# side). Prints each round, then per recording min/median/max, and last
+# side); beside them each round gives the scheduler's own run time of their
+# threads (schedstat, nanoseconds): ticks are samples, and over a window of
+# about a second they can be off by a good part of it. Prints each round,
+# then per recording min/median/max, and last
 #   product-vs-tigervnc <ratio>
 # the median over the rounds of vncviewer's time over ours (with several
 # recordings: the lowest of their medians). With --threads each round also
@@ -54,7 +57,7 @@ while (($#)); do
         --threads) threads=1; shift ;;
         --cpus) cpus=$2; shift 2 ;;
         --load) load=$2; shift 2 ;;
-        -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
         --*) echo "unknown option $1" >&2; exit 2 ;;
         *) recordings+=("$1"); shift ;;
     esac
@@ -101,6 +104,20 @@ ticks() {
     echo $((fields[11] + fields[12]))
 }
 tick_ms=$((1000 / $(getconf CLK_TCK)))
+
+# The scheduler's own run time of PID's threads in microseconds (the sum of
+# /proc/PID/task/*/schedstat, kept in nanoseconds), read without starting a
+# process; 0 once it has gone. Ticks are samples: over a window of a second
+# a process whose threads run in short bursts can be off by a good part of
+# it, so the rounds give this figure beside them.
+run_us() {
+    local task line total=0
+    for task in /proc/"$1"/task/*; do
+        read -r line 2>/dev/null <"$task/schedstat" || continue
+        total=$((total + ${line%% *} / 1000))
+    done
+    echo "$total"
+}
 
 # --threads: the ticks of each thread of PID into the array named by $2
 # (thread id -> "all system name"), read without starting a process, so
@@ -165,7 +182,7 @@ shot() {
 
 # Results of the last round: time in ms, CPU in ms of the viewer, its X server, the agent;
 # with --threads, the viewer's threads.
-r_time=0 r_viewer=0 r_x=0 r_agent=0 r_threads=
+r_time=0 r_viewer=0 r_x=0 r_agent=0 r_threads= r_run_viewer=0 r_run_x=0
 
 # measure VIEWER_PID X_PID [AGENT_PID]: waits for the session's first request
 # and its end, and takes the CPU in between (see above).
@@ -174,6 +191,8 @@ measure() {
     replay_line first-request 60 >/dev/null || return 1
     local v0 x0 a0=0
     v0=$(ticks "$viewer") x0=$(ticks "$x")
+    local rv0 rx0
+    rv0=$(run_us "$viewer") rx0=$(run_us "$x")
     [[ -z $agent ]] || a0=$(ticks "$agent")
     local -A t0=() t1=()
     ((threads)) && thread_ticks "$viewer" t0
@@ -187,6 +206,8 @@ measure() {
     fi
     r_viewer=$((($(ticks "$viewer") - v0) * tick_ms))
     r_x=$((($(ticks "$x") - x0) * tick_ms))
+    r_run_viewer=$((($(run_us "$viewer") - rv0) / 1000))
+    r_run_x=$((($(run_us "$x") - rx0) / 1000))
     r_agent=0
     [[ -z $agent ]] || r_agent=$((($(ticks "$agent") - a0) * tick_ms))
     read -r _ _ r_time _ <<<"$end"
@@ -286,21 +307,24 @@ for recording in "${recordings[@]}"; do
     replay_port=$(replay_line listening 20 | cut -d' ' -f2)
     described=$(replay_line recording 5 | cut -d' ' -f3-)
     echo "session $name: $described, $rounds rounds"
-    times_v=() times_o=() ratios=() cpu_ratios=()
+    times_v=() times_o=() ratios=() cpu_ratios=() run_ratios=()
     cpu_vv=() cpu_vx=() cpu_ov=() cpu_ox=() cpu_oa=()
     for ((round = 1; round <= rounds; round++)); do
         run_vncviewer || exit 1
-        tv=$r_time vv=$r_viewer vx=$r_x threads_v=$r_threads
+        tv=$r_time vv=$r_viewer vx=$r_x threads_v=$r_threads rvv=$r_run_viewer rvx=$r_run_x
         run_ospray || exit 1
-        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent threads_o=$r_threads
+        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent threads_o=$r_threads rov=$r_run_viewer rox=$r_run_x
         ratio=$(awk -v a="$tv" -v b="$to" 'BEGIN { printf "%.3f", a / b }')
         cpu_ratio=$(awk -v a="$((ov + ox))" -v b="$((vv + vx))" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+        run_ratio=$(awk -v a="$((rov + rox))" -v b="$((rvv + rvx))" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
         printf '  round %d: vncviewer %s ms, CPU viewer %d + X %d ms; ospray %s ms, CPU viewer %d + X %d ms, agent-sim %d ms; time ratio %s, CPU ratio %s\n' \
             "$round" "$tv" "$vv" "$vx" "$to" "$ov" "$ox" "$oa" "$ratio" "$cpu_ratio"
+        printf '    run time (scheduler): vncviewer %d + X %d ms; ospray %d + X %d ms; ratio %s\n' \
+            "$rvv" "$rvx" "$rov" "$rox" "$run_ratio"
         if ((threads)); then
             printf '    vncviewer threads: %s\n    ospray threads: %s\n' "$threads_v" "$threads_o"
         fi
-        times_v+=("$tv") times_o+=("$to") ratios+=("$ratio") cpu_ratios+=("$cpu_ratio")
+        times_v+=("$tv") times_o+=("$to") ratios+=("$ratio") cpu_ratios+=("$cpu_ratio") run_ratios+=("$run_ratio")
         cpu_vv+=("$vv") cpu_vx+=("$vx") cpu_ov+=("$ov") cpu_ox+=("$ox") cpu_oa+=("$oa")
     done
     wait "$replay_pid" 2>/dev/null || true
@@ -312,6 +336,7 @@ for recording in "${recordings[@]}"; do
     echo "  ospray    time ms $(printf '%s\n' "${times_o[@]}" | spread); CPU ms: viewer $(printf '%s\n' "${cpu_ov[@]}" | spread), X $(printf '%s\n' "${cpu_ox[@]}" | spread), both $(printf '%s\n' "${sum_o[@]}" | spread); agent-sim apart $(printf '%s\n' "${cpu_oa[@]}" | spread)"
     median_ratio=$(printf '%s\n' "${ratios[@]}" | median)
     echo "  vncviewer's time over ours $(printf '%s\n' "${ratios[@]}" | spread); our CPU (viewer + X) over vncviewer's $(printf '%s\n' "${cpu_ratios[@]}" | spread)"
+    echo "  the same by the scheduler's run time: $(printf '%s\n' "${run_ratios[@]}" | spread)"
     echo "product-vs-tigervnc[$name] $median_ratio"
     if [[ -z $worst ]] || awk -v a="$median_ratio" -v b="$worst" 'BEGIN { exit !(a < b) }'; then worst=$median_ratio; fi
 done
