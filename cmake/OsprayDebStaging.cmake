@@ -9,11 +9,30 @@
 #
 # The .comment section, which only names the compiler, leaves the stripped
 # programs, as dh_strip does.
+#
+# The deployment file is site configuration, which Debian keeps under /etc:
+# the package holds its folder there and, beside the viewer where the viewer
+# reads the file, an absolute link to it (the two are in different top-level
+# folders). The administrator makes the file; until then the link leads
+# nowhere and the viewer takes the file as missing.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
 set(stage "${CPACK_TEMPORARY_DIRECTORY}")
+
+# Named so in packaging/postrm and the manual page too.
+set(config_dir /etc/ospray)
+set(app_dir "${stage}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_OSPRAY_APP_DIR}")
+if(NOT IS_DIRECTORY "${app_dir}")
+  message(FATAL_ERROR "OsprayDebStaging: the viewer's folder ${app_dir} is not staged")
+endif()
+file(MAKE_DIRECTORY "${stage}${config_dir}")
+# Whatever the umask, as Debian's folders are.
+file(CHMOD "${stage}/etc" "${stage}${config_dir}"
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CREATE_LINK "${config_dir}/deployment.ini" "${app_dir}/deployment.ini" SYMBOLIC)
+
 file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE "${stage}" "${stage}/*")
 list(SORT staged)
 set(programs)

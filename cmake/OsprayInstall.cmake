@@ -12,7 +12,9 @@
 #   <prefix>/share/doc/ospray/deployment.ini.template
 #                            the deployment values to fill in; the filled-in
 #                            deployment.ini belongs beside the viewer, in
-#                            lib/ospray, or where OSPRAY_DEPLOYMENT points
+#                            lib/ospray (the Debian package leads that place
+#                            to /etc/ospray, below), or where OSPRAY_DEPLOYMENT
+#                            points
 #   <prefix>/share/doc/ospray/changelog.gz
 #                            the package's changelog, in Debian's format for a
 #                            native package
@@ -20,6 +22,21 @@
 #                            the manual page
 #   <prefix>/share/lintian/overrides/ospray
 #                            what lintian reports of the package in error
+#
+# The Debian package adds (cmake/OsprayDebStaging.cmake) what a site's own
+# configuration needs on Debian, where it lives under /etc:
+#
+#   /etc/ospray/             the folder for the deployment file, which the
+#                            administrator makes from the template (the
+#                            package ships none: it holds the site's secrets)
+#   /usr/lib/ospray/deployment.ini
+#                            a link to /etc/ospray/deployment.ini, the place
+#                            beside the viewer where it reads the file; while
+#                            the file is not there the link leads nowhere and
+#                            the viewer takes the file as missing
+#
+# and a postrm script (packaging/postrm) that deletes the deployment file when
+# the package is purged.
 set(OSPRAY_INSTALL_APP_DIR lib/ospray)
 # Installing and packaging take the build as it stands (build it first), as
 # `cmake --install` does: otherwise `make install` and cpack would walk every
@@ -82,6 +99,12 @@ set(CPACK_STRIP_FILES ON)
 # names them).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/OsprayDebStaging.cmake)
 set(CPACK_OSPRAY_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_OSPRAY_APP_DIR ${OSPRAY_INSTALL_APP_DIR})
+# Installed-Size as dpkg counts it (cmake/OsprayDebInstalledSize.cmake says
+# what CPack counts instead).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/OsprayDebInstalledSize.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(ospray_media_packages)
 foreach(module libavformat libavcodec libavutil libswscale)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")

@@ -2,7 +2,7 @@
 # What the viewer costs when nothing happens, and the memory it holds after a
 # 1920x1080 session, beside TigerVNC's vncviewer:
 #
-#   bench/idle_memory/run.sh [--build DIR] [--seconds N] [--logs DIR] [REC]
+#   bench/idle_memory/run.sh [--build DIR] [--seconds N] [--logs DIR] [--threads] [--cpus LIST] [--load N] [REC]
 #
 # 1. Idle: Xvnc serves a static 1920x1080 desktop (a plain background, xlogo
 #    and an xterm showing a file; nothing blinks or ticks). The product
@@ -19,6 +19,9 @@
 # The last lines are
 #   idle-viewer-cpu-percent <percent of a core>
 #   viewer-memory-mb <VmRSS after the replayed session, MB>
+# --threads also shows the idle CPU of each of the viewer's threads.
+# --cpus LIST and --load N pin and load as in bench/product_vs_tigervnc/run.sh
+# (the busy loops run from the end of the set-up to the end).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,17 +30,27 @@ build=$root/build-bench
 seconds=60
 logs=
 recording=$root/bench/recordings/xvnc-photos.rfb
+cpus=
+load=0
+threads=0
 while (($#)); do
     case $1 in
         --build) build=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --logs) logs=$2; shift 2 ;;
-        -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+        --cpus) cpus=$2; shift 2 ;;
+        --load) load=$2; shift 2 ;;
+        --threads) threads=1; shift ;;
+        -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
         --*) echo "unknown option $1" >&2; exit 2 ;;
         *) recording=$1; shift ;;
     esac
 done
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "--seconds wants a positive number" >&2; exit 2; }
+[[ $load =~ ^[0-9]+$ ]] || { echo "--load wants a number of busy loops" >&2; exit 2; }
+# shellcheck source=../lib/pinning.sh
+source "$root/bench/lib/pinning.sh"
+if [[ -n $cpus ]]; then bench_pin "$cpus" || exit 2; fi
 bin=$(cd "$build/bin" && pwd)
 logs=${logs:-$build/idle-memory-logs}
 
@@ -60,6 +73,7 @@ STACK_QUIET=1
 # shellcheck source=../../scripts/lib/stack.sh
 source "$root/scripts/lib/stack.sh"
 stack_init "$bin" "$logs"
+trap bench_on_exit EXIT
 
 ticks() { # utime + stime of PID in clock ticks
     local stat fields
@@ -78,6 +92,33 @@ memory() {
     awk '/^Pss:/ { pss = $2 } /^Anonymous:/ { anon = $2 }
         END { printf ", Pss %.1f MB, anonymous %.1f MB\n", pss / 1024, anon / 1024 }' "/proc/$pid/smaps_rollup"
 }
+# --threads: the ticks of each thread of PID into the array named by $2
+# (thread id -> "all system name"), read without starting a process, so
+# that taking them costs the session nothing.
+thread_ticks() {
+    local -n into=$2
+    into=()
+    local task stat name fields
+    for task in /proc/"$1"/task/*; do
+        { read -r stat <"$task/stat" && read -r name <"$task/comm"; } 2>/dev/null || continue
+        stat=${stat##*) }
+        read -r -a fields <<<"$stat"
+        into[${task##*/}]="$((fields[11] + fields[12])) ${fields[12]} ${name// /_}"
+    done
+}
+
+# The CPU of each thread between two thread_ticks, busiest first.
+thread_report() {
+    local -n before=$1 after=$2
+    local id all system name all0 system0 rest
+    for id in "${!after[@]}"; do
+        read -r all system name <<<"${after[$id]}"
+        all0=0 system0=0
+        [[ -z ${before[$id]:-} ]] || read -r all0 system0 rest <<<"${before[$id]}"
+        ((all > all0)) && printf '%d %s %d\n' $(((all - all0) * tick_ms)) "$name" $(((system - system0) * tick_ms))
+    done | sort -rn | awk '{ printf "%s%s %d ms (system %d)", (NR > 1 ? ", " : ""), $2, $1, $3 } END { print "" }'
+}
+
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
 percent() { # TICKS over SECONDS as a share of a core
@@ -139,6 +180,8 @@ stack_start_prosody
 stack_start_desktop "xlogo -geometry 400x400+200+200" \
     "xterm -geometry 120x40+800+150 -e bash -c 'cat /usr/share/common-licenses/GPL-3 | head -n 38; sleep 100000'"
 stack_start_agent
+bench_load_start "$load"
+echo "pinning: $(bench_pinning_text)"
 
 # --- 1. idle on a static screen ------------------------------------------------------------
 fresh_controller_log
@@ -150,13 +193,17 @@ if ! stack_wait 60 "${STACK_PID[viewer]}" agent_connected; then
     exit 1
 fi
 sleep 10
+declare -A t0=() t1=()
+((threads)) && thread_ticks "${STACK_PID[viewer]}" t0
 v0=$(ticks "${STACK_PID[viewer]}") x0=$(ticks "$ospray_x")
 ((have_vncviewer)) && { n0=$(ticks "$vnc_pid") nx0=$(ticks "$vnc_x"); }
 sleep "$seconds"
 v1=$(ticks "${STACK_PID[viewer]}") x1=$(ticks "$ospray_x")
+((threads)) && thread_ticks "${STACK_PID[viewer]}" t1
 idle=$(percent $((v1 - v0)) "$seconds")
 echo "idle, static 1920x1080 desktop, ${seconds} s:"
 echo "  ospray     $(((v1 - v0) * tick_ms)) ms = $idle % of a core; its X server $(percent $((x1 - x0)) "$seconds") %"
+((threads)) && echo "    ospray threads: $(thread_report t0 t1)"
 if ((have_vncviewer)); then
     n1=$(ticks "$vnc_pid") nx1=$(ticks "$vnc_x")
     echo "  vncviewer  $(((n1 - n0) * tick_ms)) ms = $(percent $((n1 - n0)) "$seconds") % of a core; its X server $(percent $((nx1 - nx0)) "$seconds") %"

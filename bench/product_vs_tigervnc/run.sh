@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole product against TigerVNC's vncviewer on the same paced sessions:
 #
-#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [--threads] [REC...]
+#   bench/product_vs_tigervnc/run.sh [--build DIR] [--rounds N] [--logs DIR] [--threads]
+#                                    [--cpus LIST] [--load N] [REC...]
 #
 # Each recording (default: bench/recordings/xvnc-*.rfb) is served by
 # rfb-replay-server, paced as a real server serves it (one update per
@@ -20,7 +21,10 @@
 # (utime + stime, 10 ms ticks) from the first request until 0.5 s after the
 # end, so that drawing that lags behind the protocol counts: each viewer
 # process, its X server, and agent-sim apart (it stands for the device's
-# side). Prints each round, then per recording min/median/max, and last
+# side); beside them each round gives the scheduler's own run time of their
+# threads (schedstat, nanoseconds): ticks are samples, and over a window of
+# about a second they can be off by a good part of it. Prints each round,
+# then per recording min/median/max, and last
 #   product-vs-tigervnc <ratio>
 # the median over the rounds of vncviewer's time over ours (with several
 # recordings: the lowest of their medians). With --threads each round also
@@ -29,6 +33,11 @@
 # both viewers show the 1920x1080 desktop whole; the logs folder (default
 # BUILD/product-vs-tigervnc-logs) keeps a picture of each viewer's screen at
 # the end of the first round.
+# --cpus LIST runs everything the script starts (both X servers, both
+# viewers, the replay server, prosody, agent-sim, controller-sim) on those
+# CPUs only (taskset's list, e.g. 6,7); --load N adds N busy loops on the
+# same CPUs for the rounds (started after the set-up, stopped after the
+# last round), as other work on the machine would be.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +46,8 @@ build=$root/build-bench
 rounds=5
 logs=
 threads=0
+cpus=
+load=0
 recordings=()
 while (($#)); do
     case $1 in
@@ -44,13 +55,19 @@ while (($#)); do
         --rounds) rounds=$2; shift 2 ;;
         --logs) logs=$2; shift 2 ;;
         --threads) threads=1; shift ;;
-        -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+        --cpus) cpus=$2; shift 2 ;;
+        --load) load=$2; shift 2 ;;
+        -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
         --*) echo "unknown option $1" >&2; exit 2 ;;
         *) recordings+=("$1"); shift ;;
     esac
 done
 ((${#recordings[@]})) || recordings=("$root"/bench/recordings/xvnc-*.rfb)
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "--rounds wants a positive number" >&2; exit 2; }
+[[ $load =~ ^[0-9]+$ ]] || { echo "--load wants a number of busy loops" >&2; exit 2; }
+# shellcheck source=../lib/pinning.sh
+source "$root/bench/lib/pinning.sh"
+if [[ -n $cpus ]]; then bench_pin "$cpus" || exit 2; fi
 bin=$(cd "$build/bin" && pwd)
 logs=${logs:-$build/product-vs-tigervnc-logs}
 
@@ -71,6 +88,8 @@ STACK_QUIET=1
 # shellcheck source=../../scripts/lib/stack.sh
 source "$root/scripts/lib/stack.sh"
 stack_init "$bin" "$logs"
+# The busy loops go with everything else, whatever ends the script.
+trap bench_on_exit EXIT
 
 # --- measuring --------------------------------------------------------------------
 
@@ -85,6 +104,20 @@ ticks() {
     echo $((fields[11] + fields[12]))
 }
 tick_ms=$((1000 / $(getconf CLK_TCK)))
+
+# The scheduler's own run time of PID's threads in microseconds (the sum of
+# /proc/PID/task/*/schedstat, kept in nanoseconds), read without starting a
+# process; 0 once it has gone. Ticks are samples: over a window of a second
+# a process whose threads run in short bursts can be off by a good part of
+# it, so the rounds give this figure beside them.
+run_us() {
+    local task line total=0
+    for task in /proc/"$1"/task/*; do
+        read -r line 2>/dev/null <"$task/schedstat" || continue
+        total=$((total + ${line%% *} / 1000))
+    done
+    echo "$total"
+}
 
 # --threads: the ticks of each thread of PID into the array named by $2
 # (thread id -> "all system name"), read without starting a process, so
@@ -149,7 +182,7 @@ shot() {
 
 # Results of the last round: time in ms, CPU in ms of the viewer, its X server, the agent;
 # with --threads, the viewer's threads.
-r_time=0 r_viewer=0 r_x=0 r_agent=0 r_threads=
+r_time=0 r_viewer=0 r_x=0 r_agent=0 r_threads= r_run_viewer=0 r_run_x=0
 
 # measure VIEWER_PID X_PID [AGENT_PID]: waits for the session's first request
 # and its end, and takes the CPU in between (see above).
@@ -158,6 +191,8 @@ measure() {
     replay_line first-request 60 >/dev/null || return 1
     local v0 x0 a0=0
     v0=$(ticks "$viewer") x0=$(ticks "$x")
+    local rv0 rx0
+    rv0=$(run_us "$viewer") rx0=$(run_us "$x")
     [[ -z $agent ]] || a0=$(ticks "$agent")
     local -A t0=() t1=()
     ((threads)) && thread_ticks "$viewer" t0
@@ -171,6 +206,8 @@ measure() {
     fi
     r_viewer=$((($(ticks "$viewer") - v0) * tick_ms))
     r_x=$((($(ticks "$x") - x0) * tick_ms))
+    r_run_viewer=$((($(run_us "$viewer") - rv0) / 1000))
+    r_run_x=$((($(run_us "$x") - rx0) / 1000))
     r_agent=0
     [[ -z $agent ]] || r_agent=$((($(ticks "$agent") - a0) * tick_ms))
     read -r _ _ r_time _ <<<"$end"
@@ -254,6 +291,8 @@ stack_start_prosody
 STACK_RFB_PORT=$(proc_free_port)
 stack_start_agent
 
+bench_load_start "$load"
+echo "pinning: $(bench_pinning_text)"
 worst=
 for recording in "${recordings[@]}"; do
     name=$(basename "$recording")
@@ -268,21 +307,24 @@ for recording in "${recordings[@]}"; do
     replay_port=$(replay_line listening 20 | cut -d' ' -f2)
     described=$(replay_line recording 5 | cut -d' ' -f3-)
     echo "session $name: $described, $rounds rounds"
-    times_v=() times_o=() ratios=() cpu_ratios=()
+    times_v=() times_o=() ratios=() cpu_ratios=() run_ratios=()
     cpu_vv=() cpu_vx=() cpu_ov=() cpu_ox=() cpu_oa=()
     for ((round = 1; round <= rounds; round++)); do
         run_vncviewer || exit 1
-        tv=$r_time vv=$r_viewer vx=$r_x threads_v=$r_threads
+        tv=$r_time vv=$r_viewer vx=$r_x threads_v=$r_threads rvv=$r_run_viewer rvx=$r_run_x
         run_ospray || exit 1
-        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent threads_o=$r_threads
+        to=$r_time ov=$r_viewer ox=$r_x oa=$r_agent threads_o=$r_threads rov=$r_run_viewer rox=$r_run_x
         ratio=$(awk -v a="$tv" -v b="$to" 'BEGIN { printf "%.3f", a / b }')
         cpu_ratio=$(awk -v a="$((ov + ox))" -v b="$((vv + vx))" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+        run_ratio=$(awk -v a="$((rov + rox))" -v b="$((rvv + rvx))" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
         printf '  round %d: vncviewer %s ms, CPU viewer %d + X %d ms; ospray %s ms, CPU viewer %d + X %d ms, agent-sim %d ms; time ratio %s, CPU ratio %s\n' \
             "$round" "$tv" "$vv" "$vx" "$to" "$ov" "$ox" "$oa" "$ratio" "$cpu_ratio"
+        printf '    run time (scheduler): vncviewer %d + X %d ms; ospray %d + X %d ms; ratio %s\n' \
+            "$rvv" "$rvx" "$rov" "$rox" "$run_ratio"
         if ((threads)); then
             printf '    vncviewer threads: %s\n    ospray threads: %s\n' "$threads_v" "$threads_o"
         fi
-        times_v+=("$tv") times_o+=("$to") ratios+=("$ratio") cpu_ratios+=("$cpu_ratio")
+        times_v+=("$tv") times_o+=("$to") ratios+=("$ratio") cpu_ratios+=("$cpu_ratio") run_ratios+=("$run_ratio")
         cpu_vv+=("$vv") cpu_vx+=("$vx") cpu_ov+=("$ov") cpu_ox+=("$ox") cpu_oa+=("$oa")
     done
     wait "$replay_pid" 2>/dev/null || true
@@ -294,8 +336,10 @@ for recording in "${recordings[@]}"; do
     echo "  ospray    time ms $(printf '%s\n' "${times_o[@]}" | spread); CPU ms: viewer $(printf '%s\n' "${cpu_ov[@]}" | spread), X $(printf '%s\n' "${cpu_ox[@]}" | spread), both $(printf '%s\n' "${sum_o[@]}" | spread); agent-sim apart $(printf '%s\n' "${cpu_oa[@]}" | spread)"
     median_ratio=$(printf '%s\n' "${ratios[@]}" | median)
     echo "  vncviewer's time over ours $(printf '%s\n' "${ratios[@]}" | spread); our CPU (viewer + X) over vncviewer's $(printf '%s\n' "${cpu_ratios[@]}" | spread)"
+    echo "  the same by the scheduler's run time: $(printf '%s\n' "${run_ratios[@]}" | spread)"
     echo "product-vs-tigervnc[$name] $median_ratio"
     if [[ -z $worst ]] || awk -v a="$median_ratio" -v b="$worst" 'BEGIN { exit !(a < b) }'; then worst=$median_ratio; fi
 done
+bench_load_stop
 echo "machine after: load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "product-vs-tigervnc $worst"

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -89,19 +90,39 @@ LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &conf
         result.error = "rfbGetClient failed";
         return result;
     }
-    // The engine's framebuffer layout: 32-bit pixels in the machine's byte
-    // order with red, green and blue at these shifts.
+    // The engine's pixel format, told in the machine's byte order: libvncclient
+    // 0.9.14 writes Tight's three-byte pixels in the machine's order whatever
+    // the format says, the pixels of other encodings (Hextile's, raw ones)
+    // as they come, and JPEG right only with the pad byte on top. Without
+    // pixels that follow the byte order in the recording, the engine's
+    // layout in the machine's order is the same bytes on the wire. With them,
+    // a 32-bit pixel of 8-bit channels is told with each channel at the
+    // other end of the pixel (a shift of s big-endian is 24 - s
+    // little-endian): the same bytes again, though JPEG then comes out wrong.
+    const bool machineBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+    const bool otherOrder = config.bigEndian != machineBigEndian;
+    const bool swapped = otherOrder && config.byteOrderMatters && config.bitsPerPixel == 32
+        && config.redShift % 8 == 0 && config.greenShift % 8 == 0 && config.blueShift % 8 == 0;
+    const bool bigEndian = (otherOrder && (swapped || !config.byteOrderMatters)) ? machineBigEndian : config.bigEndian;
     client->format.bitsPerPixel = config.bitsPerPixel;
     client->format.depth = config.depth;
     client->format.trueColour = 1;
-    client->format.bigEndian = 0;
+    client->format.bigEndian = bigEndian ? 1 : 0;
     client->format.redMax = 255;
     client->format.greenMax = 255;
     client->format.blueMax = 255;
-    client->format.redShift = config.redShift;
-    client->format.greenShift = config.greenShift;
-    client->format.blueShift = config.blueShift;
-    client->appData.encodingsString = config.copyRect ? "tight copyrect" : "tight";
+    client->format.redShift = swapped ? 24 - config.redShift : config.redShift;
+    client->format.greenShift = swapped ? 24 - config.greenShift : config.greenShift;
+    client->format.blueShift = swapped ? 24 - config.blueShift : config.blueShift;
+    // Read while connecting; it outlives the client.
+    std::string encodings;
+    for (const std::string &name : config.encodings) {
+        if (!encodings.empty())
+            encodings += ' ';
+        for (char c : name)
+            encodings += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    client->appData.encodingsString = encodings.c_str();
     client->appData.compressLevel = config.compressLevel;
     client->appData.qualityLevel = config.qualityLevel;
     client->appData.enableJPEG = config.qualityLevel >= 0 ? TRUE : FALSE;
@@ -136,7 +157,13 @@ LibvncClientResult runLibvncClient(uint16_t port, const LibvncClientConfig &conf
     result.cpuSeconds = state.cpuAtEnd - cpuAtStart;
     if (state.done >= updates) {
         result.ok = true;
-        inspect(client->width, client->height, reinterpret_cast<const uint32_t *>(client->frameBuffer));
+        // Back to the engine's layout (outside the timed part).
+        auto *pixels = reinterpret_cast<uint32_t *>(client->frameBuffer);
+        if (swapped) {
+            for (size_t i = 0, n = size_t(client->width) * size_t(client->height); i < n; ++i)
+                pixels[i] = __builtin_bswap32(pixels[i]);
+        }
+        inspect(client->width, client->height, pixels);
     }
     std::free(client->frameBuffer);
     client->frameBuffer = nullptr;

@@ -10,16 +10,23 @@
 
 namespace streambench {
 
+// What libvncclient asks the server for: what the engine asked for.
 struct LibvncClientConfig
 {
     int bitsPerPixel = 32;
     int depth = 24;
+    bool bigEndian = true;
     int redShift = 16;
     int greenShift = 8;
     int blueShift = 0;
-    bool copyRect = true;
+    // Names of the viewer's encoding table, in order of preference;
+    // libvncclient knows them in lower case.
+    std::vector<std::string> encodings = {"Tight", "CopyRect"};
     int compressLevel = 9;
     int qualityLevel = 7;
+    // Whether the recording holds pixels whose bytes follow the byte order
+    // (RecordedSession::byteOrderMatters).
+    bool byteOrderMatters = false;
 };
 
 struct LibvncClientResult
@@ -37,7 +44,8 @@ struct LibvncClientResult
 long threadMinorFaults();
 double threadCpuSeconds();
 
-// Looks at a final framebuffer: width, height and 32-bit pixels, rows top to bottom.
+// Looks at a final framebuffer: width, height and 32-bit pixels in the
+// machine's byte order (as the engine holds them), rows top to bottom.
 using FrameInspector = std::function<void(int width, int height, const uint32_t *pixels)>;
 
 // Connects to 127.0.0.1:port, handles server messages until `updates`

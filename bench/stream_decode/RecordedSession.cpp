@@ -115,7 +115,7 @@ private:
     RfbDecoderTable mDecoders;
 };
 
-// What the benchmark prints of a Tight rectangle; replaying needs only its length.
+// How a Tight rectangle is coded, for the benchmark's summary; replaying needs only its length.
 void countTightKind(const uint8_t *payload, size_t length, uint32_t w, uint32_t h, RectKinds *k)
 {
     SkvViewer::TightRectLayout layout;
@@ -144,10 +144,9 @@ Step pixelRect(Reader &r, const RfbDecoderTable::Entry &entry, const SkvViewer::
     }
     if (result.needsMore())
         return Step::Incomplete;
+    ++u->kinds.byEncoding[header.encoding];
     if (header.encoding == RfbEncoding::Tight)
         countTightKind(r.here(), size_t(result.length), header.rect.width, header.rect.height, &u->kinds);
-    else if (header.encoding == RfbEncoding::CopyRect)
-        ++u->kinds.copyRect;
     u->pixels += uint64_t(header.rect.width) * header.rect.height;
     r.skip(size_t(result.length));
     return Step::Ok;
@@ -173,6 +172,9 @@ Step framebufferUpdate(Reader &r, Measurer &measurer, RecordedSession *s, Record
             const Step step = pixelRect(r, *entry, header, u, error);
             if (step != Step::Ok)
                 return step;
+            if (header.encoding != RfbEncoding::CopyRect
+                && !(header.encoding == RfbEncoding::Tight && kClientFormat.isThreeBytePixel()))
+                s->byteOrderMatters = true;
             continue;
         }
         const RfbEncodingTable::Row *row = RfbEncodingTable::find(header.encoding);
@@ -237,6 +239,22 @@ std::vector<uint8_t> slice(const std::vector<uint8_t> &bytes, size_t from, size_
 }
 
 } // namespace
+
+std::string RectKinds::describe() const
+{
+    std::string out;
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.kind != RfbEncodingTable::Kind::Pixel)
+            continue;
+        const auto found = byEncoding.find(row.encoding);
+        out += std::string(row.name) + " " + std::to_string(found == byEncoding.end() ? 0 : found->second);
+        if (row.encoding == RfbEncoding::Tight)
+            out += " (jpeg " + std::to_string(jpeg) + ", palette " + std::to_string(palette) + ", gradient "
+                + std::to_string(gradient) + ", copy " + std::to_string(copy) + ", fill " + std::to_string(fill) + ")";
+        out += ", ";
+    }
+    return out + "pseudo " + std::to_string(pseudo);
+}
 
 bool RecordedSession::load(const std::string &path, std::string *error)
 {
@@ -312,6 +330,7 @@ bool RecordedSession::parse(std::string *error)
     if (!measurer.start(error))
         return false;
     updates.clear();
+    byteOrderMatters = false;
     size_t parsed = r.pos();
     for (;;) {
         const size_t messageStart = r.pos();

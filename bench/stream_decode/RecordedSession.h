@@ -6,21 +6,31 @@
 // ServerInit, with the size and kind of every framebuffer update.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace streambench {
 
-// Rectangles by kind: Tight's by the way they are coded.
+// Rectangles by kind: by their encoding (a pixel encoding of the viewer's
+// encoding table), Tight's also by the way they are coded, the
+// pseudo-encodings' together.
 struct RectKinds
 {
-    uint64_t fill = 0, jpeg = 0, palette = 0, gradient = 0, copy = 0, copyRect = 0, pseudo = 0;
+    std::map<int32_t, uint64_t> byEncoding;
+    uint64_t fill = 0, jpeg = 0, palette = 0, gradient = 0, copy = 0; // Tight's
+    uint64_t pseudo = 0;
 
     void add(const RectKinds &o)
     {
+        for (const auto &[encoding, count] : o.byEncoding)
+            byEncoding[encoding] += count;
         fill += o.fill, jpeg += o.jpeg, palette += o.palette, gradient += o.gradient, copy += o.copy;
-        copyRect += o.copyRect, pseudo += o.pseudo;
+        pseudo += o.pseudo;
     }
+    // "Tight 12 (jpeg 3, palette 2, gradient 0, copy 1, fill 6), CopyRect 2,
+    // pseudo 1": every pixel encoding of the table, in its order.
+    std::string describe() const;
 };
 
 struct RecordedUpdate
@@ -49,11 +59,16 @@ struct RecordedSession
     std::vector<RecordedUpdate> updates;
     // Bytes after the last complete message (a session cut off mid-message).
     size_t trailing = 0;
+    // Whether some rectangle's pixels travel in the client's byte order
+    // (those of Tight, three bytes in this format, and CopyRect, which has
+    // none, do not): a client replaying it must ask for that order.
+    bool byteOrderMatters = false;
 
     // Reads and parses the file. Rectangles are cut by the viewer's own
     // decoders (RfbEncodingTable), so a session replays in any encoding the
-    // viewer decodes, for a 32-bit depth-24 client format (Tight's pixels
-    // as three bytes). False with the reason in *error.
+    // viewer decodes, in the pixel format the engine asks for, which its
+    // recordings were made with (32 bits, depth 24, big-endian; Tight's
+    // pixels as three bytes). False with the reason in *error.
     bool load(const std::string &path, std::string *error);
     bool parse(std::string *error);
 

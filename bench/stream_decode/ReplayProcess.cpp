@@ -36,28 +36,6 @@ bool parsePixelFormat(const std::string &text, ClientPixelFormat *pf)
         == 6;
 }
 
-// "Tight yes, CopyRect yes, compress level 9, quality level 7" as
-// ServedSession::describeEncodings writes it, back into the encodings it names.
-std::vector<int32_t> parseEncodings(const std::string &text)
-{
-    std::vector<int32_t> encodings;
-    char tight[4] = {}, copyRect[4] = {};
-    int compress = -1, quality = -1;
-    if (std::sscanf(text.c_str(), "Tight %3[^,], CopyRect %3[^,], compress level %d, quality level %d", tight, copyRect,
-                    &compress, &quality)
-        != 4)
-        return encodings;
-    if (std::strcmp(tight, "yes") == 0)
-        encodings.push_back(7);
-    if (std::strcmp(copyRect, "yes") == 0)
-        encodings.push_back(1);
-    if (compress >= 0)
-        encodings.push_back(-256 + compress);
-    if (quality >= 0)
-        encodings.push_back(-32 + quality);
-    return encodings;
-}
-
 Clock::time_point steadyAt(long long ns)
 {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
@@ -190,7 +168,7 @@ void ReplayProcess::takeLine(const std::string &text)
         const size_t semicolon = rest.find("; ");
         if (semicolon != std::string::npos) {
             r.pixelFormatSet = parsePixelFormat(rest.substr(0, semicolon), &r.pixelFormat);
-            r.encodings = parseEncodings(rest.substr(semicolon + 2));
+            r.encodings = parseEncodingDescription(rest.substr(semicolon + 2));
         }
     } else if (std::sscanf(text.c_str(), "session %d %n", &session, &used) == 1 && used > 0) {
         const std::string outcome = text.substr(size_t(used));

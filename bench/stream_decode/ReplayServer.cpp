@@ -1,5 +1,6 @@
 #include "ReplayServer.h"
 
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbWire.h"
 
 #include <arpa/inet.h>
@@ -13,10 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 namespace streambench {
+
+using SkvViewer::RfbEncodingTable;
 
 namespace {
 
@@ -209,12 +213,63 @@ int ServedSession::qualityLevel() const
     return -1;
 }
 
-std::string ServedSession::describeEncodings() const
+std::vector<std::string> ServedSession::pixelEncodingNames() const
 {
-    std::ostringstream out;
-    out << "Tight " << (hasEncoding(7) ? "yes" : "no") << ", CopyRect " << (hasEncoding(1) ? "yes" : "no")
-        << ", compress level " << compressLevel() << ", quality level " << qualityLevel();
-    return out.str();
+    std::vector<std::string> names;
+    for (int32_t e : encodings) {
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(e);
+        if (row && row->kind == RfbEncodingTable::Kind::Pixel)
+            names.emplace_back(row->name);
+    }
+    return names;
+}
+
+std::string describeEncodings(const std::vector<int32_t> &encodings)
+{
+    std::string out;
+    for (int32_t e : encodings) {
+        if (!out.empty())
+            out += ", ";
+        if (const RfbEncodingTable::Row *row = RfbEncodingTable::find(e)) {
+            out += row->name;
+            continue;
+        }
+        bool level = false;
+        for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+            const bool levels
+                = row.ask == RfbEncodingTable::Ask::CompressLevel || row.ask == RfbEncodingTable::Ask::QualityLevel;
+            if (levels && e >= row.encoding && e <= row.encoding + 9) {
+                out += std::string(row.name) + " " + std::to_string(e - row.encoding);
+                level = true;
+                break;
+            }
+        }
+        if (!level)
+            out += "encoding " + std::to_string(e);
+    }
+    return out.empty() ? std::string("none") : out;
+}
+
+std::vector<int32_t> parseEncodingDescription(const std::string &text)
+{
+    std::vector<int32_t> encodings;
+    size_t from = 0;
+    while (from < text.size() && text != "none") {
+        size_t to = text.find(", ", from);
+        if (to == std::string::npos)
+            to = text.size();
+        const std::string item = text.substr(from, to - from);
+        from = to + 2;
+        const size_t space = item.rfind(' ');
+        const std::string name = space == std::string::npos ? item : item.substr(0, space);
+        const int value = space == std::string::npos ? 0 : std::atoi(item.c_str() + space + 1);
+        if (name == "encoding") {
+            encodings.push_back(value);
+        } else if (const RfbEncodingTable::Row *row = RfbEncodingTable::findByName(QString::fromStdString(name))) {
+            encodings.push_back(row->encoding + value);
+        }
+    }
+    return encodings;
 }
 
 ReplayServer::ReplayServer(const RecordedSession &session)

@@ -39,16 +39,30 @@ struct ClientPixelFormat
     int bitsPerPixel = 0, depth = 0, bigEndian = 0, trueColour = 0;
     int redMax = 0, greenMax = 0, blueMax = 0, redShift = 0, greenShift = 0, blueShift = 0;
 
-    // Equal apart from the byte-order flag: Tight sends 32-bit depth-24
-    // pixels as three bytes R, G, B, so the flag changes no byte on the wire.
-    bool sameLayout(const ClientPixelFormat &o) const
+    // The same bytes on the wire: equal; in the other byte order when no
+    // pixel follows it (Tight's three-byte pixels); or 32-bit pixels of
+    // byte-aligned channels told in the other byte order (a channel at
+    // shift s big-endian is at 24 - s little-endian).
+    bool sameLayout(const ClientPixelFormat &o, bool byteOrderMatters = true) const
     {
-        return bitsPerPixel == o.bitsPerPixel && depth == o.depth && trueColour == o.trueColour && redMax == o.redMax
-            && greenMax == o.greenMax && blueMax == o.blueMax && redShift == o.redShift && greenShift == o.greenShift
-            && blueShift == o.blueShift;
+        const bool sameMaxima = bitsPerPixel == o.bitsPerPixel && depth == o.depth && trueColour == o.trueColour
+            && redMax == o.redMax && greenMax == o.greenMax && blueMax == o.blueMax;
+        const bool sameShifts = redShift == o.redShift && greenShift == o.greenShift && blueShift == o.blueShift;
+        if (bigEndian == o.bigEndian || !byteOrderMatters)
+            return sameMaxima && sameShifts;
+        return sameMaxima && bitsPerPixel == 32 && redShift % 8 == 0 && greenShift % 8 == 0 && blueShift % 8 == 0
+            && redShift == 24 - o.redShift && greenShift == 24 - o.greenShift && blueShift == 24 - o.blueShift;
     }
     std::string describe() const;
 };
+
+// SetEncodings' list as the replay server's "client" line names it, and
+// back: "Tight, CopyRect, PointerPos, LastRect, DesktopSize, CompressLevel 9,
+// QualityLevel 7", every entry in the client's order by the name of its row
+// of the viewer's encoding table (a level with its row's name and the
+// level), any other as "encoding <number>"; "none" for an empty list.
+std::string describeEncodings(const std::vector<int32_t> &encodings);
+std::vector<int32_t> parseEncodingDescription(const std::string &text);
 
 // What a client asked for, and when its stream started.
 struct ServedSession
@@ -78,7 +92,10 @@ struct ServedSession
     // The level of the first -256..-247 (compress) or -32..-23 (quality) entry, or -1.
     int compressLevel() const;
     int qualityLevel() const;
-    std::string describeEncodings() const;
+    // The pixel encodings of the viewer's encoding table among those asked
+    // for, by the table's names, in the client's order.
+    std::vector<std::string> pixelEncodingNames() const;
+    std::string describeEncodings() const { return streambench::describeEncodings(encodings); }
 };
 
 class ReplayServer

@@ -4,7 +4,7 @@
 //   stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]
 //                     [--workers N] [--client engine|libvncclient]
 //                     [--mode flood|paced|both] [--server thread|process]
-//                     [--ceiling]
+//                     [--ceiling] [--cpus LIST] [--load N]
 //
 // REC holds the server-to-client bytes of a session from the version string
 // on, as rfb-test-server --record and rfb-record-proxy write them. A server
@@ -43,6 +43,12 @@
 // round a client that only reads and asks (ReaderClientRun.h): its time is
 // the floor of any client that asks once an update is whole, and
 // libvncclient's time over it the ceiling of the ratio.
+// --cpus LIST runs every thread of this program, and the replay server's
+// process, on those CPUs only (taskset's list, e.g. 6,7); --load N starts N
+// busy loops on the same CPUs (on any CPU without --cpus) for the rounds,
+// as other work on the machine would be: every hop between threads or
+// processes then waits for a scheduler slice.
+#include "CpuLoad.h"
 #include "LibvncClientRun.h"
 #include "ReaderClientRun.h"
 #include "RecordedSession.h"
@@ -78,7 +84,7 @@ void usage()
     std::fprintf(stderr, "usage: stream_decode REC [--updates N] [--rounds N] [--timeout SECONDS]\n"
                          "                     [--workers N] [--client engine|libvncclient]\n"
                          "                     [--mode flood|paced|both] [--server thread|process]\n"
-                         "                     [--ceiling]\n");
+                         "                     [--ceiling] [--cpus LIST] [--load N]\n");
 }
 
 // The engine's debug lines are not part of what is measured.
@@ -130,6 +136,7 @@ struct EngineResult
     Clock::time_point finished;
     long minorFaults = 0;
     double cpuSeconds = 0;
+    quint64 parallelRectangles = 0;
 };
 
 // The final framebuffer is shown to `inspect` before the engine goes.
@@ -169,6 +176,7 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
             result.finished = Clock::now();
             result.minorFaults = threadMinorFaults() - faultsAtStart;
             result.cpuSeconds = threadCpuSeconds() - cpuAtStart;
+            result.parallelRectangles = engine.parallelRectangles();
             finished = true;
             if (serverEnded)
                 endPoll.start();
@@ -241,16 +249,17 @@ struct ModeResults
     // Paced: the clients' share of the time, and the reading client's time.
     std::vector<double> engineWait, vncWait, readerSeconds, readerWait, ceilings;
     uint64_t engineRequests = 0, engineMerged = 0, vncRequests = 0, vncMerged = 0;
+    uint64_t engineParallel = 0;
 };
 
-bool sameRequests(const ServedSession &a, const ServedSession &b, std::string *why)
+bool sameRequests(const ServedSession &a, const ServedSession &b, bool byteOrderMatters, std::string *why)
 {
-    if (!a.pixelFormatSet || !b.pixelFormatSet || !a.pixelFormat.sameLayout(b.pixelFormat)) {
+    if (!a.pixelFormatSet || !b.pixelFormatSet || !a.pixelFormat.sameLayout(b.pixelFormat, byteOrderMatters)) {
         *why = "pixel formats differ: " + a.pixelFormat.describe() + " / " + b.pixelFormat.describe();
         return false;
     }
-    if (a.hasEncoding(7) != b.hasEncoding(7) || a.hasEncoding(1) != b.hasEncoding(1)
-        || a.compressLevel() != b.compressLevel() || a.qualityLevel() != b.qualityLevel()) {
+    if (a.pixelEncodingNames() != b.pixelEncodingNames() || a.compressLevel() != b.compressLevel()
+        || a.qualityLevel() != b.qualityLevel()) {
         *why = "encodings differ: " + a.describeEncodings() + " / " + b.describeEncodings();
         return false;
     }
@@ -279,6 +288,8 @@ int main(int argc, char **argv)
     bool serverProcess = false;
     Clients clients = Clients::Both;
     bool ceiling = false;
+    CpuLoad cpuLoad;
+    int loops = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         bool ok = true;
@@ -306,6 +317,16 @@ int main(int argc, char **argv)
             serverProcess = where == QLatin1String("process");
         } else if (a == QLatin1String("--ceiling"))
             ceiling = true;
+        else if (a == QLatin1String("--cpus") && i + 1 < args.size()) {
+            std::string why;
+            if (!cpuLoad.parse(args.at(++i).toStdString(), &why)) {
+                std::fprintf(stderr, "stream_decode: %s\n", why.c_str());
+                return 2;
+            }
+        } else if (a == QLatin1String("--load") && i + 1 < args.size()) {
+            loops = args.at(++i).toInt(&ok);
+            ok = ok && loops >= 0 && loops <= 64;
+        }
         else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
             ok = false;
         else
@@ -320,8 +341,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    RecordedSession session;
     std::string error;
+    // Before any thread of the engine's, the server's or libvncclient's starts.
+    if (!cpuLoad.pin(&error)) {
+        std::fprintf(stderr, "stream_decode: %s\n", error.c_str());
+        return 1;
+    }
+    RecordedSession session;
     if (!session.load(path.toStdString(), &error)) {
         std::fprintf(stderr, "stream_decode: %s: %s\n", qPrintable(path), error.c_str());
         return 1;
@@ -335,12 +361,7 @@ int main(int argc, char **argv)
                 qPrintable(QFileInfo(path).fileName()), session.major, session.minor, session.width, session.height,
                 updates, session.updates.size(), static_cast<unsigned long long>(session.rectanglesUpTo(updates)),
                 mpixels, (session.bodyEnd(updates) - session.bodyStart) / 1e6);
-    std::printf("rectangles: jpeg %llu, palette %llu, gradient %llu, copy %llu, fill %llu, CopyRect %llu, "
-                "pseudo %llu\n",
-                static_cast<unsigned long long>(kinds.jpeg), static_cast<unsigned long long>(kinds.palette),
-                static_cast<unsigned long long>(kinds.gradient), static_cast<unsigned long long>(kinds.copy),
-                static_cast<unsigned long long>(kinds.fill), static_cast<unsigned long long>(kinds.copyRect),
-                static_cast<unsigned long long>(kinds.pseudo));
+    std::printf("rectangles: %s\n", kinds.describe().c_str());
 
     {
         RfbFrameBuffer unused;
@@ -419,10 +440,12 @@ int main(int argc, char **argv)
                              pf.describe().c_str());
                 return -1;
             }
+            vncConfig.bigEndian = pf.bigEndian != 0;
             vncConfig.redShift = pf.redShift;
             vncConfig.greenShift = pf.greenShift;
             vncConfig.blueShift = pf.blueShift;
-            vncConfig.copyRect = es.hasEncoding(1);
+            vncConfig.encodings = es.pixelEncodingNames();
+            vncConfig.byteOrderMatters = session.byteOrderMatters;
             vncConfig.compressLevel = es.compressLevel();
             vncConfig.qualityLevel = es.qualityLevel();
             colourMask = uint32_t(pf.redMax) << pf.redShift | uint32_t(pf.greenMax) << pf.greenShift
@@ -441,6 +464,7 @@ int main(int argc, char **argv)
             m.engineCpu.push_back(e.cpuSeconds);
             m.engineRequests += es.requests;
             m.engineMerged += es.mergedRequests;
+            m.engineParallel += e.parallelRectangles;
             if (mode == Paced)
                 m.engineWait.push_back(std::chrono::duration<double>(es.clientWait).count());
         }
@@ -467,7 +491,7 @@ int main(int argc, char **argv)
                          !v.error.empty() ? v.error.c_str() : vs.error.c_str());
             return -1;
         }
-        if (!sameRequests(engineRequests, vs, &why)) {
+        if (!sameRequests(engineRequests, vs, session.byteOrderMatters, &why)) {
             std::fprintf(stderr, "stream_decode: libvncclient did not ask for what the engine asked for: %s\n",
                          why.c_str());
             return -1;
@@ -507,6 +531,11 @@ int main(int argc, char **argv)
         return cs.pacedSeconds();
     };
 
+    if (!cpuLoad.start(loops, &error)) {
+        std::fprintf(stderr, "stream_decode: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("pinning: %s\n", cpuLoad.describe().c_str());
     // libvncclient alone is set up from an untimed engine session.
     if (clients == Clients::Libvncclient && engineRun(0, Flood) < 0)
         return 1;
@@ -566,6 +595,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
+    cpuLoad.stop();
     if (clients != Clients::Both)
         std::printf("framebuffers: equal (every round, %dx%d)\n", reference.width, reference.height);
     else
@@ -580,8 +610,10 @@ int main(int argc, char **argv)
             std::printf("paced (one update per request; requests per run: engine %.0f, libvncclient %.0f; merged: "
                         "engine %.0f, libvncclient %.0f):\n",
                         m.engineRequests / runs, m.vncRequests / runs, m.engineMerged / runs, m.vncMerged / runs);
-        if (!m.engineRate.empty())
+        if (!m.engineRate.empty()) {
             printSpread("engine", m.engineRate, m.engineSeconds, m.engineCpu, m.engineFaults);
+            std::printf("  engine's rectangles decoded on workers per run: %.0f\n", m.engineParallel / runs);
+        }
         if (!m.vncRate.empty())
             printSpread("libvncclient", m.vncRate, m.vncSeconds, m.vncCpu, m.vncFaults);
         if (mode == Paced) {

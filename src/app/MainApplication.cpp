@@ -124,8 +124,8 @@ void MainApplication::sltReceiveMessage(const QString &data)
     // Decoded once: what is logged (masked) is what is dispatched. One line
     // a message, bounded: a message may run to megabytes.
     const IpcMessage message = IpcMessage::fromText(data);
-    qDebug().noquote() << "Received command" << remote::ipc::ipcLogName(message) << "from Pallock: "
-                       << remote::ipc::ipcLogLine(message, data);
+    qDebug().noquote() << "Received command" << remote::ipc::ipcDispatchName(message) << "from Pallock: "
+                       << remote::ipc::ipcDispatchLine(message, data);
 
     // A name without a handler has had its log lines; nothing more.
     remote::ipc::IpcCommandTable::dispatch(*this, message);

@@ -2,6 +2,8 @@
 
 #include "rfb/RfbPixelFormat.h"
 
+#include <QVector>
+
 namespace SkvViewer {
 
 // What the engine asks the server for: the encodings of SetEncodings and the
@@ -14,13 +16,18 @@ struct RfbEncodingOptions
     bool use256Colors = false;
     int imageQualityLevel = 7;
     int imageCompLevel = 9;
+    // The pixel encodings to ask for, in this order, instead of every pixel
+    // encoding of RfbEncodingTable: for a tool that tries one encoding. The
+    // viewer leaves it empty.
+    QVector<qint32> pixelEncodings;
 
     RfbPixelFormat pixelFormat() const { return use256Colors ? pixelFormat256 : defaultPixelFormat; }
 
     bool operator==(const RfbEncodingOptions &o) const
     {
         return useCopyRect == o.useCopyRect && use256Colors == o.use256Colors
-            && imageQualityLevel == o.imageQualityLevel && imageCompLevel == o.imageCompLevel;
+            && imageQualityLevel == o.imageQualityLevel && imageCompLevel == o.imageCompLevel
+            && pixelEncodings == o.pixelEncodings;
     }
     bool operator!=(const RfbEncodingOptions &o) const { return !(*this == o); }
 };

@@ -59,4 +59,13 @@ const RfbEncodingTable::Row *RfbEncodingTable::find(qint32 encoding)
     return nullptr;
 }
 
+const RfbEncodingTable::Row *RfbEncodingTable::findByName(const QString &name)
+{
+    for (const Row &row : rows()) {
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
 } // namespace SkvViewer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -14,10 +14,11 @@ class DecoderInterface;
 // server uses the first it supports. The one list of them: the decoders
 // (RfbDecoderTable), the handling of pseudo-rectangles (PseudoDecoder,
 // RfbUpdateDecoder), SetEncodings (RfbMessages::encodingList), the replay of
-// recordings and the tests read it. A new pixel encoding is its decoder
-// class and a row (with its number in RfbEncoding.h), and sample rectangles
-// for the tests (tests/rfb/support/EncodingSamples); a new pseudo-encoding
-// is a row naming what its rectangle does.
+// recordings, the benchmark's peer and the tests read it, by number or by
+// name. A new pixel encoding is its decoder class and a row (with its number
+// in RfbEncoding.h), and sample rectangles with the pixels they must leave
+// (tests/rfb/support/EncodingSamples); a new pseudo-encoding is a row naming
+// what its rectangle does.
 class RfbEncodingTable
 {
 public:
@@ -56,7 +57,7 @@ public:
     struct Row
     {
         qint32 encoding;
-        const char *name; // as logged
+        const char *name; // as logged; in lower case also libvncclient's name
         Kind kind;
         Ask ask;
         DecoderMaker makeDecoder; // Pixel; null otherwise
@@ -70,6 +71,8 @@ public:
     // The row of a received rectangle's encoding; null for one the viewer
     // does not accept (unknown, or a level).
     static const Row *find(qint32 encoding);
+    // The row of a name, in any case ("tight", "CopyRect"); null for none.
+    static const Row *findByName(const QString &name);
 };
 
 } // namespace SkvViewer

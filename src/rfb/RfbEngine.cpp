@@ -457,8 +457,9 @@ void RfbEngine::sendSetPixelFormat()
 
 void RfbEngine::slotUpdateEncoderOptions()
 {
-    sendMessageToVncServer(RfbMessages::setEncodings(RfbMessages::encodingList(
-        mEncodingOptions.useCopyRect, mEncodingOptions.imageCompLevel, mEncodingOptions.imageQualityLevel)));
+    sendMessageToVncServer(RfbMessages::setEncodings(
+        RfbMessages::encodingList(mEncodingOptions.useCopyRect, mEncodingOptions.imageCompLevel,
+                                  mEncodingOptions.imageQualityLevel, mEncodingOptions.pixelEncodings)));
     qDebug("Encoding message sent");
 }
 

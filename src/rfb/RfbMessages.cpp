@@ -289,10 +289,19 @@ RfbParseResult RfbMessages::parseSetPixelFormat(const uchar *data, int size, Rfb
     return RfbParseResult::ok(20);
 }
 
-QVector<qint32> RfbMessages::encodingList(bool useCopyRect, int compressLevel, int qualityLevel)
+QVector<qint32> RfbMessages::encodingList(bool useCopyRect, int compressLevel, int qualityLevel,
+                                          const QVector<qint32> &pixelEncodings)
 {
     QVector<qint32> list;
+    for (qint32 encoding : pixelEncodings) {
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(encoding);
+        if (row && row->kind == RfbEncodingTable::Kind::Pixel && !list.contains(encoding))
+            list << encoding;
+    }
+    const bool tableChooses = list.isEmpty();
     for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.kind == RfbEncodingTable::Kind::Pixel && !tableChooses)
+            continue;
         switch (row.ask) {
         case RfbEncodingTable::Ask::Always:
             list << row.encoding;

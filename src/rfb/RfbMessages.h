@@ -169,8 +169,11 @@ public:
     // --- client messages ---
     static QByteArray setPixelFormat(const RfbPixelFormat &format);
     static RfbParseResult parseSetPixelFormat(const uchar *data, int size, RfbSetPixelFormat &out);
-    // SetEncodings' list: RfbEncodingTable's rows in their order, as the options ask for them.
-    static QVector<qint32> encodingList(bool useCopyRect, int compressLevel, int qualityLevel);
+    // SetEncodings' list: RfbEncodingTable's rows in their order, as the
+    // options ask for them. A non-empty `pixelEncodings` replaces the
+    // table's pixel encodings (those of its rows, in its own order, first).
+    static QVector<qint32> encodingList(bool useCopyRect, int compressLevel, int qualityLevel,
+                                        const QVector<qint32> &pixelEncodings = {});
     static QByteArray setEncodings(const QVector<qint32> &encodings);
     static RfbParseResult parseSetEncodings(const uchar *data, int size, QVector<qint32> &out);
     static QByteArray framebufferUpdateRequest(bool incremental, quint16 x, quint16 y, quint16 width, quint16 height);

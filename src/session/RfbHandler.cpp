@@ -1,11 +1,12 @@
 #include "session/RfbHandler.h"
 
+#include "logging/LogExcerpt.h"
 #include "rfb/RfbEngine.h"
 #include "session/CurtainReply.h"
 #include "settings/Configuration.h"
 #include "settings/OspraySettings.h"
 #include "settings/ProxySettings.h"
-#include "signalling/AgentToken.h"
+#include "signalling/PeerLogText.h"
 #include "signalling/WebRtcExtention.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppAddress.h"
@@ -158,7 +159,8 @@ bool RfbHandler::slotConnectToServer(const QString &kvrJid, const QString &token
         emit signalConnectionError(tr("kvr url is not valid"));
         return false;
     }
-    qDebug("token: '%s', company: '%s', domain: '%s'", "***", qPrintable(link.company), qPrintable(link.domain));
+    qDebug("token: '%s', company: '%s', domain: '%s'", "***", qPrintable(logging::LogExcerpt::of(link.company)),
+           qPrintable(logging::LogExcerpt::of(link.domain)));
 
     if (!mXmppClient) {
         qWarning("Error: unexpected call for uninitialized mXmppClient. Fn: slotConnectToServer");
@@ -229,7 +231,7 @@ void RfbHandler::slotCheckClient()
 
 void RfbHandler::slotClientVerified(const QString &jid, XmppPingCheckResult status)
 {
-    qDebug("Client %s verification status: %s (%d)", qPrintable(AgentToken::redacted(jid)), statusName(status), int(status));
+    qDebug("Client %s verification status: %s (%d)", qPrintable(PeerLogText::of(jid)), statusName(status), int(status));
     if (!mXmppClient) {
         qWarning("Error: unexpected call for uninitialized mXmppClient");
         return;
@@ -477,7 +479,7 @@ void RfbHandler::disconnectChannelSignals()
 
 void RfbHandler::slotWebRtcError(const QString &error)
 {
-    qDebug().noquote() << "WebRtcError: " << AgentToken::redacted(error);
+    qDebug().noquote() << "WebRtcError: " << PeerLogText::of(error);
     // The error state starts a new attempt: nothing of this one is waited for.
     stopSetUpTimers();
     mSetUpFailed = true;

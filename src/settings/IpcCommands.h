@@ -41,6 +41,10 @@ inline constexpr char RECONNECT[] = "RECONNECT";
 inline constexpr char TAKEOVER_ACTION_TO_VIEWER[] = "TAKEOVER_ACTION_TO_VIEWER";
 inline constexpr char TAKEOVER_ACTION_FROM_VIEWER[] = "TAKEOVER_ACTION_FROM_VIEWER";
 inline constexpr char TRANSFER_FILE[] = "TRANSFER_FILE";
+inline constexpr const char *kNamedByProtocol[] = {USER, RESTART, APPROVAL_WAIT, APPROVAL_DENY,
+                                                   APPROVAL_DENY_BY_TIMEOUT, APPROVAL_CANCEL, STOP, DISCONNECTED,
+                                                   CONNECT, RECONNECT, TAKEOVER_ACTION_TO_VIEWER,
+                                                   TAKEOVER_ACTION_FROM_VIEWER, TRANSFER_FILE};
 
 // Members of the JSON payloads.
 inline constexpr char kLink[] = "link";

@@ -1,7 +1,7 @@
 #include "signalling/WebRtcBridge.h"
 
-#include "signalling/AgentToken.h"
 #include "signalling/ChannelCodec.h"
+#include "signalling/PeerLogText.h"
 #include "signalling/RfbPacket.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/WebRtcCommands.h"
@@ -25,7 +25,7 @@ constexpr int kProxyReconnectMs = 100;
 
 QByteArray shown(const QString &text)
 {
-    return AgentToken::redacted(text).toLocal8Bit();
+    return PeerLogText::of(text).toLocal8Bit();
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "signalling/WebRtcCommands.h"
 
+#include "logging/LogExcerpt.h"
 #include "settings/Configuration.h"
 #include "settings/DebugSettings.h"
 #include "settings/ProductIdentity.h"
-#include "signalling/AgentToken.h"
+#include "signalling/PeerLogText.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/WebRtcBridge.h"
 #include "signalling/WebRtcHelper.h"
@@ -20,6 +21,7 @@
 #include <QXmppUtils.h>
 
 namespace Command = SignalKeys::Command;
+using logging::LogExcerpt;
 
 namespace {
 
@@ -150,17 +152,19 @@ void WebRtcCommands::dispatch(const RtcIq &iq)
     const QString sender = iq.from();
     // The credentials command (however spelled) carries TURN credentials: never logged.
     const QString shownBody = RtcIq::isCredentialCommand(command) ? QStringLiteral("***") : iq.body();
-    qDebug().noquote().nospace() << "cmd:" << command << " m_peer_jid:" << AgentToken::redacted(sender)
-                                 << " type:" << typeName(iq.type()) << " body:" << AgentToken::redacted(shownBody);
+    // One bounded line each: a peer's command, address or body may run to
+    // hundreds of kilobytes.
+    qDebug().noquote().nospace() << "cmd:" << LogExcerpt::of(command) << " m_peer_jid:" << PeerLogText::of(sender)
+                                 << " type:" << typeName(iq.type()) << " body:" << PeerLogText::of(shownBody);
 
     const auto entry = table().constFind(command);
     if (entry == table().constEnd()) {
-        qWarning("%s", qPrintable(QStringLiteral("Unknwown commad:") + command));
+        qWarning("%s", qPrintable(QStringLiteral("Unknwown commad:") + LogExcerpt::of(command)));
         return;
     }
     // Commands that act on the session are taken from the agent only.
     if (entry->senders == Senders::AgentOnly && !isAgentAddress(sender)) {
-        qWarning("Ignoring the command %s from a stranger: %s", qPrintable(command), qPrintable(AgentToken::redacted(sender)));
+        qWarning("Ignoring the command %s from a stranger: %s", qPrintable(command), qPrintable(PeerLogText::of(sender)));
         return;
     }
     (this->*entry->handler)(iq);
@@ -224,7 +228,7 @@ void WebRtcCommands::onAnswer(const RtcIq &iq)
     }
     const QString peer = mHelper.knownPeer(iq.from());
     if (peer.isEmpty()) {
-        qWarning("Ignoring an answer from a stranger: %s", qPrintable(AgentToken::redacted(iq.from())));
+        qWarning("Ignoring an answer from a stranger: %s", qPrintable(PeerLogText::of(iq.from())));
         return;
     }
     if (mHelper.mPlugin && !mHelper.mPlugin->handleAnswer(peer, iq.body()))
@@ -235,7 +239,7 @@ void WebRtcCommands::onIceCandidate(const RtcIq &iq)
 {
     const QString peer = mHelper.knownPeer(iq.from());
     if (peer.isEmpty()) {
-        qWarning("Ignoring a candidate from a stranger: %s", qPrintable(AgentToken::redacted(iq.from())));
+        qWarning("Ignoring a candidate from a stranger: %s", qPrintable(PeerLogText::of(iq.from())));
         return;
     }
     if (mHelper.mPlugin)
@@ -329,7 +333,7 @@ void WebRtcCommands::pongReceived(const QString &peer)
     qDebug("WebRtcHelper::onPingReplyReceived");
     const QString pending = pendingPingKey(peer);
     if (pending.isEmpty()) {
-        qWarning("%s", qPrintable(QStringLiteral("Unexpected pong reply from ") + AgentToken::redacted(peer)));
+        qWarning("%s", qPrintable(QStringLiteral("Unexpected pong reply from ") + PeerLogText::of(peer)));
         return;
     }
     mPendingPings.remove(pending);
@@ -359,12 +363,12 @@ bool WebRtcCommands::answer(const QString &stanzaId, const RtcIq &iq)
     } else if (iq.type() == QXmppIq::Error) {
         const QXmppStanza::Error::Condition condition = iq.error().condition();
         if (condition == QXmppStanza::Error::ServiceUnavailable) {
-            qWarning("%s", qPrintable(QStringLiteral("ServiceUnavailable from jid:") + AgentToken::redacted(jid)));
+            qWarning("%s", qPrintable(QStringLiteral("ServiceUnavailable from jid:") + PeerLogText::of(jid)));
             result = XmppPingCheckResult::XmppServiceUnavailable;
         } else {
-            qWarning().noquote().nospace() << "Unknown Xmpp error answer. Command  '" << command
+            qWarning().noquote().nospace() << "Unknown Xmpp error answer. Command  '" << LogExcerpt::of(command)
                                            << " condition: " << int(condition);
-            qWarning().noquote().nospace() << "body: " << AgentToken::redacted(iq.body()) << " ";
+            qWarning().noquote().nospace() << "body: " << PeerLogText::of(iq.body()) << " ";
             result = XmppPingCheckResult::AnyErrorAnswer;
         }
     } else {
@@ -482,7 +486,7 @@ void WebRtcCommands::sdpReady(const QString &peer, const QString &type, const QS
     else if (type == key(SignalKeys::kSdpAnswer))
         send(peer, Command::kAnswer, sdp);
     else
-        qDebug("%s", qPrintable(QStringLiteral("Unknown offer type: ") + type));
+        qDebug("%s", qPrintable(QStringLiteral("Unknown offer type: ") + LogExcerpt::of(type)));
 }
 
 void WebRtcCommands::iceCandidate(const QString &peer, const QJsonObject &candidate)

@@ -1,6 +1,8 @@
 #include "signalling/WebRtcExtention.h"
 
+#include "logging/LogExcerpt.h"
 #include "signalling/AgentToken.h"
+#include "signalling/PeerLogText.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/WebRtcHelper.h"
 #include "signalling/XmppAddress.h"
@@ -137,7 +139,8 @@ bool WebRtcExtention::handleStanza(const QDomElement &stanza)
             return false; // not ours: the library deals with it
         if (!isAnswerFrom(pending.value(), from)) {
             // Keep the id: the real answer may still come.
-            warning(QStringLiteral("Ignored an answer %1 from %2 to a request sent to %3").arg(id, from, pending.value()));
+            warning(QStringLiteral("Ignored an answer %1 from %2 to a request sent to %3")
+                        .arg(id, PeerLogText::of(from), PeerLogText::of(pending.value())));
             return true;
         }
         mPending.remove(id);
@@ -153,7 +156,8 @@ bool WebRtcExtention::handleStanza(const QDomElement &stanza)
     if (!isAnswer && !XmppAddress::same(from, mExpectedPeer)) {
         const QString command = stanza.firstChildElement(QLatin1String(RtcIq::kElement)).attribute(QStringLiteral("command"));
         warning(QStringLiteral("Ignored the signalling request %1 from %2 (expected %3)")
-                    .arg(command, from, mExpectedPeer.isEmpty() ? QStringLiteral("no peer") : mExpectedPeer));
+                    .arg(logging::LogExcerpt::of(command), PeerLogText::of(from),
+                         mExpectedPeer.isEmpty() ? QStringLiteral("no peer") : mExpectedPeer));
         return true;
     }
 

@@ -1,8 +1,8 @@
 #include "signalling/WebRtcHelper.h"
 
-#include "signalling/AgentToken.h"
 #include "signalling/ChannelCodec.h"
 #include "signalling/PacketHeader.h"
+#include "signalling/PeerLogText.h"
 #include "signalling/SignalKeys.h"
 #include "signalling/TurnParams.h"
 #include "signalling/WebRtcBridge.h"
@@ -514,7 +514,7 @@ RtcIq WebRtcHelper::prepareStop(const QString &peer_jid)
     RtcIq nothing;
     nothing.setCommand(QString());
     return blocking("prepareStop", nothing, [=] {
-        qDebug("stopChannelConnection: %s", qPrintable(AgentToken::redacted(peer_jid)));
+        qDebug("stopChannelConnection: %s", qPrintable(PeerLogText::of(peer_jid)));
         const QString peer = knownPeer(peer_jid);
         if (peer.isEmpty())
             return RtcIq();

@@ -271,10 +271,13 @@ void XmppClient::onWebRtcError(const QString &error)
 
 void XmppClient::onXmppLogMessage(QXmppLogger::MessageType type, const QString &msg)
 {
-    if (type & QXmppLogger::ReceivedMessage)
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• <<< • " << mLogMasker.stanzas(msg);
-    else if (type & QXmppLogger::SentMessage)
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• >>> • " << mLogMasker.stanzas(msg);
-    else
-        qCDebug(lcXmppTraffic).noquote().nospace() << "• " << mLogMasker.text(msg);
+    const bool received = type & QXmppLogger::ReceivedMessage;
+    if (received || type & QXmppLogger::SentMessage) {
+        // White space between stanzas is no stanza: it has no entry.
+        const QString entry = mLogMasker.stanzas(msg);
+        if (!entry.isEmpty())
+            qCDebug(lcXmppTraffic).noquote().nospace() << (received ? "• <<< • " : "• >>> • ") << entry;
+        return;
+    }
+    qCDebug(lcXmppTraffic).noquote().nospace() << "• " << mLogMasker.text(msg);
 }

@@ -1,5 +1,6 @@
 #include "signalling/XmppLogMasker.h"
 
+#include "logging/LogExcerpt.h"
 #include "signalling/AgentToken.h"
 #include "signalling/RtcIq.h"
 
@@ -202,21 +203,23 @@ int XmppLogMasker::maskMargin() const
 
 QString XmppLogMasker::bounded(const QString &text, int length)
 {
-    if (text.size() <= kMaxEntryChars)
-        return text;
-    int cut = kMaxEntryChars;
-    if (text.at(cut - 1).isHighSurrogate()) // never half a surrogate pair
-        --cut;
-    return text.left(cut) + QStringLiteral("... (%1 characters)").arg(length);
+    using logging::LogExcerpt;
+    return LogExcerpt::ofMasked(text, length, kMaxEntryChars, LogExcerpt::Lines::Kept);
 }
 
 QString XmppLogMasker::text(const QString &text) const
 {
-    return bounded(masked(text.left(kMaxEntryChars + maskMargin())), text.size());
+    // Masked whole, then cut: each secret or token masked before the cut
+    // draws what stood behind it closer, so no margin past the cut would do.
+    return bounded(masked(text), text.size());
 }
 
 QString XmppLogMasker::stanzas(const QString &piece) const
 {
+    // White space between stanzas (a server's keep-alive) is no stanza.
+    if (std::all_of(piece.cbegin(), piece.cend(), isXmlSpace))
+        return QString();
+
     const QString whole = QStringLiteral("%1 (not XML, %2 characters)").arg(kMask).arg(piece.size());
 
     // Read inside a stream element, after the declaration when there is one.

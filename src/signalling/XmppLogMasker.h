@@ -37,7 +37,8 @@ public:
     // A piece of the stream as the log shows it: one complete element
     // re-indented by two spaces per level; other pieces as they are when
     // nothing in them is secret, else written out again with the secrets
-    // masked; "***" with the length when the piece does not read as XML.
+    // masked; "***" with the length when the piece does not read as XML;
+    // nothing (empty) for white space alone, which is no stanza.
     QString stanzas(const QString &piece) const;
 
     // Text that is not XML (the library's own messages): the session's
@@ -47,7 +48,7 @@ public:
 private:
     QString masked(const QString &text) const;
     // The entry for a piece of `length` characters: `text` (masked already)
-    // cut to kMaxEntryChars.
+    // cut to kMaxEntryChars, never inside a surrogate pair.
     static QString bounded(const QString &text, int length);
     // How far past the bound a text is kept until it is masked, so that no
     // secret or token across the cut escapes the masking.

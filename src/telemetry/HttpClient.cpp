@@ -1,5 +1,6 @@
 #include "telemetry/HttpClient.h"
 
+#include "logging/LogExcerpt.h"
 #include "logging/LogMasking.h"
 #include "settings/CEnvironment.h"
 #include "telemetry/HttpAddressPolicy.h"
@@ -83,7 +84,7 @@ void HttpClient::slotReplyFinished(QNetworkReply *reply)
     }
 
     const QByteArray body = reply->read(kMaxReplySize);
-    qDebug("Reply received: '%s'", body.constData());
+    qDebug("Reply received: '%s'", qUtf8Printable(logging::LogExcerpt::of(QString::fromUtf8(body))));
     const bool update = updateFlagFromReply(body);
     qDebug() << "Update available:" << update;
     emit signalResponseData(update);

@@ -32,10 +32,11 @@ void TestControllerCommands::everyCommandFromTheControllerHasItsHandler()
 void TestControllerCommands::namesWithoutHandlerAreLoggedAndIgnored_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("named by the protocol, unused") << "RESTART:now" << "RESTART";
-    QTest::newRow("one the viewer sends") << "ready:" << "ready";
-    QTest::newRow("unknown") << "  NOT_A_COMMAND : {\"a\":1}" << "NOT_A_COMMAND";
+    QTest::addColumn<QString>("command"); // as the log shows it
+    // A name outside the protocol may be a piece of a secret: shown by its length.
+    QTest::newRow("named by the protocol, unused") << "restart:now" << "RESTART";
+    QTest::newRow("one the viewer sends") << "ready:" << "READY";
+    QTest::newRow("unknown") << "  NOT_A_COMMAND : {\"a\":1}" << "<13 characters>";
     QTest::newRow("empty") << "" << "";
 }
 

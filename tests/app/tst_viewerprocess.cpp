@@ -119,6 +119,8 @@ private slots:
     void unknownAndOddCommands();
     void secretsStayOutOfTheLog();
     void garbledCommandsKeepSecretsOutOfTheLog();
+    void commandsNotFromTheControllerKeepSecretsOutOfTheLog_data();
+    void commandsNotFromTheControllerKeepSecretsOutOfTheLog();
     void largeDeviceNames_data();
     void largeDeviceNames();
     void librariesASessionDoesNotNeed_data();
@@ -335,6 +337,60 @@ void TestViewerProcess::garbledCommandsKeepSecretsOutOfTheLog()
     const int secondName = QString::fromUtf8(secondHalf.left(secondHalf.indexOf(':'))).trimmed().size();
     QVERIFY2(log.contains("Received command <6 characters>"), log.constData());
     QVERIFY2(log.contains("Received command <" + QByteArray::number(secondName) + " characters>"), log.constData());
+}
+
+void TestViewerProcess::commandsNotFromTheControllerKeepSecretsOutOfTheLog_data()
+{
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<int>("starts"); // handled as START, the test's own included
+    QTest::addColumn<QByteArray>("name"); // as the log shows the one that is no command
+    QTest::addColumn<QList<QByteArray>>("secrets");
+    QTest::newRow("a record channel without a row, a START's payload")
+        << QList<QByteArray>{R"(LOG_START:{"xmpp":{"host":"127.0.0.1","password":"Log-Start-Secret-1"}})"} << 1
+        << QByteArray("<9 characters>") << QList<QByteArray>{"Log-Start-Secret-1"};
+    QTest::newRow("a record channel of one letter")
+        << QList<QByteArray>{R"(LOG_X:{"xmpp":{"password":"Log-X-Secret-2"}})"} << 1 << QByteArray("<5 characters>")
+        << QList<QByteArray>{"Log-X-Secret-2"};
+    // A command the viewer sends: from the controller it has no row.
+    QTest::newRow("a channel to the controller, a START's payload")
+        << QList<QByteArray>{startPayload(QStringLiteral("Telvo-Secret-3")).replace("START:", "LOG_TELVO:")} << 1
+        << QByteArray("LOG_TELVO")
+        << QList<QByteArray>{"Telvo-Secret-3", kSecretParams.toUtf8(), "0123456789abcdef0123456789abcdef"};
+    // Cut by a NUL just before a password that reads as a command word and
+    // its payload: the rest arrives as a message of its own.
+    QByteArray cut = startPayload(QStringLiteral("QUILLFEATHER:rest-Secret-4"));
+    cut.replace("QUILLFEATHER:", QByteArray("\0QUILLFEATHER:", 14));
+    QTest::newRow("a START cut before a password like a command")
+        << QList<QByteArray>{cut} << 2 << QByteArray("<12 characters>")
+        << QList<QByteArray>{"QUILLFEATHER", "rest-Secret-4"};
+}
+
+// A message that is no command from the controller is logged by the length
+// of its name (or the table's name for a command of the table) and its own:
+// nothing of its payload, whatever its name begins with.
+void TestViewerProcess::commandsNotFromTheControllerKeepSecretsOutOfTheLog()
+{
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(int, starts);
+    QFETCH(QByteArray, name);
+    QFETCH(QList<QByteArray>, secrets);
+    enableDebugLog();
+    Controller controller;
+    connectController(controller);
+    for (const QByteArray &message : messages)
+        controller.send(message);
+    controller.send(startPayload());
+    QVERIFY(QTest::qWaitFor([&] { return controller.received.count(kStatus) == starts; }, 15000));
+    controller.send("CLOSE:");
+    QVERIFY(controller.waitForMessage("ABOUT_TO_CLOSE:1"));
+    QVERIFY(waitForExit());
+    QCOMPARE(mViewer->exitCode(), 0);
+
+    const QByteArray log = readLogs();
+    for (const QByteArray &secret : secrets)
+        QVERIFY2(!log.contains(secret), secret.constData());
+    QVERIFY2(log.contains("Received command " + name + " from Pallock:"), log.constData());
+    QVERIFY2(log.contains(" '" + name + ":***' ("), log.constData());
 }
 
 void TestViewerProcess::largeDeviceNames_data()

@@ -4,9 +4,15 @@
 #   install-test.sh BUILD_DIR WORK_DIR
 #
 # Installs the build into WORK_DIR/stage/usr (cmake --install --prefix),
-# checks the layout, then starts controller-sim (from the build) and the
-# installed viewer through its bin/ link, from a folder that holds none of its
-# own files but files named as its animations: AUTH, READY and STATUS reach
+# checks the layout (no deployment file, nothing outside the prefix), then
+# starts controller-sim (from the build) and the installed viewer through its
+# bin/ link, from a folder that holds none of its own files but files named as
+# its animations. Its deployment file is reached as the Debian package reaches
+# it: through an absolute link beside the installed executable into an
+# etc/ospray folder (of WORK_DIR). The viewer reads the file through the link
+# at its start (the domains it holds are found); AUTH reaches the controller;
+# then the file goes, and at START the link that leads nowhere counts as a
+# missing file, with one warning for each value read; READY and STATUS reach
 # the controller, the viewer loads the plug-in from beside its installed
 # executable and, on an Xvfb of its own, animates its window icon with the
 # installed animations, never with the folder's; CLOSE ends it with
@@ -70,14 +76,28 @@ done
     fail "bin/ospray does not lead to lib/ospray/ospray"
 ! grep -qiE '^(Key|Token|FallbackPassword)=.+' "$stage/share/doc/ospray/deployment.ini.template" ||
     fail "the installed template holds a value that should be secret"
+# The site makes the deployment file; an install outside the package leaves
+# its place beside the viewer free and writes nothing outside the prefix.
+[[ ! -e "$stage/lib/ospray/deployment.ini" && ! -L "$stage/lib/ospray/deployment.ini" ]] ||
+    fail "the install put a deployment file beside the viewer"
+outside=$(find "$work/stage" -mindepth 1 -maxdepth 1 ! -name usr)
+[[ -z "$outside" ]] || fail "the install wrote outside its prefix: $outside"
 
-# Folders of its own, the diagnostic log switched on, an empty deployment.
+# Folders of its own, the diagnostic log switched on.
 export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
-    XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime OSPRAY_DEPLOYMENT=$work/deployment.ini
+    XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME/TALVEX" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$work/run"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Debug]\nEnabled=true\nLevel=0\n' >"$XDG_CONFIG_HOME/TALVEX/Farolink.conf"
-: >"$OSPRAY_DEPLOYMENT"
+# The deployment file beside the viewer, through the link the package makes
+# (absolute, into a folder of the site's configuration), readable by the
+# account that runs the viewer only.
+unset OSPRAY_DEPLOYMENT
+deployment=$work/etc/ospray/deployment.ini
+mkdir -p "$(dirname "$deployment")"
+printf '[Domains]\nEUC1_PRODUCTION_Management=management.install-test.invalid\nEUC1_PRODUCTION_Platform=platform.install-test.invalid\n' >"$deployment"
+chmod 600 "$deployment"
+ln -s "$deployment" "$stage/lib/ospray/deployment.ini"
 
 # An X server of its own when there is one to start; else the viewer runs offscreen.
 x_display=
@@ -101,7 +121,7 @@ dead_port=$(proc_free_port)
 start="START:{\"link\":\"kvr://$token.viewer@acme.test.invalid?params=$params\",\"xmpp\":{\"host\":\"127.0.0.1\",\"port\":$dead_port,\"tlsMode\":2,\"domain\":\"test.invalid\"}}"
 mkfifo "$work/controller.in"
 exec {controller_fd}<>"$work/controller.in"
-"$build/bin/controller-sim" "$start" <"$work/controller.in" >"$controller_log" 2>&1 &
+"$build/bin/controller-sim" <"$work/controller.in" >"$controller_log" 2>&1 &
 pids+=($!)
 controller_pid=$!
 wait_for 20 has_line "$controller_log" 'listening on ' || fail "controller-sim did not listen" "$controller_log"
@@ -120,10 +140,27 @@ echo "start $stage/bin/ospray"
 (cd "$work/run" && exec "$stage/bin/ospray" install-session) >"$viewer_log" 2>&1 &
 viewer_pid=$!
 pids+=("$viewer_pid")
-for command in "AUTH:install-session" "READY:" "STATUS:"; do
+viewer_logs() { cat "$XDG_DATA_HOME"/TALVEX/Farolink/Ospray-*.log 2>/dev/null; }
+wait_for 40 has_line "$controller_log" "<<< AUTH:install-session" ||
+    fail "no AUTH:install-session from the installed viewer" "$controller_log" "$viewer_log"
+# The domains come from the file at the start, before AUTH.
+! viewer_logs | grep -q 'No domains for' ||
+    fail "the viewer did not read its deployment file through the link beside it: $(viewer_logs | grep -m1 'No domains for')"
+echo "the viewer read its deployment file through $stage/lib/ospray/deployment.ini"
+
+# The XMPP session reads its values at START; by then the link leads nowhere.
+rm "$deployment"
+printf '%s\n' "$start" >&"$controller_fd"
+for command in "READY:" "STATUS:"; do
     wait_for 40 has_line "$controller_log" "<<< $command" || fail "no $command from the installed viewer" "$controller_log" "$viewer_log"
 done
 echo "the controller received AUTH, READY and STATUS"
+stun_warning='Deployment value Xmpp/StunHost is not set \(deployment\.ini\)'
+stun_warned() { viewer_logs | grep -qE "$stun_warning"; }
+wait_for 20 stun_warned || fail "no warning that the deployment file's value Xmpp/StunHost is missing"
+repeated=$(viewer_logs | grep -oE 'Deployment value [^ ]+ is not set' | sort | uniq -d)
+[[ -z "$repeated" ]] || fail "warned more than once: $repeated"
+echo "a link that leads nowhere counts as a missing deployment file, one warning for each value"
 
 plugin_loaded() { grep -rqs 'Loaded: ' "$XDG_DATA_HOME"; }
 plugin_missing() { grep -rqs 'Plugin not found' "$XDG_DATA_HOME"; }

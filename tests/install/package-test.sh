@@ -6,17 +6,23 @@
 # Builds it with `cpack -G DEB` from the build's CPack configuration into
 # WORK_DIR and checks with dpkg-deb that it holds the viewer, its plug-in
 # beside it, the animations, the bin/ link, the copyright file, the manual
-# page and the changelog (for the package's version), that it has no
-# maintainer script, and that it declares the Debian packages of the
-# libraries they link and of FFmpeg's, which the recorder loads when it first
-# records. For a build without the sanitizers (the default, a packager's) it
+# page and the changelog (for the package's version), the folder /etc/ospray
+# and the link to the deployment file there (but no such file), that its
+# Installed-Size is what dpkg counts for its entries, that it has no
+# maintainer script but a postrm, and that it declares the Debian packages of
+# the libraries they link and of FFmpeg's, which the recorder loads when it
+# first records. It installs, removes and purges the package with dpkg in a
+# root of its own (under fakeroot when not run as root): the deployment file
+# that the administrator made stays on removal and goes on purge. For a build
+# without the sanitizers (the default, a packager's) it
 # also checks that the package asks for no sanitizer runtime, that the viewer
 # and its plug-in carry Debian's hardening (PIE, full RELRO with immediate
 # binding, the stack protector, fortified C library calls; by readelf, and by
 # hardening-check where devscripts is installed) and that lintian finds no
 # error or warning, nor a hardening or spelling remark among its
-# informational ones. Exit 77 (skipped) without cpack, dpkg-deb,
-# dpkg-shlibdeps or (for such a build) lintian and readelf.
+# informational ones. Exit 77 (skipped) without cpack, dpkg, dpkg-deb,
+# dpkg-shlibdeps, fakeroot (when not run as root) or (for such a build)
+# lintian and readelf.
 set -euo pipefail
 
 build=$(cd "${1:?BUILD_DIR}" && pwd)
@@ -29,13 +35,14 @@ fortified=true
 grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt" && fortified=false
 
 missing=()
-programs=(cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog)
+programs=(cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog)
+((EUID == 0)) || programs+=(fakeroot)
 if $plain; then programs+=(lintian readelf); fi
 for program in "${programs[@]}"; do
     command -v "$program" >/dev/null 2>&1 || missing+=("$program")
 done
 if ((${#missing[@]})); then
-    echo "SKIP: missing programs: ${missing[*]} (Debian's cmake, dpkg-dev, binutils and lintian have them)"
+    echo "SKIP: missing programs: ${missing[*]} (Debian's cmake, dpkg-dev, binutils, fakeroot and lintian have them)"
     exit 77
 fi
 
@@ -65,9 +72,27 @@ done
 grep -qE -- ' \./usr/bin/ospray -> \.\./lib/ospray/ospray$' "$work/contents.txt" ||
     fail "the package lacks the link usr/bin/ospray" "$work/contents.txt"
 echo "it holds the viewer, its plug-in, the animations, the bin/ link, the copyright file, the manual page and the changelog"
+# The site's deployment file lives in /etc/ospray, reached through a link
+# beside the viewer; the package holds the folder and the link, never the file.
+grep -qE -- '^d.* \./etc/ospray/$' "$work/contents.txt" || fail "the package lacks the folder etc/ospray" "$work/contents.txt"
+grep -qE -- ' \./usr/lib/ospray/deployment\.ini -> /etc/ospray/deployment\.ini$' "$work/contents.txt" ||
+    fail "the package lacks the link usr/lib/ospray/deployment.ini to /etc/ospray/deployment.ini" "$work/contents.txt"
+! grep -qE -- ' \./etc/ospray/.' "$work/contents.txt" || fail "the package ships a file in etc/ospray" "$work/contents.txt"
+echo "it holds the folder /etc/ospray and the link to the deployment file there, and no deployment file"
 
 mkdir "$work/root"
 dpkg-deb -x "$package" "$work/root"
+# Installed-Size as dpkg-gencontrol counts it for Debian's own packages: each
+# file and symbolic link by its own size rounded up to whole KiB (a link by
+# the length of its target, not by what it leads to), 1 KiB for every other
+# entry, folders and the root included. The extracted tree holds no hard link.
+installed_size=$(dpkg-deb -f "$package" Installed-Size)
+counted_size=$(find "$work/root" -printf '%y %s\n' |
+    awk '$1 == "f" || $1 == "l" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib }')
+apparent_kib=$(find "$work/root" -type f -printf '%s\n' | awk '{ bytes += $1 } END { printf "%d", (bytes + 1023) / 1024 }')
+[[ "$installed_size" == "$counted_size" ]] ||
+    fail "Installed-Size is $installed_size KiB; dpkg counts $counted_size KiB for the package's entries ($apparent_kib KiB in its files)"
+echo "Installed-Size: $installed_size KiB, as dpkg counts the package's entries ($apparent_kib KiB in its files)"
 gzip -t "$work/root/usr/share/man/man1/ospray.1.gz" || fail "the manual page is no gzip file"
 zcat "$work/root/usr/share/man/man1/ospray.1.gz" | grep -q '^\.TH OSPRAY 1 ' || fail "the manual page is no page of section 1"
 version=$(dpkg-deb -f "$package" Version)
@@ -78,11 +103,44 @@ changelog_version=$(dpkg-parsechangelog -l "$work/root/usr/share/doc/ospray/chan
 echo "the changelog's latest entry is the package's version $version"
 
 # The plug-in in usr/lib/ospray is no library of the loader's path: nothing to
-# run at installation or removal.
+# run at installation or removal. The one script, postrm, deletes the site's
+# deployment file on purge; it ships no conffile.
 dpkg-deb --ctrl-tarfile "$package" | tar -t >"$work/control.txt"
-! grep -E '^\./((pre|post)(inst|rm)|triggers)$' "$work/control.txt" ||
-    fail "the package runs scripts or triggers at installation or removal (above)"
-echo "no maintainer script, no trigger"
+! grep -E '^\./(preinst|postinst|prerm|triggers|conffiles)$' "$work/control.txt" ||
+    fail "the package runs scripts or triggers at installation or removal, or ships a conffile (above)"
+grep -qE '^\./postrm$' "$work/control.txt" || fail "the package has no postrm" "$work/control.txt"
+echo "no maintainer script but postrm, no trigger, no conffile"
+
+# Installed, removed and purged by dpkg in a root of its own (the scripts run
+# there, outside a chroot): the folder and the link come with the package;
+# removal leaves the administrator's deployment file and whatever else is in
+# its folder; purge deletes the file, and the folder once nothing else is in it.
+dpkg_root=$work/dpkg-root
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status" "$dpkg_root/var/lib/dpkg/available"
+as_root=()
+((EUID == 0)) || as_root=(fakeroot)
+in_root() {
+    "${as_root[@]}" dpkg --root="$dpkg_root" --force-script-chrootless --force-depends --log=/dev/null "$@" \
+        >>"$work/dpkg.log" 2>&1 || fail "dpkg $*" "$work/dpkg.log"
+}
+in_root --install "$package"
+[[ -d "$dpkg_root/etc/ospray" ]] || fail "installed, the package made no folder /etc/ospray"
+[[ -L "$dpkg_root/usr/lib/ospray/deployment.ini" && "$(readlink "$dpkg_root/usr/lib/ospray/deployment.ini")" == /etc/ospray/deployment.ini ]] ||
+    fail "installed, usr/lib/ospray/deployment.ini is no link to /etc/ospray/deployment.ini"
+printf '[Xmpp]\nStunHost=stun.example.invalid\n' >"$dpkg_root/etc/ospray/deployment.ini"
+in_root --remove ospray
+[[ ! -e "$dpkg_root/usr/lib/ospray" ]] || fail "removed, the package left usr/lib/ospray"
+[[ -f "$dpkg_root/etc/ospray/deployment.ini" ]] || fail "removing the package deleted the deployment file"
+in_root --purge ospray
+[[ ! -e "$dpkg_root/etc/ospray" ]] || fail "purged, the package left /etc/ospray: $(ls -A "$dpkg_root/etc/ospray")"
+in_root --install "$package"
+printf '[Xmpp]\n' >"$dpkg_root/etc/ospray/deployment.ini"
+printf 'notes\n' >"$dpkg_root/etc/ospray/README.site"
+in_root --purge ospray
+[[ ! -e "$dpkg_root/etc/ospray/deployment.ini" && -f "$dpkg_root/etc/ospray/README.site" ]] ||
+    fail "purged, the package did not delete just the deployment file from a folder that holds another file"
+echo "installed by dpkg: /etc/ospray and the link; removed: the deployment file stays; purged: it goes, another file stays"
 # Debian's machine-readable form, whose first field names the format.
 dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/ospray/copyright >"$work/copyright"
 head -n 1 "$work/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||

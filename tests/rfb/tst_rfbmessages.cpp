@@ -36,6 +36,7 @@ private slots:
     void goldenBytes();
     void encodingList_data();
     void encodingList();
+    void chosenPixelEncodings();
     void everyPrefixIsIncomplete_data();
     void everyPrefixIsIncomplete();
     void refusedMessages_data();
@@ -128,6 +129,15 @@ void TestRfbMessages::goldenBytes_data()
     QTest::newRow("ClientInit shared") << RfbMessages::clientInit() << QByteArray::fromHex("01");
     QTest::newRow("ServerCutText empty") << RfbMessages::serverCutText({}) << QByteArray::fromHex("0300000000000000");
     QTest::newRow("Bell") << RfbMessages::bell() << QByteArray::fromHex("02");
+    // What the viewer asks for: Tight, CopyRect while its option is on, the
+    // pointer position, LastRect, DesktopSize, then the levels. A new row of
+    // the encoding table changes it.
+    QTest::newRow("SetEncodings, the settings' defaults")
+        << RfbMessages::setEncodings(RfbMessages::encodingList(true, 9, 7))
+        << QByteArray::fromHex("02000007" "00000007" "00000001" "FFFFFF18" "FFFFFF20" "FFFFFF21" "FFFFFF09" "FFFFFFE7");
+    QTest::newRow("SetEncodings without CopyRect, levels 0 and 9")
+        << RfbMessages::setEncodings(RfbMessages::encodingList(false, 0, 9))
+        << QByteArray::fromHex("02000006" "00000007" "FFFFFF18" "FFFFFF20" "FFFFFF21" "FFFFFF00" "FFFFFFE9");
     QTest::newRow("rect header") << RfbMessages::rectHeader(1, 2, 3, 4, -223)
                                  << QByteArray::fromHex("000100020003" "0004FFFFFF21");
 }
@@ -196,6 +206,25 @@ void TestRfbMessages::encodingList()
     const auto data = exact(message, message.size());
     QVERIFY(RfbMessages::parseSetEncodings(data.data(), int(data.size()), parsed).isOk());
     QCOMPARE(parsed, list);
+}
+
+// A tool's own choice of pixel encodings takes the place of the table's,
+// first and in its order, whatever the CopyRect option says; numbers that
+// name no pixel encoding are left out; the pseudo-encodings stay as asked.
+void TestRfbMessages::chosenPixelEncodings()
+{
+    QVector<qint32> pseudo;
+    for (qint32 e : RfbMessages::encodingList(true, 4, 5)) {
+        const RfbEncodingTable::Row *row = RfbEncodingTable::find(e);
+        if (!row || row->kind != RfbEncodingTable::Kind::Pixel)
+            pseudo << e;
+    }
+    QCOMPARE(RfbMessages::encodingList(false, 4, 5, {RfbEncoding::CopyRect, RfbEncoding::LastRect, RfbEncoding::Tight,
+                                                     12345, RfbEncoding::CopyRect}),
+             QVector<qint32>({RfbEncoding::CopyRect, RfbEncoding::Tight}) + pseudo);
+    QCOMPARE(RfbMessages::encodingList(true, 4, 5, {RfbEncoding::Tight}), QVector<qint32>{RfbEncoding::Tight} + pseudo);
+    // None that the table decodes: the table's own.
+    QCOMPARE(RfbMessages::encodingList(true, 4, 5, {12345}), RfbMessages::encodingList(true, 4, 5));
 }
 
 void TestRfbMessages::everyPrefixIsIncomplete_data()

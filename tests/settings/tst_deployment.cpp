@@ -37,6 +37,7 @@ private slots:
     void values_data();
     void values();
     void warnsOncePerKey();
+    void throughLink();
 };
 
 void TestDeployment::cleanup()
@@ -113,6 +114,29 @@ void TestDeployment::warnsOncePerKey()
     QVERIFY(messages.at(1).contains("Api/Other"));
     for (const QString &message : messages)
         QVERIFY(!message.contains("s3cr3t"));
+}
+
+// The Debian package puts a link beside the viewer to the site's file under
+// /etc, which leads nowhere until the administrator makes the file.
+void TestDeployment::throughLink()
+{
+    const QString target = writeFile(QStringLiteral("site.ini"), "[Xmpp]\nStunHost=stun.example.invalid\n");
+    const QString link = testsupport::TestEnvironment::current()->root() + QStringLiteral("/deployment.ini");
+    QVERIFY(QFile::link(target, link));
+    Deployment::setFilePath(link);
+    QCOMPARE(Deployment::value("Xmpp", "StunHost"), QStringLiteral("stun.example.invalid"));
+
+    QVERIFY(QFile::remove(target));
+    QStringList messages;
+    gCaptured = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(captureHandler);
+    QCOMPARE(Deployment::valueOrWarn("Xmpp", "StunHost", "the default STUN server"), QString());
+    QCOMPARE(Deployment::valueOrWarn("Xmpp", "StunHost", "the default STUN server"), QString());
+    qInstallMessageHandler(previous);
+    gCaptured = nullptr;
+    QVERIFY(!Deployment::isSet("Xmpp", "StunHost"));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.constFirst().contains("Xmpp/StunHost is not set (deployment.ini)"));
 }
 
 OSPRAY_TEST_GUILESS_MAIN(TestDeployment)

@@ -100,6 +100,9 @@ void TestHttpClient::updateFlag_data()
     QTest::newRow("not JSON") << 200 << QByteArray("<html>update</html>") << false;
     QTest::newRow("array") << 200 << QByteArray(R"([{"update":true}])") << false;
     QTest::newRow("truncated") << 200 << QByteArray(R"({"update":tr)") << false;
+    QTest::newRow("large, within the cap")
+        << 200 << (QByteArray(R"({"update":true,"pad":")") + QByteArray(HttpClient::kMaxReplySize / 2, 'x') + "\"}")
+        << true;
     QTest::newRow("larger than the cap")
         << 200 << (QByteArray(R"({"update":true,"pad":")") + QByteArray(HttpClient::kMaxReplySize, 'x') + "\"}")
         << false;
@@ -120,12 +123,16 @@ void TestHttpClient::updateFlag()
 
     HttpClient client(server.url(QStringLiteral("/rd/log")).toString(), kApiKey);
     QSignalSpy responses(&client, &HttpClient::signalResponseData);
+    testsupport::LogCapture log;
     client.slotSendEventRequest(sessionInformation());
     QVERIFY(responses.wait());
     QCOMPARE(responses.count(), 1);
     QCOMPARE(responses.at(0).at(0).toBool(), update);
     if (status == 200 && body.size() <= HttpClient::kMaxReplySize)
         QCOMPARE(HttpClient::updateFlagFromReply(body), update);
+    // What the server sent reaches the log as a bounded line.
+    for (const QString &line : log.lines())
+        QVERIFY2(line.size() < 1024, qPrintable(line.left(200)));
 }
 
 void TestHttpClient::untrustedCertificate()

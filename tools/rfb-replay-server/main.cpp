@@ -11,8 +11,9 @@
 // last one the connection stays open until the client closes, as on a quiet
 // server (a request for the whole screen gets an empty update). Flood sends
 // everything from the first request on as fast as the client reads.
-// The client must ask for 32-bit depth-24 pixels and Tight, as the
-// recording's client did; security type None.
+// The client must ask for the pixel format and an encoding of each
+// rectangle that the recording's client asked for (the engine's: 32 bits,
+// depth 24, big-endian; its encoding table's); security type None.
 //
 // Standard output, one line each, flushed:
 //   listening <port>
@@ -20,7 +21,9 @@
 //   first-request <session>
 //   end <session> <ms> ms <requests> requests <merged> merged   (paced: the
 //       time from the first request to the request after the last update)
-//   client <session> <pixel format>; <Tight, CopyRect, levels asked for>
+//   client <session> <pixel format>; <encodings asked for, in order, by the
+//       names of the viewer's encoding table: "Tight, CopyRect, PointerPos,
+//       ..., CompressLevel 9, QualityLevel 7"; others as "encoding <number>">
 //   clock <session> <first> <end> <share>   (the first request and, paced,
 //       the request after the last update on the steady clock, which every
 //       process of the machine shares, and the client's share of the paced

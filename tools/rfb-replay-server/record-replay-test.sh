@@ -59,7 +59,9 @@ proxy_port=$(sed -n 's/^listening //p' "$work/proxy.out")
     || fail "rfb-snapshot through the proxy"
 # Its own end of the connection is no loss; it tells what it received.
 ! grep -q 'lost' "$work/snapshot1.err" || fail "rfb-snapshot took its own disconnect for a loss"
-grep -qE '^rfb-snapshot: rectangles: Tight [1-9][0-9]*, CopyRect [0-9]+' "$work/snapshot1.err" \
+# Each encoding by its name, in whatever order the table has them.
+grep -qE '^rfb-snapshot: rectangles: (.*, )?Tight [1-9][0-9]*(,|$)' "$work/snapshot1.err" \
+    && grep -qE '^rfb-snapshot: rectangles: (.*, )?CopyRect [0-9]+(,|$)' "$work/snapshot1.err" \
     || fail "rfb-snapshot did not count the rectangles"
 wait "$proxy_pid" || fail "rfb-record-proxy ended with an error"
 line_in "$work/proxy.out" '^recorded [0-9]+ bytes, [1-9][0-9]* update requests' || fail "no closing line from the proxy"

@@ -1,11 +1,16 @@
 // rfb-snapshot HOST:PORT OUT.png [--updates N] [--timeout SECONDS]
+//              [--encodings NAME,...]
 //
 // Connects the viewer's RFB engine over TCP to an RFB server (security type
 // None), runs the session until N framebuffer updates have completed
 // (default 3) or the time-out passes (default 30 s), and writes the
 // framebuffer as PNG. Exits 0 when a picture was written; otherwise non-zero
 // with the reason on standard error. At the end it prints on standard error
-// how many rectangles of each encoding it received.
+// how many rectangles of each encoding it received. --encodings asks the
+// server for these pixel encodings only, in this order (names of the
+// encoding table, in any case: "tight,copyrect"), instead of all of them;
+// the pseudo-encodings and levels are asked for as always.
+#include "rfb/RfbEncodingOptions.h"
 #include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbEngine.h"
 #include "rfb/RfbFrameBuffer.h"
@@ -22,9 +27,39 @@ using namespace SkvViewer;
 
 namespace {
 
+// The names --encodings takes.
+QString pixelEncodingNames()
+{
+    QStringList names;
+    for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+        if (row.kind == RfbEncodingTable::Kind::Pixel)
+            names << QString::fromLatin1(row.name).toLower();
+    }
+    return names.join(QLatin1Char(','));
+}
+
 void usage()
 {
-    std::fprintf(stderr, "usage: rfb-snapshot HOST:PORT OUT.png [--updates N] [--timeout SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: rfb-snapshot HOST:PORT OUT.png [--updates N] [--timeout SECONDS] [--encodings NAME,...]\n"
+                 "       encodings: %s\n",
+                 qPrintable(pixelEncodingNames()));
+}
+
+// "tight,copyrect" into the encodings' numbers; false on a name that is not
+// a pixel encoding of the table, or one named twice.
+bool parseEncodings(const QString &text, QVector<qint32> *out)
+{
+    for (const QString &name : text.split(QLatin1Char(','))) {
+        const RfbEncodingTable::Row *row = RfbEncodingTable::findByName(name.trimmed());
+        if (!row || row->kind != RfbEncodingTable::Kind::Pixel || out->contains(row->encoding)) {
+            std::fprintf(stderr, "rfb-snapshot: \"%s\" is not a pixel encoding (or named twice)\n",
+                         qPrintable(name.trimmed()));
+            return false;
+        }
+        *out << row->encoding;
+    }
+    return true;
 }
 
 // "Tight 12, CopyRect 3, ...": every encoding a server may send, in the table's order.
@@ -54,6 +89,7 @@ int main(int argc, char **argv)
     int updates = 3;
     int timeoutSeconds = 30;
     bool verbose = false;
+    RfbEncodingOptions encodingOptions;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         bool ok = true;
@@ -61,6 +97,8 @@ int main(int argc, char **argv)
             updates = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--timeout") && i + 1 < args.size())
             timeoutSeconds = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--encodings") && i + 1 < args.size())
+            ok = parseEncodings(args.at(++i), &encodingOptions.pixelEncodings);
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else if (a.startsWith(QLatin1String("--")))
@@ -90,6 +128,7 @@ int main(int argc, char **argv)
 
     RfbFrameBuffer frameBuffer;
     RfbEngine handler(&frameBuffer);
+    handler.setEncodingOptions(encodingOptions);
     RfbTcpTransport transport;
     transport.attach(&handler);
 

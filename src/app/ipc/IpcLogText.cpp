@@ -1,6 +1,7 @@
 #include "IpcLogText.h"
 
 #include "app/ipc/IpcCommandTable.h"
+#include "logging/LogExcerpt.h"
 #include "logging/LogMasking.h"
 #include "settings/IpcCommands.h"
 
@@ -12,7 +13,38 @@ namespace remote::ipc {
 namespace {
 const QString kMask = QStringLiteral("***");
 
+using Row = IpcCommandTable::Row;
 using Secret = IpcCommandTable::Secret;
+
+// The rows a message may match: those of the way it travels, or every row
+// where it may travel either way.
+enum class Rows { All, FromController, ToController };
+
+const Row *rowOf(const IpcMessage &message, Rows rows)
+{
+    using Direction = IpcCommandTable::Direction;
+    const Row *row = IpcCommandTable::find(message);
+    if (!row || rows == Rows::All)
+        return row;
+    return row->direction == (rows == Rows::FromController ? Direction::FromController : Direction::ToController) ? row
+                                                                                                                 : nullptr;
+}
+
+// A name of the table, or one the controller's protocol names, in its own
+// spelling, whether its row counts here or not: that tells no more than which
+// of the protocol's names was read. Any other name by its length only.
+QString nameOf(const IpcMessage &message)
+{
+    if (const Row *row = IpcCommandTable::find(message))
+        return QLatin1String(row->name);
+    for (const char *name : IPCCommands::kNamedByProtocol) {
+        if (message.isCommand(name))
+            return QLatin1String(name);
+    }
+    if (message.command.isEmpty())
+        return QString();
+    return QStringLiteral("<%1 characters>").arg(message.command.size());
+}
 
 QJsonObject maskedStart(QJsonObject start)
 {
@@ -27,114 +59,47 @@ QJsonObject maskedStart(QJsonObject start)
     return start;
 }
 
-// What of the message a log may show: a row's secret; for a name without a
-// row, nothing of the payload.
-Secret secretOf(const IpcMessage &message, const IpcCommandTable::Row *row)
+QString logText(const IpcMessage &message, Rows rows)
 {
-    if (row)
-        return row->secret;
-    // The log sender takes any channel name: a record under a name without
-    // a row is masked all the same.
-    if (message.command.startsWith(QLatin1String("LOG_")))
-        return Secret::Record;
-    return Secret::Payload;
-}
-
-Secret secretOf(const IpcMessage &message)
-{
-    return secretOf(message, IpcCommandTable::find(message));
-}
-
-bool isCommandWord(const QString &name)
-{
-    constexpr int kMaxWord = 32;
-    if (name.isEmpty() || name.size() > kMaxWord || name.at(0) < QLatin1Char('A') || name.at(0) > QLatin1Char('Z'))
-        return false;
-    for (const QChar c : name) {
-        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-              || c == QLatin1Char('_')))
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-QString ipcLogName(const IpcMessage &message)
-{
-    if (IpcCommandTable::find(message))
-        return ipcLogBeginning(message.command);
-    if (message.command.isEmpty() || isCommandWord(message.command))
-        return message.command;
-    return QStringLiteral("<%1 characters>").arg(message.command.size());
-}
-
-QString ipcLogText(const IpcMessage &message)
-{
-    const IpcCommandTable::Row *row = IpcCommandTable::find(message);
-    const QString prefix = (row ? message.command : ipcLogName(message)) + QLatin1Char(':');
-    switch (secretOf(message, row)) {
+    const Row *row = rowOf(message, rows);
+    const QString name = nameOf(message);
+    const QString prefix = name + QLatin1Char(':');
+    // Without a row nothing of the payload shows.
+    const QString masked = message.payload.toString().isEmpty() ? prefix : prefix + kMask;
+    if (!row)
+        return masked;
+    switch (row->secret) {
     case Secret::None:
-        break;
+        return IpcMessage{name, message.payload}.toText();
     case Secret::Payload:
-        if (message.payload.toString().isEmpty())
-            return prefix;
-        return prefix + kMask;
+        return masked;
     case Secret::StartMembers: {
         // Parsed as the START handler parses it; anything else is masked whole.
         const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toString().toUtf8());
         if (!doc.isObject())
-            return prefix + kMask;
+            return masked;
         return prefix + QString::fromUtf8(QJsonDocument(maskedStart(doc.object())).toJson(QJsonDocument::Compact));
     }
     case Secret::Record: {
+        // A record is an object; anything else is no record and masked whole.
         const QJsonDocument record = QJsonDocument::fromJson(message.payload.toString().toUtf8());
         if (!record.isObject())
-            return row ? message.toText() : prefix + kMask;
+            return masked;
         return prefix + QString::fromUtf8(logging::recordLogText(record.object()));
     }
     }
-    return message.toText();
+    return masked;
 }
 
-QString ipcLogBeginning(const QString &text)
-{
-    QString shown;
-    shown.reserve(kLogBeginning + 16);
-    int i = 0;
-    for (; i < text.size() && i < kLogBeginning; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n'))
-            shown += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            shown += QLatin1String("\\r");
-        else if (c == QLatin1Char('\t'))
-            shown += QLatin1String("\\t");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    if (i < text.size()) {
-        // Never half a surrogate pair.
-        if (text.at(i - 1).isHighSurrogate())
-            shown.chop(1);
-        shown += QLatin1String("...");
-    }
-    return shown;
-}
-
-namespace {
-
-// The message cut a little past the bound; its full text is never built.
-IpcMessage beginningOf(const IpcMessage &message)
+// The payload cut a little past the bound; its full text is never built.
+QVariant beginningOf(const QVariant &payload)
 {
     constexpr int kChars = kLogBeginning + 1;
-    QVariant payload = message.payload;
     if (payload.userType() == QMetaType::QByteArray)
-        payload = payload.toByteArray().left(4 * kChars); // UTF-8: at most 4 bytes a character
-    else if (payload.userType() == QMetaType::QString)
-        payload = payload.toString().left(kChars);
-    return IpcMessage{message.command.left(kChars), payload};
+        return payload.toByteArray().left(4 * kChars); // UTF-8: at most 4 bytes a character
+    if (payload.userType() == QMetaType::QString)
+        return payload.toString().left(kChars);
+    return payload;
 }
 
 qint64 utf8Size(const QString &text)
@@ -145,34 +110,53 @@ qint64 utf8Size(const QString &text)
     return size;
 }
 
-QString logLine(const IpcMessage &message, qint64 bytes)
+QString logLine(const IpcMessage &message, qint64 bytes, Rows rows)
 {
-    // Only what carries a secret is masked whole before it is cut.
-    const QString text = secretOf(message) == Secret::None ? beginningOf(message).toText() : ipcLogText(message);
+    // Only what carries a secret, or has no row, is masked whole before it is cut.
+    const Row *row = rowOf(message, rows);
+    const QString text = row && row->secret == Secret::None
+        ? IpcMessage{QLatin1String(row->name), beginningOf(message.payload)}.toText()
+        : logText(message, rows);
     return QStringLiteral("'%1' (%2 bytes)").arg(ipcLogBeginning(text), QString::number(bytes));
 }
 
 } // namespace
 
-QString ipcLogLine(const IpcMessage &message, const QString &text)
+QString ipcLogText(const IpcMessage &message)
 {
-    return logLine(message, utf8Size(text));
-}
-
-QString ipcLogLine(const QByteArray &message)
-{
-    return logLine(IpcMessage::fromText(QString::fromUtf8(message)), message.size());
+    return logText(message, Rows::All);
 }
 
 QString ipcLogText(const QString &text)
 {
     const IpcMessage decoded = IpcMessage::fromText(text);
-    return secretOf(decoded) == Secret::None ? text : ipcLogText(decoded);
+    const Row *row = rowOf(decoded, Rows::All);
+    return row && row->secret == Secret::None ? text : logText(decoded, Rows::All);
 }
 
 QByteArray ipcLogText(const QByteArray &message)
 {
     return ipcLogText(QString::fromUtf8(message)).toUtf8();
+}
+
+QString ipcLogLine(const QByteArray &message)
+{
+    return logLine(IpcMessage::fromText(QString::fromUtf8(message)), message.size(), Rows::ToController);
+}
+
+QString ipcLogBeginning(const QString &text)
+{
+    return logging::LogExcerpt::beginning(text, kLogBeginning);
+}
+
+QString ipcDispatchLine(const IpcMessage &message, const QString &text)
+{
+    return logLine(message, utf8Size(text), Rows::FromController);
+}
+
+QString ipcDispatchName(const IpcMessage &message)
+{
+    return nameOf(message);
 }
 
 } // namespace remote::ipc

@@ -51,7 +51,10 @@ QString SessionInformation::durationText(qint64 milliseconds)
 {
     if (milliseconds < 0)
         milliseconds = 0;
+    // Shown every second while a session runs: plain arithmetic, not the
+    // locale's date formatting.
     const qint64 days = milliseconds / kDayMs;
-    const QString time = QTime::fromMSecsSinceStartOfDay(int(milliseconds - days * kDayMs)).toString(QStringLiteral("HH:mm:ss"));
+    const int seconds = int((milliseconds - days * kDayMs) / 1000);
+    const QString time = QString::asprintf("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     return days != 0 ? QString::number(days) + QLatin1Char('.') + time : time;
 }

@@ -3,16 +3,25 @@
 #include "ui/window/ConnectionStateTable.h"
 
 #include <QCoreApplication>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPalette>
 #include <QStatusBar>
 
 namespace {
+
+// kValueStyle's font size and colour.
+constexpr int kValuePixelSize = 11;
+constexpr QRgb kValueColour = qRgb(100, 100, 100);
 
 QLabel *addLabel(QStatusBar *bar, const QString &text, const char *style, Qt::Alignment alignment, int indent)
 {
     auto *label = new QLabel(text, bar);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QLatin1String(style));
+    if (*style)
+        label->setStyleSheet(QLatin1String(style));
     if (alignment)
         label->setAlignment(alignment);
     if (indent >= 0)
@@ -34,7 +43,18 @@ void StatusBarLabels::setupUi(QStatusBar *bar)
     connectionType = addLabel(bar, QString(), kValueStyle, Qt::AlignCenter, -1);
     durationCaption =
         addLabel(bar, QCoreApplication::translate("SkvViewerWindow", "Session Duration: "), kCaptionStyle, {}, 10);
-    duration = addLabel(bar, QStringLiteral("00:00:00"), kValueStyle, Qt::AlignCenter, -1);
+    // Repainted every second of a session: the look of kValueStyle without a
+    // style sheet (whose style would take every paint), on a background of its
+    // own, so that a tick paints the label alone and not the bar under it.
+    duration = addLabel(bar, QStringLiteral("00:00:00"), "", Qt::AlignCenter, -1);
+    QFont font = duration->font();
+    font.setBold(true);
+    font.setPixelSize(kValuePixelSize);
+    duration->setFont(font);
+    QPalette palette = duration->palette();
+    palette.setColor(QPalette::WindowText, kValueColour);
+    duration->setPalette(palette);
+    duration->setAutoFillBackground(true);
     deviceName->setObjectName(QStringLiteral("deviceNameLabel"));
     status->setObjectName(QStringLiteral("statusLabel"));
     connectionType->setObjectName(QStringLiteral("connectionTypeLabel"));
@@ -58,7 +78,7 @@ void StatusBarLabels::showDuration(const QString &text)
     // for one more layout.
     const bool held = duration->minimumSize() == duration->maximumSize();
     const bool fits = text.size() == duration->text().size()
-        && duration->fontMetrics().horizontalAdvance(text) <= duration->contentsRect().width();
+        && widestDuration(text) <= duration->contentsRect().width();
     if (!fits && held) {
         duration->setMinimumSize(0, 0);
         duration->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -66,4 +86,26 @@ void StatusBarLabels::showDuration(const QString &text)
         duration->setFixedSize(duration->size());
     }
     duration->setText(text);
+}
+
+int StatusBarLabels::widestDuration(const QString &text)
+{
+    // Measured once per length rather than shaped at every tick: the text
+    // with each digit as wide as the widest.
+    if (text.size() != mMeasuredLength) {
+        const QFontMetrics metrics = duration->fontMetrics();
+        QChar widest = QLatin1Char('0');
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+                widest = QLatin1Char(digit);
+        }
+        QString widened = text;
+        for (QChar &c : widened) {
+            if (c.isDigit())
+                c = widest;
+        }
+        mMeasuredLength = text.size();
+        mWidestAdvance = metrics.horizontalAdvance(widened);
+    }
+    return mWidestAdvance;
 }

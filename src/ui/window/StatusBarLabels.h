@@ -28,4 +28,11 @@ public:
 
     static constexpr char kCaptionStyle[] = "border: 0px; font: bold 11px; color: rgb(33, 33, 33)";
     static constexpr char kValueStyle[] = "border: 0px; font: bold 11px; color: rgb(100, 100, 100)";
+
+private:
+    // How wide a duration as long as this text may get.
+    int widestDuration(const QString &text);
+
+    int mMeasuredLength = -1;
+    int mWidestAdvance = 0;
 };

@@ -109,7 +109,7 @@ void TestIpcCommandTable::secretsNeverReachTheLog()
     QVERIFY(atViewer.wait());
     QCOMPARE(atViewer.at(0).at(0).toString(), message);
     // The dispatcher's own log line.
-    const QString dispatched = ipcLogLine(IpcMessage::fromText(message), message);
+    const QString dispatched = ipcDispatchLine(IpcMessage::fromText(message), message);
 
     QStringList lines = log.lines().filter(QStringLiteral("IPC: "));
     QCOMPARE(lines.size(), 2); // the viewer's >>>, the controller's <<<

@@ -4,12 +4,16 @@
 // comments and instructions that split it), text that does not read is
 // masked whole, and no word of a secret element's content, as a second XML
 // parser reads it, reaches the log unless the piece also shows it openly.
+// White space alone has no entry. The same text as the library's own message
+// shows as the beginning of the whole text masked: cut after the masking,
+// never inside a surrogate pair.
 #include "signalling/AgentToken.h"
 #include "signalling/XmppLogMasker.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -108,6 +112,31 @@ bool readStream(const QString &piece, QDomDocument &document)
 // than this are checked without it.
 constexpr int kMaxParsedTags = 4000;
 
+constexpr int kMaxSuffix = 32; // "... (N characters)"
+
+bool cutInsidePair(const QString &entry)
+{
+    const int dots = entry.lastIndexOf(QLatin1String("... ("));
+    return dots > 0 && entry.at(dots - 1).isHighSurrogate();
+}
+
+// The library's own message: the beginning of the whole text masked as the
+// masker masks, and the piece's length after it when it was cut.
+void checkText(const XmppLogMasker &masker, const QString &piece)
+{
+    const QString logged = masker.text(piece);
+    if (logged.size() > XmppLogMasker::kMaxEntryChars + kMaxSuffix || cutInsidePair(logged))
+        std::abort();
+    QString whole = piece;
+    whole.replace(kPassword, QStringLiteral("***")).replace(kToken, QStringLiteral("***"));
+    whole = AgentToken::redacted(whole);
+    const QString suffix = QStringLiteral("... (%1 characters)").arg(piece.size());
+    if (logged == whole)
+        return;
+    if (!logged.endsWith(suffix) || !whole.startsWith(logged.left(logged.size() - suffix.size())))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -122,10 +151,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     XmppLogMasker masker;
     masker.setSecrets({kPassword, kToken});
     const QString logged = masker.stanzas(piece);
+    checkText(masker, piece);
+
+    const bool blank = std::all_of(piece.cbegin(), piece.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    });
+    if (logged.isEmpty() != blank)
+        std::abort();
+    if (cutInsidePair(logged))
+        std::abort();
 
     if (logged.contains(kPassword) || logged.contains(kToken) || AgentToken::redacted(logged) != logged)
         std::abort();
-    if (logged.size() > XmppLogMasker::kMaxEntryChars + 32)
+    if (logged.size() > XmppLogMasker::kMaxEntryChars + kMaxSuffix)
         std::abort();
     if (logged.startsWith(QLatin1String("*** (not XML"))) {
         if (logged != QStringLiteral("*** (not XML, %1 characters)").arg(piece.size()))

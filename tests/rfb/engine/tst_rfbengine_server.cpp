@@ -546,6 +546,91 @@ private slots:
         QCOMPARE(differingPixels(direct.image(), c.image()), qint64(0));
     }
 
+    // rfb-snapshot --encodings asks the server for the pixel encodings it
+    // names (the table's names, in any case), in their order, and for no
+    // other; without it, for every one of the table. The replay server's
+    // "client" line tells what it was asked for.
+    void snapshotAsksForTheNamedEncodings_data()
+    {
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<QStringList>("asked");
+        QStringList table;
+        for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+            if (row.kind == RfbEncodingTable::Kind::Pixel)
+                table << QString::fromLatin1(row.name);
+        }
+        QTest::newRow("none given") << QStringList() << table;
+        QTest::newRow("one") << QStringList{QStringLiteral("--encodings"), QStringLiteral("tight")}
+                             << QStringList{QStringLiteral("Tight")};
+        QTest::newRow("in their order, any case")
+            << QStringList{QStringLiteral("--encodings"), QStringLiteral("COPYRECT, Tight")}
+            << QStringList{QStringLiteral("CopyRect"), QStringLiteral("Tight")};
+        // Refused before connecting, naming the encodings it knows.
+        QTest::newRow("unknown") << QStringList{QStringLiteral("--encodings"), QStringLiteral("tight,raw")}
+                                 << QStringList();
+        QTest::newRow("a pseudo-encoding") << QStringList{QStringLiteral("--encodings"), QStringLiteral("LastRect")}
+                                           << QStringList();
+        QTest::newRow("twice") << QStringList{QStringLiteral("--encodings"), QStringLiteral("tight,Tight")}
+                               << QStringList();
+        QTest::newRow("empty") << QStringList{QStringLiteral("--encodings"), QString()} << QStringList();
+    }
+
+    void snapshotAsksForTheNamedEncodings()
+    {
+        QFETCH(QStringList, option);
+        QFETCH(QStringList, asked);
+        QProcess server;
+        auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(3000);
+        });
+        const QByteArray session = serverHandshake(64, 48) + RfbMessages::framebufferUpdateHeader(1)
+            + tightFill(0, 0, 64, 48, 10, 20, 30);
+        const quint16 port = serveRecording(server, session, QStringLiteral("one-fill.rfb"));
+        QVERIFY(port);
+
+        QProcess snapshot;
+        snapshot.start(testsupport::TestEnvironment::binDir() + QStringLiteral("/rfb-snapshot"),
+                       QStringList{QStringLiteral("127.0.0.1:%1").arg(port), mDir.filePath(QStringLiteral("one.png")),
+                                   QStringLiteral("--updates"), QStringLiteral("1")}
+                           + option);
+        QVERIFY(snapshot.waitForFinished(30000));
+        const QByteArray said = snapshot.readAllStandardError();
+        if (asked.isEmpty()) {
+            QCOMPARE(snapshot.exitCode(), 2);
+            QStringList names;
+            for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+                if (row.kind == RfbEncodingTable::Kind::Pixel)
+                    names << QString::fromLatin1(row.name).toLower();
+            }
+            QVERIFY2(said.contains(names.join(QLatin1Char(',')).toLatin1()), said.constData());
+            return;
+        }
+        QVERIFY2(snapshot.exitCode() == 0, said.constData());
+
+        // "client 1 <pixel format>; Tight, CopyRect, PointerPos, ..."
+        QByteArray client;
+        const auto readClientLine = [&] {
+            while (client.isEmpty() && server.canReadLine()) {
+                const QByteArray line = server.readLine().trimmed();
+                if (line.startsWith("client 1 "))
+                    client = line;
+            }
+            return !client.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readClientLine(), 15000);
+        QVERIFY2(client.contains("; "), client.constData());
+        QStringList pixel;
+        for (const QString &name : QString::fromUtf8(client.mid(client.indexOf("; ") + 2)).split(QStringLiteral(", "))) {
+            const RfbEncodingTable::Row *row = RfbEncodingTable::findByName(name);
+            if (row && row->kind == RfbEncodingTable::Kind::Pixel)
+                pixel << name;
+        }
+        QCOMPARE(pixel, asked);
+        // The pseudo-encodings as always: the update's end and the desktop's size.
+        QVERIFY2(client.contains("LastRect") && client.contains("DesktopSize"), client.constData());
+    }
+
     // The request that follows an update reaches the kernel within the turn
     // that completes the update, in one write: the server can read it
     // before the client's event loop runs again.

@@ -7,6 +7,7 @@
 #include "WaitFor.h"
 #include "XPainterScene.h"
 
+#include "rfb/RfbEncodingTable.h"
 #include "rfb/RfbTcpTransport.h"
 
 #include <QSignalSpy>
@@ -34,6 +35,24 @@ struct Client
 
     QImage image() const { return RfbFrameBufferImage::toImage(frameBuffer); }
 };
+
+// rfb-snapshot's "rectangles: Tight 3, CopyRect 0, ..." line as each
+// encoding's name and count, in whatever order it names them.
+QMap<QString, quint64> rectangleCounts(const QString &said)
+{
+    QMap<QString, quint64> counts;
+    const QRegularExpressionMatch line
+        = QRegularExpression(QStringLiteral("^rfb-snapshot: rectangles: (.*)$"), QRegularExpression::MultilineOption)
+              .match(said);
+    for (const QString &item : line.captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const int space = item.lastIndexOf(QLatin1Char(' '));
+        bool ok = false;
+        const quint64 count = item.mid(space + 1).toULongLong(&ok);
+        if (space > 0 && ok)
+            counts.insert(item.left(space), count);
+    }
+    return counts;
+}
 
 } // namespace
 
@@ -122,10 +141,12 @@ private slots:
         QVERIFY2(tool.exitCode() == 0, said.constData());
         // Its own end of the connection is no loss; it tells what it received.
         QVERIFY2(!said.contains("lost"), said.constData());
-        QVERIFY2(QRegularExpression(QStringLiteral("rectangles: Tight [1-9]\\d*, CopyRect \\d+, "))
-                     .match(QString::fromUtf8(said))
-                     .hasMatch(),
-                 said.constData());
+        const QMap<QString, quint64> counts = rectangleCounts(QString::fromUtf8(said));
+        for (const RfbEncodingTable::Row &row : RfbEncodingTable::rows()) {
+            if (row.pseudo != RfbEncodingTable::Pseudo::NeverSent)
+                QVERIFY2(counts.contains(QLatin1String(row.name)), said.constData());
+        }
+        QVERIFY2(counts.value(QStringLiteral("Tight")) > 0, said.constData());
         const QImage image(out);
         QCOMPARE(image.size(), QSize(1920, 1080));
         QVERIFY(psnr(mScene, image.copy(QRect(QPoint(700, 300), mScene.size()))) >= 30.0);

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "WebRtcTestSupport.h"
 
+#include "logging/LogExcerpt.h"
 #include "signalling/XmppLogMasker.h"
 
 #include <QXmlStreamWriter>
@@ -329,7 +330,7 @@ private slots:
         }
         QString dispatched;
         for (const QString &line : log.lines()) {
-            if (line.startsWith(QLatin1String("cmd:") + spelled)) {
+            if (line.startsWith(QLatin1String("cmd:") + logging::LogExcerpt::of(spelled))) {
                 dispatched = line;
                 break;
             }
@@ -348,6 +349,71 @@ private slots:
         QVERIFY2(logged.contains(QLatin1String("hunter2")) == !secret, qPrintable(logged));
         if (secret)
             QVERIFY2(logged.contains(QLatin1String("<body>***</body>")), qPrintable(logged));
+    }
+
+    // What a peer sends comes back in one log line each, bounded: a command,
+    // an address or a body of hundreds of kilobytes shows its beginning and
+    // its length, a line break in it shows escaped.
+    void logLinesOfLargeInput_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("answersOurPing");
+        QTest::addColumn<QStringList>("lines"); // each one line of the log, whole
+        const int large = 500 * 1024;
+        const QString tail = QStringLiteral("... (%1 characters)").arg(large);
+        const QString bigName(large, QLatin1Char('c'));
+        // No letters nor digits in what is masked for tokens: it shows as sent.
+        const QString bigBody(large, QLatin1Char('.'));
+        const QString agent = QStringLiteral("***.company@example.test/windows");
+        QTest::newRow("unknown command") << kAgentJid << bigName << QStringLiteral("{}") << false
+                                         << QStringList{QStringLiteral("cmd:%1%2 m_peer_jid:%3 type:Get body:{}")
+                                                            .arg(bigName.left(200), tail, agent),
+                                                        QStringLiteral("Unknwown commad:") + bigName.left(200) + tail};
+        QTest::newRow("body") << kAgentJid << QStringLiteral("test_xmpp") << bigBody << false
+                              << QStringList{QStringLiteral("cmd:test_xmpp m_peer_jid:%1 type:Get body:%2%3")
+                                                 .arg(agent, bigBody.left(200), tail)};
+        const QString stranger = QStringLiteral("s.").repeated(50 * 1024) + QStringLiteral("@example.test/x");
+        QTest::newRow("stranger's address") << stranger << QStringLiteral("stop") << QString() << false
+                                            << QStringList{QStringLiteral("Ignoring the command stop from a stranger: %1... (%2 characters)")
+                                                               .arg(stranger.left(200))
+                                                               .arg(stranger.size())};
+        QTest::newRow("line break in a command")
+            << kAgentJid << QStringLiteral("x\n2024-01-01 forged line") << QString() << false
+            << QStringList{QStringLiteral("Unknwown commad:x\\n2024-01-01 forged line")};
+        QTest::newRow("error answer to our ping")
+            << kAgentJid << bigName << bigBody << true
+            << QStringList{QStringLiteral("Unknown Xmpp error answer. Command  '%1%2 condition: %3")
+                               .arg(bigName.left(200), tail)
+                               .arg(int(QXmppStanza::Error::ItemNotFound)),
+                           QStringLiteral("body: %1%2 ").arg(bigBody.left(200), tail)};
+    }
+
+    void logLinesOfLargeInput()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, name);
+        QFETCH(QString, body);
+        QFETCH(bool, answersOurPing);
+        QFETCH(QStringList, lines);
+        MessageLog log;
+        Harness h(0, false);
+        h.helper->setPeer(kAgentJid);
+        if (answersOurPing) {
+            h.helper->sendPing(kAgentJid, 60000);
+            QVERIFY(h.waitFor(QStringLiteral("ping")));
+            RtcIq answer = command(from, name, body, QXmppIq::Error);
+            answer.setId(h.lastSent(QStringLiteral("ping")).id());
+            answer.setError(QXmppStanza::Error(QXmppStanza::Error::Cancel, QXmppStanza::Error::ItemNotFound));
+            QVERIFY(h.helper->handleRtcAnswer(answer.id(), answer));
+        } else {
+            h.deliver(command(from, name, body));
+        }
+        for (const QString &line : lines)
+            QTRY_VERIFY2_WITH_TIMEOUT(log.lines().contains(line), qPrintable(log.all().left(4000)), 5000);
+        for (const QString &line : log.lines())
+            QVERIFY2(line.size() < 1024, qPrintable(line.left(300)));
     }
 
     void actionData()

@@ -8,6 +8,9 @@
 #include "signalling/XmppConnector.h"
 
 #include <QFile>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QFileInfo>
 #include <QSettings>
 #include <QPointer>
@@ -34,6 +37,10 @@ void connectNowhere(XmppClient &client, const QString &password)
     client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
     client.connectToServer(data);
 }
+
+// The session's password in the rows at the entry's bound: its first
+// characters are no other row's.
+const QString kBoundSecret = QStringLiteral("Qv7#Straddling-Secret");
 
 } // namespace
 
@@ -62,6 +69,10 @@ private slots:
     void trafficLogOfLargeStanzas();
     void trafficLogMasksWhatDoesNotRead_data();
     void trafficLogMasksWhatDoesNotRead();
+    void trafficLogAtTheEntrysBound_data();
+    void trafficLogAtTheEntrysBound();
+    void trafficLogLeavesOutWhitespaceBetweenStanzas_data();
+    void trafficLogLeavesOutWhitespaceBetweenStanzas();
     void reconnectionDelays_data();
     void reconnectionDelays();
 
@@ -579,6 +590,115 @@ void TestXmppClient::trafficLogMasksWhatDoesNotRead()
     QCOMPARE(lines.size(), 1);
     const QString prefix = type == QXmppLogger::SentMessage ? QStringLiteral("• >>> • ") : QStringLiteral("• <<< • ");
     QCOMPARE(lines.first(), prefix + QStringLiteral("*** (not XML, %1 characters)").arg(message.size()));
+}
+
+void TestXmppClient::trafficLogAtTheEntrysBound_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("entry"); // what the entry shows before "... (N characters)"
+
+    constexpr int kBound = XmppLogMasker::kMaxEntryChars;
+    const int text = QXmppLogger::InformationMessage;
+    const int in = QXmppLogger::ReceivedMessage;
+    // No letters nor digits: a run of them would read as a token.
+    const QString dots(kBound, QLatin1Char('.'));
+    const QString tail(400, QLatin1Char('-'));
+    QTest::newRow("secret across the cut")
+        << text << dots.left(kBound - 4) + kBoundSecret + tail << dots.left(kBound - 4) + QStringLiteral("***-");
+    // Each token masked before the cut makes room behind it: the secret
+    // that stood past where the text was first cut shows up before the bound.
+    QString tokens;
+    for (int i = 0; i < 12; ++i)
+        tokens += QStringLiteral(" fedcba9876543210fedcba9876543210%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QString head = dots.left(kBound - 10 - tokens.size()) + tokens;
+    const QString masked = dots.left(kBound - 10 - tokens.size()) + QStringLiteral(" ***").repeated(12);
+    const QString filler = dots.left(kBoundSecret.size() + 64 - 4 + 10);
+    QTest::newRow("secret across the cut, tokens before it")
+        << text << head + filler + kBoundSecret + tail
+        << (masked + filler + QStringLiteral("***") + tail).left(kBound);
+    const QString pair = QStringLiteral("\U0001F600");
+    QTest::newRow("pair across the cut") << text << dots.left(kBound - 1) + pair + tail << dots.left(kBound - 1);
+    QTest::newRow("pair before the cut") << text << dots.left(kBound - 2) + pair + tail << dots.left(kBound - 2) + pair;
+    QTest::newRow("pair across the cut, in a stanza")
+        << in << QStringLiteral("<a>") + dots.left(kBound - 4) + pair + tail + QStringLiteral("</a>")
+        << QStringLiteral("<a>") + dots.left(kBound - 4);
+}
+
+// An entry is cut at its bound after the masking, never inside a secret
+// nor a surrogate pair.
+void TestXmppClient::trafficLogAtTheEntrysBound()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    QFETCH(QString, entry);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    connectNowhere(client, kBoundSecret);
+    LogCapture capture;
+    client.onXmppLogMessage(static_cast<QXmppLogger::MessageType>(type), message);
+    const QStringList lines = capture.messages(QStringLiteral("xmpp"));
+    QCOMPARE(lines.size(), 1);
+    const QString prefix = type == QXmppLogger::ReceivedMessage ? QStringLiteral("• <<< • ") : QStringLiteral("• ");
+    QCOMPARE(lines.first(), prefix + entry + QStringLiteral("... (%1 characters)").arg(message.size()));
+    QVERIFY(!lines.first().contains(kBoundSecret.left(4)));
+}
+
+void TestXmppClient::trafficLogLeavesOutWhitespaceBetweenStanzas_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces"); // each read by the session alone
+    QTest::newRow("one space") << QList<QByteArray>{" "};
+    QTest::newRow("line feeds and tabs") << QList<QByteArray>{"\n", "\r\n\t ", "\n\n"};
+    QList<QByteArray> spaces;
+    for (int i = 0; i < 200; ++i)
+        spaces << QByteArray(1 + i % 3, ' ');
+    QTest::newRow("spaces, one read after the other") << spaces;
+}
+
+// A server's keep-alive of white space between stanzas is no stanza: the
+// traffic log shows none for it.
+void TestXmppClient::trafficLogLeavesOutWhitespaceBetweenStanzas()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QSignalSpy accepted(&server, &QTcpServer::newConnection);
+
+    XmppClient client(QStringList{QStringLiteral("test")});
+    LogCapture capture;
+    XmppConnectionData data;
+    data.resource = QStringLiteral("kestrel");
+    data.company = QStringLiteral("acme");
+    data.domain = QStringLiteral("d.test");
+    data.host = QStringLiteral("127.0.0.1");
+    data.port = server.serverPort();
+    data.password = QStringLiteral("pw");
+    client.setReconnectionDelays({60000, 60000, 60000, 60000, 60000});
+    client.connectToServer(data);
+    QVERIFY(accepted.wait(10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    QByteArray opened;
+    QVERIFY(QTest::qWaitFor([&] { return (opened += peer->readAll()).contains("<stream:stream"); }, 10000));
+
+    // What the session reads, watched after its own reader.
+    auto *socket = client.client()->findChild<QSslSocket *>();
+    QVERIFY(socket);
+    QSignalSpy reads(socket, &QIODevice::readyRead);
+    const auto serve = [&](const QByteArray &bytes) {
+        peer->write(bytes);
+        peer->flush();
+        return reads.wait(10000);
+    };
+    QVERIFY(serve("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                  "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='d.test' version='1.0'>"));
+    for (const QByteArray &piece : qAsConst(pieces))
+        QVERIFY(serve(piece));
+    QVERIFY(serve("<message from='d.test' id='after'/>"));
+
+    QStringList received = capture.messages(QStringLiteral("xmpp")).filter(QStringLiteral("• <<< • "));
+    QCOMPARE(received.size(), 2);
+    QVERIFY2(received.at(0).contains(QStringLiteral("<stream:stream")), qPrintable(received.at(0)));
+    QVERIFY2(received.at(1).contains(QStringLiteral("id=\"after\"")), qPrintable(received.at(1)));
 }
 
 void TestXmppClient::reconnectionDelays_data()

@@ -357,9 +357,8 @@ void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&log);
 
-    // The label, and under it only what shows through it; not the window.
-    QVERIFY(log.widgets.contains(duration));
-    QVERIFY(!log.widgets.contains(window->view()));
+    // The label alone: nothing under it, not the window.
+    QCOMPARE(log.widgets, QSet<QObject *>{duration});
     const QRect labelArea(duration->mapTo(window, QPoint(0, 0)), duration->size());
     QVERIFY2(labelArea.contains(log.painted.boundingRect()),
              qPrintable(QStringLiteral("painted %1,%2 %3x%4 outside the label at %5,%6 %7x%8")
@@ -371,6 +370,14 @@ void TestViewerWindow::sessionTickRepaintsOnlyTheDuration()
     const QTime shownAfter = QTime::fromString(after, QStringLiteral("HH:mm:ss"));
     QVERIFY2(shownBefore.isValid() && shownAfter.isValid() && shownAfter > shownBefore,
              qPrintable(before + QStringLiteral(" then ") + after));
+    // It looks as the bar's other values do.
+    QLabel styled(after, duration->parentWidget());
+    styled.setTextFormat(Qt::PlainText);
+    styled.setStyleSheet(QLatin1String(StatusBarLabels::kValueStyle));
+    styled.setAlignment(duration->alignment());
+    styled.resize(duration->size());
+    QCOMPARE(duration->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             styled.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestViewerWindow::errorReconnectsAfterItsDelay()
