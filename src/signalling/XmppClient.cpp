@@ -91,12 +91,14 @@ void XmppClient::init(const QStringList &arguments)
     mLogger->setLoggingType(QXmppLogger::SignalLogging);
     mClient->setLogger(mLogger);
 
-    // A stanza nested too deep reaches neither the library's parser nor any
-    // extension. Should this library's stream not take the socket's guard,
-    // the first extension still drops such a stanza before the library reads
-    // it, and the thread's stack holds what the parser takes first.
+    // The library's parser reads only stanzas it can read at once, within
+    // bounds. Should this library's stream not take the socket's guard, the
+    // first extension still drops a stanza nested too deep before the
+    // library reads it, and the thread's stack holds what the parser takes
+    // first.
     if (!XmppSocketGuard::install(mClient.get()))
-        qWarning("XMPP: the socket's guard does not fit this library; deep stanzas are parsed before they are dropped");
+        qWarning("XMPP: the socket's guard does not fit this library; stanzas reach its parser unchecked, and deep "
+                 "ones are dropped only after it");
     mClient->insertExtension(0, new XmppStanzaGuard);
     mClient->addExtension(mExtension);
 

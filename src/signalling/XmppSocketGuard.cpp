@@ -1,7 +1,6 @@
 #include "signalling/XmppSocketGuard.h"
 
-#include "signalling/XmppStanzaGuard.h"
-
+#include <QDomDocument>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSslSocket>
@@ -13,22 +12,16 @@ namespace {
 
 // The library's own reading of its socket, which the guard calls instead.
 constexpr char kLibraryReadSlot[] = "_q_socketReadyRead";
+constexpr char kStreamEnd[] = "</stream:stream>";
 
-constexpr int kMaxName = 32;
-constexpr int kMaxStanzaTag = 4096;
-constexpr char kStreamName[] = "stream:stream";
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+using Kind = XmppStreamFramer::Kind;
 
 } // namespace
 
 bool XmppSocketGuard::install(QXmppClient *client)
 {
     auto *stream = client->findChild<QXmppOutgoingClient *>(QString(), Qt::FindDirectChildrenOnly);
-    auto *socket = stream ? stream->findChild<QSslSocket *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QSslSocket *socket = stream ? stream->socket() : nullptr;
     if (!socket || stream->metaObject()->indexOfSlot(QByteArray(kLibraryReadSlot).append("()")) < 0)
         return false;
     if (!QObject::disconnect(socket, SIGNAL(readyRead()), stream, nullptr))
@@ -38,8 +31,9 @@ bool XmppSocketGuard::install(QXmppClient *client)
     auto *guard = new XmppSocketGuard(client);
     guard->mSocket = socket;
     guard->mStream = stream;
+    guard->setReader([guard](const QByteArray &read) { guard->handToLibrary(read); });
     connect(socket, &QIODevice::readyRead, guard, &XmppSocketGuard::onReadyRead);
-    connect(socket, &QAbstractSocket::connected, guard, &XmppSocketGuard::reset);
+    connect(stream, &QXmppLoggable::logMessage, guard, &XmppSocketGuard::onStreamLog);
     return true;
 }
 
@@ -48,194 +42,151 @@ XmppSocketGuard::XmppSocketGuard(QObject *parent)
 {
 }
 
+void XmppSocketGuard::onStreamLog(QXmppLogger::MessageType type, const QString &text)
+{
+    // The library opens a stream (on connecting, after STARTTLS and after
+    // SASL) by sending its header, and from then on reads the server's new
+    // header first.
+    if (type == QXmppLogger::SentMessage && text.contains(QLatin1String("<stream:stream")))
+        reset();
+}
+
 void XmppSocketGuard::onReadyRead()
 {
     if (!mSocket || !mStream)
         return;
-    const QByteArray ready = feed(mSocket->readAll());
-    if (ready.isEmpty())
+    QByteArray data = mSocket->readAll();
+    while (!data.isEmpty() && !mBroken) {
+        feed(data);
+        data = std::exchange(mLater, QByteArray());
+    }
+    mLater.clear();
+    if (!mBroken || mSocket->state() != QAbstractSocket::ConnectedState)
         return;
+    // As the library gives up a stream that stopped answering: the stream's
+    // end, then the error that starts the reconnection schedule.
+    mStream->disconnectFromHost();
+    emit mStream->error(QXmppClient::XmppStreamError);
+}
+
+void XmppSocketGuard::handToLibrary(const QByteArray &read)
+{
+    if (!mSocket || !mStream || mSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The library reads all its socket has: what came meanwhile waits for
+    // the guard.
+    mLater += mSocket->readAll();
     // Given back to the socket, whose reader reads them as if just received.
-    for (int i = ready.size(); i-- > 0;)
-        mSocket->ungetChar(ready.at(i));
+    for (int i = read.size(); i-- > 0;)
+        mSocket->ungetChar(read.at(i));
     QMetaObject::invokeMethod(mStream, kLibraryReadSlot, Qt::DirectConnection);
 }
 
 void XmppSocketGuard::reset()
 {
-    mHeld.clear();
-    mSafe = 0;
-    mDepth = 0;
-    mState = State::Text;
-    mDropping = false;
-    mDropped = 0;
+    QVector<XmppStreamFramer::Piece> pieces;
+    mFramer.reset(pieces);
+    for (const XmppStreamFramer::Piece &piece : qAsConst(pieces))
+        dropped(piece, piece.reason);
+    mHeader.clear();
+    mBroken = false;
+    ++mStreams;
 }
 
-QByteArray XmppSocketGuard::feed(const QByteArray &data)
+QList<QByteArray> XmppSocketGuard::feed(const QByteArray &data)
 {
-    for (const char c : data)
-        scan(c);
-    const QByteArray ready = mHeld.left(mSafe);
-    mHeld.remove(0, mSafe);
-    mSafe = 0;
-    return ready;
-}
-
-void XmppSocketGuard::scan(char c)
-{
-    if (mDropping)
-        ++mDropped;
-    else
-        mHeld.append(c);
-
-    switch (mState) {
-    case State::Text:
-        if (c == '<')
-            mState = State::Open;
-        else if (mDepth <= 1 && !mDropping)
-            mSafe = mHeld.size();
-        return;
-    case State::Open:
-        mEndTag = false;
-        mSelfClosing = false;
-        mName.clear();
-        if (c == '/') {
-            mEndTag = true;
-            mState = State::Name;
-        } else if (c == '!') {
-            mBang.clear();
-            mState = State::Bang;
-        } else if (c == '?') {
-            mMatched = 0;
-            mState = State::Instruction;
-        } else {
-            mName.append(c);
-            mState = State::Name;
+    QList<QByteArray> reads;
+    QByteArray read;
+    QVector<XmppStreamFramer::Piece> pieces;
+    int from = 0;
+    while (!mBroken && from < data.size()) {
+        pieces.clear();
+        from = mFramer.feed(data, from, pieces);
+        for (const XmppStreamFramer::Piece &piece : qAsConst(pieces)) {
+            QString error;
+            switch (piece.kind) {
+            case Kind::Blank:
+                read += piece.bytes;
+                break;
+            case Kind::Header:
+                // The library takes a header only at the start of a read.
+                handOver(read, reads);
+                if (takeHeader(piece.bytes))
+                    read = piece.bytes;
+                else
+                    breakOff(QStringLiteral("a stream header the library cannot read"));
+                break;
+            case Kind::Stanza:
+                if (readable(piece.bytes, &error))
+                    read += piece.bytes;
+                else
+                    dropped(piece, QStringLiteral("the XML parser cannot read it (%1)").arg(error));
+                break;
+            case Kind::End:
+                read += kStreamEnd;
+                break;
+            case Kind::Dropped:
+                dropped(piece, piece.reason);
+                break;
+            case Kind::Broken:
+                breakOff(piece.reason);
+                break;
+            }
         }
-        return;
-    case State::Name:
-        if (!isSpace(c) && c != '>' && c != '/') {
-            if (mName.size() < kMaxName)
-                mName.append(c);
-            return;
-        }
-        mState = State::Tag;
-        Q_FALLTHROUGH();
-    case State::Tag:
-        if (c == '"' || c == '\'') {
-            mQuote = c;
-            mSelfClosing = false;
-            mState = State::Quoted;
-        } else if (c == '>') {
-            endTag();
-        } else if (!isSpace(c)) {
-            mSelfClosing = c == '/';
-        }
-        return;
-    case State::Quoted:
-        if (c == mQuote)
-            mState = State::Tag;
-        return;
-    case State::Bang:
-        mBang.append(c);
-        if (mBang == "--") {
-            mMatched = 0;
-            mState = State::Comment;
-        } else if (mBang == "[CDATA[") {
-            mMatched = 0;
-            mState = State::CData;
-        } else if (!QByteArray("--").startsWith(mBang) && !QByteArray("[CDATA[").startsWith(mBang)) {
-            mState = State::Declaration;
-            if (c == '>')
-                endMarkup();
-        }
-        return;
-    case State::Comment:
-    case State::CData: {
-        const char dash = mState == State::Comment ? '-' : ']';
-        if (c == dash)
-            mMatched = std::min(mMatched + 1, 2);
-        else if (c == '>' && mMatched == 2)
-            endMarkup();
-        else
-            mMatched = 0;
-        return;
+        // Read before the rest is scanned: a stanza may start a new stream.
+        handOver(read, reads);
     }
-    case State::Instruction:
-        if (c == '>' && mMatched == 1)
-            endMarkup();
-        else
-            mMatched = c == '?' ? 1 : 0;
-        return;
-    case State::Declaration:
-        if (c == '>')
-            endMarkup();
-        return;
-    }
+    return reads;
 }
 
-void XmppSocketGuard::endMarkup()
+void XmppSocketGuard::handOver(QByteArray &read, QList<QByteArray> &reads)
 {
-    mState = State::Text;
-    if (mDepth <= 1 && !mDropping)
-        mSafe = mHeld.size();
+    if (read.isEmpty())
+        return;
+    reads.append(read);
+    const QByteArray handed = std::exchange(read, QByteArray());
+    if (mReader)
+        mReader(handed);
 }
 
-void XmppSocketGuard::endTag()
+bool XmppSocketGuard::takeHeader(const QByteArray &header)
 {
-    mState = State::Text;
-    if (mEndTag) {
-        if (mDepth > 0)
-            --mDepth;
-        if (mDepth <= 1) {
-            if (mDropping)
-                stanzaDropped();
-            mSafe = mHeld.size();
-        }
-        return;
-    }
-    if (mName == kStreamName) {
-        // Opened anew after the stream's encryption and authentication.
-        if (mDropping)
-            stanzaDropped();
-        mDepth = 1;
-        mSafe = mHeld.size();
-        return;
-    }
-    if (mSelfClosing) {
-        if (mDepth <= 1 && !mDropping)
-            mSafe = mHeld.size();
-        return;
-    }
-    ++mDepth;
-    if (mDepth > XmppStanzaGuard::kMaxDepth + 1 && !mDropping)
-        dropStanza();
+    // How the library finds the header it keeps and wraps every later read in.
+    static const QRegularExpression libraryHeader(QStringLiteral("^(<\\?xml.*\\?>)?\\s*<stream:stream[^>]*>"));
+    const QString text = QString::fromUtf8(header);
+    const QRegularExpressionMatch match = libraryHeader.match(text);
+    if (!match.hasMatch() || match.capturedLength() != text.size())
+        return false;
+    if (!QDomDocument().setContent(text + QLatin1String(kStreamEnd), true))
+        return false;
+    mHeader = text;
+    return true;
 }
 
-void XmppSocketGuard::dropStanza()
+bool XmppSocketGuard::readable(const QByteArray &stanza, QString *error) const
 {
-    mDropping = true;
-    // What is held past the last safe point is this stanza, from its start tag.
-    mStanzaTag = mHeld.mid(mSafe, kMaxStanzaTag);
-    const int tagEnd = mStanzaTag.indexOf('>');
-    if (tagEnd >= 0)
-        mStanzaTag.truncate(tagEnd + 1);
-    mDropped = mHeld.size() - mSafe;
-    mHeld.truncate(mSafe);
+    // As the library reads it: in the stream's header, with namespaces, by
+    // Qt's DOM parser. Bounded in depth, attributes, prefixes and size, this
+    // takes time in proportion to the stanza.
+    QString text;
+    text.reserve(mHeader.size() + stanza.size() + int(sizeof(kStreamEnd)));
+    text += mHeader;
+    text += QString::fromUtf8(stanza);
+    text += QLatin1String(kStreamEnd);
+    return QDomDocument().setContent(text, true, error);
 }
 
-void XmppSocketGuard::stanzaDropped()
+void XmppSocketGuard::dropped(const XmppStreamFramer::Piece &piece, const QString &reason)
 {
-    static const QRegularExpression name(QStringLiteral("^<([^\\s/>]*)"));
-    static const QRegularExpression from(QStringLiteral("\\sfrom\\s*=\\s*(?:'([^']*)'|\"([^\"]*)\")"));
-    const QString tag = QString::fromUtf8(mStanzaTag);
-    const QRegularExpressionMatch sender = from.match(tag);
+    const qint64 size = piece.kind == Kind::Dropped ? piece.size : piece.bytes.size();
     // The session's log masks the addresses' tokens.
-    warning(QStringLiteral("Dropped a <%1> from %2 (%3 bytes): nested deeper than %4 levels")
-                .arg(name.match(tag).captured(1), sender.captured(1) + sender.captured(2))
-                .arg(mDropped)
-                .arg(XmppStanzaGuard::kMaxDepth));
-    mDropping = false;
-    mDropped = 0;
-    mStanzaTag.clear();
+    const QString sender = piece.from.isEmpty() ? QString() : QStringLiteral(" from ") + QString::fromUtf8(piece.from);
+    warning(QStringLiteral("Dropped a <%1>%2 (%3 bytes): %4")
+                .arg(QString::fromUtf8(piece.name), sender, QString::number(size), reason));
+}
+
+void XmppSocketGuard::breakOff(const QString &reason)
+{
+    mBroken = true;
+    warning(QStringLiteral("Closed the stream from the server: %1").arg(reason));
 }

@@ -1,25 +1,34 @@
 #pragma once
 
+#include "signalling/XmppStreamFramer.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 
 #include <QXmppLogger.h>
 
+#include <functional>
+
 class QSslSocket;
 class QXmppClient;
-class QXmppStream;
+class QXmppOutgoingClient;
 
-// Reads the client's socket before the library does and hands it whole
-// stanzas only, dropping one nested deeper than XmppStanzaGuard::kMaxDepth
-// before anything parses it.
+// Reads the client's socket before the library does and hands it only what
+// its parser can read: the stream's header, whole stanzas within
+// XmppStanzaLimits that Qt's DOM parser reads as the library does, and the
+// blanks between them. A stanza past a limit is dropped as it arrives, one
+// the parser cannot read once it is whole, each with a warning that names it,
+// its sender and its size. A stream that no parser may read on (not UTF-8, a
+// stream header inside a stanza, a document type, ...) is closed at once, as
+// the library closes one that stopped answering, and the session's
+// reconnection schedule takes over.
 //
-// The library parses what it has buffered again at every read until a
-// stanza is complete, with Qt's DOM parser, which recurses once per level
-// and takes time that grows with the square of the depth: a message 10,000
-// levels deep stalls the session for seconds, the deepest a server relays
-// (512 KiB) for hours, and then the library's own copy of the element
-// recurses deeper than a thread's stack. Counting levels in the bytes costs
-// nothing of that, and a stanza held until it is whole is parsed once.
+// Without it, the library parses what it has buffered again at every read
+// until that parses: a stanza nested deep, carrying many attributes or
+// prefixes, or never ending, stalls the session for minutes or exhausts its
+// memory, and one the parser rejects stays in the buffer, so that no later
+// stanza is read until the keep-alive gives up.
 class XmppSocketGuard : public QXmppLoggable
 {
     Q_OBJECT
@@ -32,38 +41,41 @@ public:
 
     explicit XmppSocketGuard(QObject *parent = nullptr);
 
-    // What the library may parse now of everything fed so far: the stream's
-    // own tags and what lies between stanzas at once, a stanza when it is
-    // whole, a stanza nested too deep never (it is logged when it ends).
-    QByteArray feed(const QByteArray &data);
+    // Where what the guard hands over goes, one of the library's reads per
+    // call; installed, the library's own reading.
+    void setReader(std::function<void(const QByteArray &)> reader) { mReader = std::move(reader); }
 
-    // Forgets a stanza in progress: a new connection starts a new stream.
+    // Reads `data` and hands over what the library may read of everything fed
+    // so far, each piece to the reader as soon as it is whole, so that a new
+    // stream the library starts on it (reset()) applies to what follows.
+    // Returns the reads handed over.
+    QList<QByteArray> feed(const QByteArray &data);
+
+    // A new stream starts (the library has sent its header): the server's
+    // header comes first again.
     void reset();
 
-private:
-    enum class State { Text, Open, Name, Tag, Quoted, Bang, Comment, Instruction, CData, Declaration };
+    // The stream cannot be read on: closed, or to be closed.
+    bool isBroken() const { return mBroken; }
+    // Bytes held of a header or stanza in progress.
+    qint64 held() const { return mFramer.held(); }
 
+private:
     void onReadyRead();
-    void scan(char c);
-    void endTag();
-    void endMarkup();
-    void dropStanza();
-    void stanzaDropped();
+    void onStreamLog(QXmppLogger::MessageType type, const QString &text);
+    void handToLibrary(const QByteArray &read);
+    void handOver(QByteArray &read, QList<QByteArray> &reads);
+    bool takeHeader(const QByteArray &header);
+    bool readable(const QByteArray &stanza, QString *error) const;
+    void dropped(const XmppStreamFramer::Piece &piece, const QString &reason);
+    void breakOff(const QString &reason);
 
     QPointer<QSslSocket> mSocket;
-    QPointer<QXmppStream> mStream;
-
-    QByteArray mHeld;   // scanned and not handed over: the stanza in progress
-    int mSafe = 0;      // how much of mHeld may be handed over
-    int mDepth = 0;     // open elements, the stream's own being 1
-    State mState = State::Text;
-    char mQuote = 0;
-    bool mEndTag = false;
-    bool mSelfClosing = false;
-    int mMatched = 0;   // characters of a markup's end matched so far
-    QByteArray mName;   // of the tag being scanned, its first characters
-    QByteArray mBang;   // what follows "<!" until it names its markup
-    QByteArray mStanzaTag; // the start tag of the stanza being dropped, its first bytes
-    bool mDropping = false;
-    qint64 mDropped = 0; // bytes of the stanza being dropped
+    QPointer<QXmppOutgoingClient> mStream;
+    std::function<void(const QByteArray &)> mReader;
+    XmppStreamFramer mFramer;
+    QString mHeader;   // the server's, as the library keeps it to read each stanza in
+    QByteArray mLater; // arrived while the library was reading
+    int mStreams = 0;  // streams started, to notice one starting during a read
+    bool mBroken = false;
 };

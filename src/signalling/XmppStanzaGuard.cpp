@@ -35,6 +35,7 @@ int XmppStanzaGuard::depth(const QDomElement &element, int limit)
 
 bool XmppStanzaGuard::handleStanza(const QDomElement &stanza)
 {
+    constexpr int kMaxDepth = XmppStanzaLimits::kMaxDepth;
     if (depth(stanza, kMaxDepth) <= kMaxDepth)
         return false;
     // The session's log masks the addresses' tokens.

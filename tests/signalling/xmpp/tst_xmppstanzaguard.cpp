@@ -31,7 +31,7 @@ void TestXmppStanzaGuard::stanzas_data()
     QTest::addColumn<QString>("payload"); // inside <message>
     QTest::addColumn<int>("depth");       // as counted, the message being 1
 
-    const int limit = XmppStanzaGuard::kMaxDepth;
+    const int limit = XmppStanzaLimits::kMaxDepth;
     QTest::newRow("empty") << QString() << 1;
     QTest::newRow("text, comment and instruction only") << QStringLiteral("t<!--c--><?p d?>") << 1;
     QTest::newRow("a body") << QStringLiteral("<body>hi</body>") << 2;
@@ -64,19 +64,19 @@ void TestXmppStanzaGuard::stanzas()
                                     + QStringLiteral("</message>"),
                                 true));
     const QDomElement stanza = document.documentElement();
-    QCOMPARE(XmppStanzaGuard::depth(stanza, XmppStanzaGuard::kMaxDepth), depth);
+    QCOMPARE(XmppStanzaGuard::depth(stanza, XmppStanzaLimits::kMaxDepth), depth);
 
     XmppStanzaGuard guard;
     QList<QPair<QXmppLogger::MessageType, QString>> log;
     connect(&guard, &QXmppLoggable::logMessage, this,
             [&log](QXmppLogger::MessageType type, const QString &text) { log.append({type, text}); });
-    const bool dropped = depth > XmppStanzaGuard::kMaxDepth;
+    const bool dropped = depth > XmppStanzaLimits::kMaxDepth;
     QCOMPARE(guard.handleStanza(stanza), dropped);
     QCOMPARE(log.size(), dropped ? 1 : 0);
     if (dropped) {
         QCOMPARE(log.first().first, QXmppLogger::WarningMessage);
         QCOMPARE(log.first().second, QStringLiteral("Dropped a <message> from x@y/z: nested deeper than %1 levels")
-                                         .arg(XmppStanzaGuard::kMaxDepth));
+                                         .arg(XmppStanzaLimits::kMaxDepth));
     }
 }
 
