@@ -22,8 +22,7 @@ if [ ! -d "$seeds" ]; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOSPRAY_FUZZ=ON -DOSPRAY_SANITIZE=ON -DOSPRAY_BUILD_BENCH=OFF \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  -DOSPRAY_FUZZ=ON -DOSPRAY_SANITIZE=ON -DOSPRAY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target "$target"
 
 work="$build/corpus/$target"
