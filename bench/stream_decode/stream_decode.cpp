@@ -31,7 +31,9 @@
 // A run's CPU time and page faults are the client thread's, from its
 // connection to the end of the last update: on a busy machine the CPU time
 // ratio is the steadier figure (with workers the engine's figure leaves
-// theirs out).
+// theirs out). With --server process a line gives the whole process's CPU
+// time and context switches per run as well: the engine's with its decoding
+// workers and what handing work to them costs.
 // --workers sets the engine's decoding workers (0: everything decoded in
 // order on its own thread; default: the engine's own default).
 // --client runs one client alone (for profiling); libvncclient is then set up
@@ -66,6 +68,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -95,6 +99,29 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 }
 
 enum class Clients { Both, Engine, Libvncclient };
+
+// The whole process's CPU time and context switches: with the server in a
+// process of its own and the busy loops in theirs, a client's threads.
+struct ProcessUsage
+{
+    double cpuSeconds = 0;
+    long switches = 0;
+
+    static ProcessUsage now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        ProcessUsage u;
+        u.cpuSeconds = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6 + double(usage.ru_stime.tv_sec)
+            + usage.ru_stime.tv_usec / 1e6;
+        u.switches = usage.ru_nvcsw + usage.ru_nivcsw;
+        return u;
+    }
+    ProcessUsage since(const ProcessUsage &start) const
+    {
+        return { cpuSeconds - start.cpuSeconds, switches - start.switches };
+    }
+};
 
 // The server of each run: the thread of this process, or one session of
 // rfb-replay-server in a process of its own.
@@ -136,6 +163,7 @@ struct EngineResult
     Clock::time_point finished;
     long minorFaults = 0;
     double cpuSeconds = 0;
+    ProcessUsage process;
     quint64 parallelRectangles = 0;
 };
 
@@ -149,6 +177,7 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
     EngineResult result;
     const long faultsAtStart = threadMinorFaults();
     const double cpuAtStart = threadCpuSeconds();
+    const ProcessUsage processAtStart = ProcessUsage::now();
     RfbFrameBuffer frameBuffer;
     RfbEngine engine(&frameBuffer);
     if (workers >= 0)
@@ -176,6 +205,7 @@ EngineResult runEngine(uint16_t port, quint64 updates, int timeoutMs, int worker
             result.finished = Clock::now();
             result.minorFaults = threadMinorFaults() - faultsAtStart;
             result.cpuSeconds = threadCpuSeconds() - cpuAtStart;
+            result.process = ProcessUsage::now().since(processAtStart);
             result.parallelRectangles = engine.parallelRectangles();
             finished = true;
             if (serverEnded)
@@ -246,6 +276,8 @@ struct ModeResults
 {
     std::vector<double> engineSeconds, vncSeconds, engineRate, vncRate, ratios;
     std::vector<double> engineFaults, vncFaults, engineCpu, vncCpu;
+    // The whole process per run (the engine with its decoding workers).
+    std::vector<double> engineProcessCpu, vncProcessCpu, engineSwitches, vncSwitches;
     // Paced: the clients' share of the time, and the reading client's time.
     std::vector<double> engineWait, vncWait, readerSeconds, readerWait, ceilings;
     uint64_t engineRequests = 0, engineMerged = 0, vncRequests = 0, vncMerged = 0;
@@ -462,6 +494,8 @@ int main(int argc, char **argv)
         if (round > 0) {
             m.engineFaults.push_back(double(e.minorFaults));
             m.engineCpu.push_back(e.cpuSeconds);
+            m.engineProcessCpu.push_back(e.process.cpuSeconds);
+            m.engineSwitches.push_back(double(e.process.switches));
             m.engineRequests += es.requests;
             m.engineMerged += es.mergedRequests;
             m.engineParallel += e.parallelRectangles;
@@ -481,10 +515,12 @@ int main(int argc, char **argv)
             return -1;
         }
         qint64 diff = 0;
+        const ProcessUsage processAtStart = ProcessUsage::now();
         const LibvncClientResult v =
             runLibvncClient(server.port(), vncConfig, updates, [&](int width, int height, const uint32_t *pixels) {
                 diff = differingPixels(reference, width, height, pixels, colourMask);
             });
+        const ProcessUsage process = ProcessUsage::now().since(processAtStart);
         const ServedSession vs = server.wait();
         if (!v.ok || !vs.ok) {
             std::fprintf(stderr, "stream_decode: libvncclient, %s round %d: %s\n", kModeNames[mode], round,
@@ -504,6 +540,8 @@ int main(int argc, char **argv)
         }
         m.vncFaults.push_back(double(v.minorFaults));
         m.vncCpu.push_back(v.cpuSeconds);
+        m.vncProcessCpu.push_back(process.cpuSeconds);
+        m.vncSwitches.push_back(double(process.switches));
         m.vncRequests += vs.requests;
         m.vncMerged += vs.mergedRequests;
         if (mode == Paced) {
@@ -616,6 +654,19 @@ int main(int argc, char **argv)
         }
         if (!m.vncRate.empty())
             printSpread("libvncclient", m.vncRate, m.vncSeconds, m.vncCpu, m.vncFaults);
+        // A run's CPU above is the client's own thread: work handed to other
+        // threads, and the hand-offs themselves, show here. With the server
+        // as a thread of this process it would count too.
+        if (serverProcess) {
+            std::printf("  whole process per run (medians; the engine with its workers):");
+            if (!m.engineProcessCpu.empty())
+                std::printf(" engine CPU %.1f ms, %.0f context switches;", median(m.engineProcessCpu) * 1000,
+                            median(m.engineSwitches));
+            if (!m.vncProcessCpu.empty())
+                std::printf(" libvncclient CPU %.1f ms, %.0f context switches", median(m.vncProcessCpu) * 1000,
+                            median(m.vncSwitches));
+            std::printf("\n");
+        }
         if (mode == Paced) {
             // The rest of each client's time is the server's and the loopback's.
             std::printf("  the client's share (last byte of an update to the next request), ms median:");
